@@ -1,0 +1,35 @@
+#!/bin/sh
+# Installs every Debian package the project builds, tests and runs with.
+# Idempotent: does nothing when all packages are already present.
+set -eu
+
+PACKAGES="
+build-essential cmake ninja-build pkg-config git
+clang libclang-rt-14-dev
+googletest libgtest-dev libgmock-dev libbenchmark-dev
+zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev
+libfreetype-dev libfontconfig-dev fonts-liberation2
+libmpg123-dev
+qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev
+"
+
+missing=""
+for p in $PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $p"
+    fi
+done
+
+if [ -z "$missing" ]; then
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: missing packages:$missing (run as root to install them)" >&2
+    exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+# shellcheck disable=SC2086
+apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "BitsEngine.h"
+#include "BitsReader.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace swf {
+
+// SWF tag codes, named as the format names the tags.
+enum class TTagCode : uint16_t {
+    End = 0,
+    ShowFrame = 1,
+    DefineShape = 2,
+    PlaceObject = 4,
+    RemoveObject = 5,
+    DefineBits = 6,
+    DefineButton = 7,
+    JPEGTables = 8,
+    SetBackgroundColor = 9,
+    DefineFont = 10,
+    DefineText = 11,
+    DoAction = 12,
+    DefineFontInfo = 13,
+    DefineSound = 14,
+    StartSound = 15,
+    DefineButtonSound = 17,
+    SoundStreamHead = 18,
+    SoundStreamBlock = 19,
+    DefineBitsLossless = 20,
+    DefineBitsJPEG2 = 21,
+    DefineShape2 = 22,
+    DefineButtonCxform = 23,
+    Protect = 24,
+    PlaceObject2 = 26,
+    RemoveObject2 = 28,
+    DefineShape3 = 32,
+    DefineText2 = 33,
+    DefineButton2 = 34,
+    DefineBitsJPEG3 = 35,
+    DefineBitsLossless2 = 36,
+    DefineEditText = 37,
+    DefineSprite = 39,
+    FrameLabel = 43,
+    SoundStreamHead2 = 45,
+    DefineMorphShape = 46,
+    DefineFont2 = 48,
+    ExportAssets = 56,
+    ImportAssets = 57,
+    EnableDebugger = 58,
+    DoInitAction = 59,
+    DefineVideoStream = 60,
+    VideoFrame = 61,
+    DefineFontInfo2 = 62,
+    EnableDebugger2 = 64,
+    ScriptLimits = 65,
+    SetTabIndex = 66,
+    FileAttributes = 69,
+    PlaceObject3 = 70,
+    ImportAssets2 = 71,
+    DefineFontAlignZones = 73,
+    CSMTextSettings = 74,
+    DefineFont3 = 75,
+    SymbolClass = 76,
+    Metadata = 77,
+    DefineScalingGrid = 78,
+    DoABC = 82,
+    DefineShape4 = 83,
+    DefineMorphShape2 = 84,
+    DefineSceneAndFrameLabelData = 86,
+    DefineBinaryData = 87,
+    DefineFontName = 88,
+    StartSound2 = 89,
+    DefineBitsJPEG4 = 90,
+    DefineFont4 = 91,
+    EnableTelemetry = 93,
+};
+
+// The format's name of a tag code, or an empty view for codes it does not name.
+std::string_view TagName(uint16_t code);
+
+// Body lengths of 63 and more, and always the lossless bitmaps and the video
+// stream, take the long header with a 32-bit length.
+constexpr uint16_t ShortLengthLimit = 63;
+constexpr bool UsesLongHeader(uint16_t code, uint32_t bodySize) {
+    return bodySize >= ShortLengthLimit || code == uint16_t(TTagCode::DefineBitsLossless) ||
+           code == uint16_t(TTagCode::DefineBitsLossless2) ||
+           code == uint16_t(TTagCode::DefineVideoStream);
+}
+
+// The one place where tag headers are written and read.
+void WriteTagHeader(TBitsEngine& be, uint16_t code, uint32_t bodySize);
+
+struct TTagHeader {
+    uint16_t Code = 0;
+    uint32_t Length = 0;
+    size_t HeaderOffset = 0; // file offset of the header word
+    size_t BodyOffset = 0;   // file offset of the body
+};
+TTagHeader ReadTagHeader(TBitsReader& reader);
+
+enum class TObjectKind { SWFTag = 0, FlashObject = 1 };
+
+// The root of SWF tag objects and object-layer objects.
+class TBasedSWFObject {
+public:
+    virtual ~TBasedSWFObject() = default;
+    virtual void Assign(const TBasedSWFObject& source) = 0;
+    virtual TObjectKind ObjectKind() const = 0;
+    virtual int MinVersion() const { return 1; }
+    virtual void WriteToStream(TBitsEngine& be) = 0;
+};
+
+// The base of every tag class: WriteToStream frames the body that
+// WriteTagBody produces.
+class TSWFObject : public TBasedSWFObject {
+public:
+    explicit TSWFObject(TTagCode code) : TagCode_(uint16_t(code)) {}
+
+    uint16_t TagCode() const { return TagCode_; }
+    uint32_t BodySize() const { return BodySize_; }
+
+    void Assign(const TBasedSWFObject& source) override;
+    TObjectKind ObjectKind() const override { return TObjectKind::SWFTag; }
+    void WriteToStream(TBitsEngine& be) override;
+    // Parses a tag body; the reader covers exactly the body.
+    virtual void ReadFromStream(TBitsReader& reader) { (void)reader; }
+    virtual void WriteTagBody(TBitsEngine& be) { (void)be; }
+
+protected:
+    void SetTagCode(uint16_t code) { TagCode_ = code; }
+
+private:
+    uint16_t TagCode_;
+    uint32_t BodySize_ = 0;
+};
+
+// Tags with an empty body.
+class TSWFShowFrame final : public TSWFObject {
+public:
+    TSWFShowFrame() : TSWFObject(TTagCode::ShowFrame) {}
+};
+
+class TSWFEnd final : public TSWFObject {
+public:
+    TSWFEnd() : TSWFObject(TTagCode::End) {}
+};
+
+} // namespace swf
