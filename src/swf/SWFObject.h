@@ -2,6 +2,7 @@
 
 #include "BitsEngine.h"
 #include "BitsReader.h"
+#include "JsonWriter.h"
 
 #include <cstdint>
 #include <string_view>
@@ -124,9 +125,13 @@ public:
     void Assign(const TBasedSWFObject& source) override;
     TObjectKind ObjectKind() const override { return TObjectKind::SWFTag; }
     void WriteToStream(TBitsEngine& be) override;
-    // Parses a tag body; the reader covers exactly the body.
+    // Parses a tag body; the reader covers exactly the body. Throws
+    // ESWFError (through the reader) on data that does not fit.
     virtual void ReadFromStream(TBitsReader& reader) { (void)reader; }
     virtual void WriteTagBody(TBitsEngine& be) { (void)be; }
+    // Adds the decoded fields, under the format's field names, to the JSON
+    // object being written (the caller has written code, name and length).
+    virtual void Describe(TJsonWriter& out) const { (void)out; }
 
 protected:
     void SetTagCode(uint16_t code) { TagCode_ = code; }

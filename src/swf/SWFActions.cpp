@@ -1,0 +1,3 @@
+#include "SWFActions.h"
+
+namespace swf {} // namespace swf

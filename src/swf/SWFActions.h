@@ -1,0 +1,7 @@
+#pragma once
+
+#include "BitsEngine.h"
+#include "BitsReader.h"
+#include "JsonWriter.h"
+
+namespace swf {} // namespace swf

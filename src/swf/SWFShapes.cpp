@@ -1,0 +1,11 @@
+#include "SWFShapes.h"
+
+namespace swf {
+
+std::unique_ptr<TSWFObject> CreateShapeTagObject(uint16_t code, uint8_t swfVersion) {
+    (void)code;
+    (void)swfVersion;
+    return nullptr;
+}
+
+} // namespace swf

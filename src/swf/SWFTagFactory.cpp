@@ -1,0 +1,43 @@
+#include "SWFTagFactory.h"
+
+#include "SWFBitmaps.h"
+#include "SWFButtons.h"
+#include "SWFDisplayList.h"
+#include "SWFError.h"
+#include "SWFFonts.h"
+#include "SWFShapes.h"
+#include "SWFSounds.h"
+
+namespace swf {
+
+std::unique_ptr<TSWFObject> CreateTagObject(uint16_t code, uint8_t swfVersion) {
+    using Creator = std::unique_ptr<TSWFObject> (*)(uint16_t, uint8_t);
+    for (Creator create : {CreateDisplayListTagObject, CreateShapeTagObject,
+                           CreateBitmapTagObject, CreateFontTagObject, CreateSoundTagObject,
+                           CreateButtonTagObject}) {
+        if (auto tag = create(code, swfVersion))
+            return tag;
+    }
+    if (code == uint16_t(TTagCode::ShowFrame))
+        return std::make_unique<TSWFShowFrame>();
+    if (code == uint16_t(TTagCode::End))
+        return std::make_unique<TSWFEnd>();
+    return nullptr;
+}
+
+std::unique_ptr<TSWFObject> ReadTagObject(const TSWFFile& file, const TRawTag& tag) {
+    auto object = CreateTagObject(tag.Code, file.Version);
+    if (!object)
+        return nullptr;
+    std::string_view name = TagName(tag.Code);
+    try {
+        TBitsReader reader(file.Body(tag), tag.BodyOffset);
+        object->ReadFromStream(reader);
+    } catch (const ESWFError& e) {
+        throw ESWFError("Tag " + std::string(name) + " at offset " +
+                        std::to_string(tag.HeaderOffset) + ": " + e.what());
+    }
+    return object;
+}
+
+} // namespace swf
