@@ -5,6 +5,7 @@ set -eu
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
+./scripts/install-e2e.sh
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVANE_SANITIZE=ON
 cmake --build build/asan
 

@@ -7,11 +7,16 @@ PACKAGES="
 build-essential cmake ninja-build pkg-config git
 clang libclang-rt-14-dev
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-zlib1g-dev libjpeg62-turbo-dev libturbojpeg0-dev
-libfreetype-dev libfontconfig-dev fonts-liberation2
-libmpg123-dev
+zlib1g-dev libcrypt-dev libjpeg62-turbo-dev libturbojpeg0-dev
+libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-vlgothic fonts-cantarell
+libmpg123-dev libsndfile1-dev libsoxr-dev libmp3lame-dev
 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev
+chromium
 "
+
+# Node.js runs the end-to-end harness; a machine that brings its own Node.js (with npm) keeps it.
+command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"
+command -v npm >/dev/null 2>&1 || PACKAGES="$PACKAGES npm"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,445 @@
+#include "flash/BMPReader.h"
+
+#include "swf/SWFError.h"
+#include "swf/Streams.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+
+namespace flash {
+
+namespace {
+
+constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kFileSizeOffset = 2;
+constexpr size_t kPixelOffsetOffset = 10;
+constexpr size_t kHeaderSizeFieldSize = 4;
+constexpr uint8_t kSignature[2] = {'B', 'M'};
+
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kV4HeaderSize = 108;
+constexpr uint32_t kV5HeaderSize = 124;
+
+// Field offsets inside the info header (40 bytes and its V4/V5 extensions).
+constexpr size_t kInfoWidth = 4;
+constexpr size_t kInfoHeight = 8;
+constexpr size_t kInfoBitCount = 14;
+constexpr size_t kInfoCompression = 16;
+constexpr size_t kInfoColorsUsed = 32;
+constexpr size_t kV4RedMask = 40;
+constexpr size_t kV4AlphaMask = 52;
+// Field offsets inside the core header.
+constexpr size_t kCoreWidth = 4;
+constexpr size_t kCoreHeight = 6;
+constexpr size_t kCoreBitCount = 10;
+
+constexpr size_t kMaskCount = 3;
+constexpr size_t kMaskSize = 4;
+constexpr size_t kCoreEntrySize = 3;
+constexpr size_t kInfoEntrySize = 4;
+
+constexpr uint32_t kDefault16RedMask = 0x7C00;
+constexpr uint32_t kDefault16GreenMask = 0x03E0;
+constexpr uint32_t kDefault16BlueMask = 0x001F;
+constexpr uint32_t kDefault32RedMask = 0x00FF0000;
+constexpr uint32_t kDefault32GreenMask = 0x0000FF00;
+constexpr uint32_t kDefault32BlueMask = 0x000000FF;
+
+// RLE escape codes (second byte after a zero count).
+constexpr uint8_t kRLEEndOfLine = 0;
+constexpr uint8_t kRLEEndOfBitmap = 1;
+constexpr uint8_t kRLEDelta = 2;
+
+// A file may be about twice its pixel memory when RLE runs are all short.
+constexpr size_t kFileSizeFactor = 2;
+constexpr size_t kFileHeaderAllowance = 64 * 1024;
+
+uint16_t Get16(std::span<const uint8_t> data, size_t offset) {
+    assert(offset + 2 <= data.size() && "BMP field read past the checked header");
+    return static_cast<uint16_t>(data[offset] | data[offset + 1] << 8);
+}
+
+uint32_t Get32(std::span<const uint8_t> data, size_t offset) {
+    assert(offset + 4 <= data.size() && "BMP field read past the checked header");
+    return uint32_t(data[offset]) | uint32_t(data[offset + 1]) << 8 |
+           uint32_t(data[offset + 2]) << 16 | uint32_t(data[offset + 3]) << 24;
+}
+
+const char* CompressionName(uint32_t compression) {
+    switch (compression) {
+    case kBI_RLE8:
+        return "RLE8";
+    case kBI_RLE4:
+        return "RLE4";
+    case kBI_BITFIELDS:
+        return "BI_BITFIELDS";
+    default:
+        return "BI_RGB";
+    }
+}
+
+[[noreturn]] void Fail(const std::string& name, const std::string& what) {
+    throw swf::ESWFError(name + ": " + what);
+}
+
+// The layout the pixels are decoded into.
+struct TGeometry {
+    uint32_t Width;
+    uint32_t Height;
+    int Bits;
+    size_t Stride;
+};
+
+void PutIndex(const TGeometry& g, std::span<uint8_t> row, uint32_t x, uint8_t index) {
+    assert(x < g.Width && "pixel outside the row");
+    switch (g.Bits) {
+    case 1: {
+        const unsigned shift = 7 - x % 8;
+        row[x / 8] = static_cast<uint8_t>((row[x / 8] & ~(1u << shift)) | (index & 1u) << shift);
+        break;
+    }
+    case 4: {
+        const unsigned shift = x % 2 == 0 ? 4 : 0;
+        row[x / 2] =
+            static_cast<uint8_t>((row[x / 2] & ~(0xFu << shift)) | (index & 0xFu) << shift);
+        break;
+    }
+    default:
+        assert(g.Bits == 8 && "colour index in a picture without palette");
+        row[x] = index;
+    }
+}
+
+uint8_t GetIndex(int bits, std::span<const uint8_t> row, uint32_t x) {
+    switch (bits) {
+    case 1:
+        return (row[x / 8] >> (7 - x % 8)) & 1u;
+    case 4:
+        return x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0xFu;
+    default:
+        assert(bits == 8 && "colour index in a picture without palette");
+        return row[x];
+    }
+}
+
+// Decodes RLE8 or RLE4 data into zeroed bottom-up rows. Rows count from the
+// bottom; pixels past the row end or above the top row are dropped, so
+// nothing outside the pixel memory is written whatever the data says.
+void DecodeRLE(const TGeometry& g, std::span<const uint8_t> data, std::vector<uint8_t>& pixels) {
+    const bool fourBit = g.Bits == 4;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    auto put = [&](uint8_t index) {
+        if (x < g.Width) {
+            PutIndex(g, std::span(pixels).subspan(y * g.Stride, g.Stride), x, index);
+            ++x;
+        }
+    };
+    size_t pos = 0;
+    while (y < g.Height && data.size() - pos >= 2) {
+        const uint8_t count = data[pos];
+        const uint8_t value = data[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (unsigned i = 0; i < count && x < g.Width; ++i)
+                put(fourBit ? (i % 2 == 0 ? value >> 4 : value & 0xF) : value);
+            continue;
+        }
+        switch (value) {
+        case kRLEEndOfLine:
+            x = 0;
+            ++y;
+            break;
+        case kRLEEndOfBitmap:
+            return;
+        case kRLEDelta:
+            if (data.size() - pos < 2)
+                return;
+            // Saturate so that long chains of deltas cannot wrap around.
+            x = std::min<uint32_t>(g.Width, x + data[pos]);
+            y = std::min<uint32_t>(g.Height, y + data[pos + 1]);
+            pos += 2;
+            break;
+        default: {
+            const size_t length = value;
+            const size_t bytes = fourBit ? (length + 1) / 2 : length;
+            const size_t available = std::min(bytes, data.size() - pos);
+            for (size_t i = 0; i < length && x < g.Width; ++i) {
+                const size_t byte = fourBit ? i / 2 : i;
+                if (byte >= available)
+                    break;
+                const uint8_t b = data[pos + byte];
+                put(fourBit ? (i % 2 == 0 ? b >> 4 : b & 0xF) : b);
+            }
+            if (available < bytes)
+                return;
+            // Absolute runs are padded to a 16-bit boundary.
+            pos += bytes + bytes % 2;
+            pos = std::min(pos, data.size());
+        }
+        }
+    }
+}
+
+} // namespace
+
+int MaskBitCount(uint32_t mask) {
+    if (mask == 0)
+        return 0;
+    const int highest = 31 - std::countl_zero(mask);
+    const int lowest = std::countr_zero(mask);
+    return highest - lowest + 1;
+}
+
+void TBMPReader::LoadFromBuffer(std::span<const uint8_t> data, std::string_view source) {
+    const std::string name =
+        source.empty() ? std::string("BMP image") : "BMP image \"" + std::string(source) + "\"";
+    auto fail = [&name](const std::string& what) { Fail(name, what); };
+
+    if (data.size() < kFileHeaderSize + kHeaderSizeFieldSize)
+        fail("the file header is truncated (" + std::to_string(data.size()) + " bytes)");
+    if (data[0] != kSignature[0] || data[1] != kSignature[1])
+        fail("not a BMP file (no BM signature)");
+    const uint32_t fileSize = Get32(data, kFileSizeOffset);
+    const uint32_t pixelOffset = Get32(data, kPixelOffsetOffset);
+    const uint32_t headerSize = Get32(data, kFileHeaderSize);
+    if (headerSize != kCoreHeaderSize && headerSize != kInfoHeaderSize &&
+        headerSize != kV4HeaderSize && headerSize != kV5HeaderSize)
+        fail("info header size " + std::to_string(headerSize) + " is not supported");
+    if (data.size() - kFileHeaderSize < headerSize)
+        fail("the " + std::to_string(headerSize) + "-byte info header is truncated");
+    const auto header = data.subspan(kFileHeaderSize, headerSize);
+    const bool core = headerSize == kCoreHeaderSize;
+
+    int64_t width = 0;
+    int64_t height = 0;
+    int bits = 0;
+    uint32_t compression = kBI_RGB;
+    uint32_t colorsUsed = 0;
+    if (core) {
+        width = Get16(header, kCoreWidth);
+        height = Get16(header, kCoreHeight);
+        bits = Get16(header, kCoreBitCount);
+    } else {
+        width = static_cast<int32_t>(Get32(header, kInfoWidth));
+        height = static_cast<int32_t>(Get32(header, kInfoHeight));
+        bits = Get16(header, kInfoBitCount);
+        compression = Get32(header, kInfoCompression);
+        colorsUsed = Get32(header, kInfoColorsUsed);
+    }
+    const bool topDown = height < 0;
+    height = topDown ? -height : height;
+    if (width <= 0 || height == 0)
+        fail("the picture size " + std::to_string(width) + " x " + std::to_string(height) +
+             " is empty");
+    if (width > kMaxDimension || height > kMaxDimension)
+        fail("the picture size " + std::to_string(width) + " x " + std::to_string(height) +
+             " exceeds the largest bitmap of " + std::to_string(kMaxDimension) + " x " +
+             std::to_string(kMaxDimension) + " pixels");
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        fail(std::to_string(bits) + " bits per pixel are not supported");
+    if (compression > kBI_BITFIELDS)
+        fail("compression code " + std::to_string(compression) + " is not supported");
+    if ((compression == kBI_RLE8 && bits != 8) || (compression == kBI_RLE4 && bits != 4) ||
+        (compression == kBI_BITFIELDS && bits != 16 && bits != 32))
+        fail(std::string("compression ") + CompressionName(compression) + " does not fit " +
+             std::to_string(bits) + " bits per pixel");
+
+    const TGeometry g{static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits,
+                      static_cast<size_t>((uint64_t(width) * bits + 31) / 32 * 4)};
+    const uint64_t pixelBytes = uint64_t(g.Stride) * g.Height;
+    if (pixelBytes > MaxPixelBytes)
+        fail("the picture size " + std::to_string(width) + " x " + std::to_string(height) + " at " +
+             std::to_string(bits) + " bits per pixel needs " + std::to_string(pixelBytes) +
+             " bytes, more than the limit of " + std::to_string(MaxPixelBytes));
+
+    TBMPMasks masks;
+    size_t paletteStart = kFileHeaderSize + headerSize;
+    if (compression == kBI_BITFIELDS) {
+        std::span<const uint8_t> fields;
+        if (headerSize == kInfoHeaderSize) {
+            // The masks follow a 40-byte header.
+            if (data.size() - paletteStart < kMaskCount * kMaskSize)
+                fail("the channel masks are truncated");
+            fields = data.subspan(paletteStart, kMaskCount * kMaskSize);
+            paletteStart += kMaskCount * kMaskSize;
+        } else {
+            fields = header.subspan(kV4RedMask);
+            masks.Alpha = Get32(header, kV4AlphaMask);
+        }
+        masks.Red = Get32(fields, 0);
+        masks.Green = Get32(fields, kMaskSize);
+        masks.Blue = Get32(fields, 2 * kMaskSize);
+    } else if (bits == 16) {
+        masks = {kDefault16RedMask, kDefault16GreenMask, kDefault16BlueMask, 0};
+    } else if (bits == 32) {
+        masks = {kDefault32RedMask, kDefault32GreenMask, kDefault32BlueMask, 0};
+    }
+
+    std::array<TRGBQuad, kMaxPaletteEntries> palette{};
+    uint32_t entries = 0;
+    if (bits <= 8) {
+        const uint32_t capacity = 1u << bits;
+        const size_t entrySize = core ? kCoreEntrySize : kInfoEntrySize;
+        if (core) {
+            entries = capacity;
+            // Some writers give fewer entries and let the pixel offset say so.
+            if (pixelOffset > paletteStart && pixelOffset < paletteStart + capacity * entrySize)
+                entries = static_cast<uint32_t>((pixelOffset - paletteStart) / entrySize);
+        } else {
+            entries = colorsUsed == 0 ? capacity : std::min(colorsUsed, capacity);
+        }
+        if (paletteStart > data.size() || (data.size() - paletteStart) / entrySize < entries)
+            fail("the palette of " + std::to_string(entries) + " entries is truncated");
+        for (uint32_t i = 0; i < entries; ++i) {
+            const uint8_t* e = data.data() + paletteStart + i * entrySize;
+            palette[i] = {e[0], e[1], e[2], core ? uint8_t(0) : e[3]};
+        }
+    }
+
+    std::vector<uint8_t> pixels(static_cast<size_t>(pixelBytes), 0);
+    const auto stored =
+        pixelOffset < data.size() ? data.subspan(pixelOffset) : std::span<const uint8_t>();
+    if (compression == kBI_RLE8 || compression == kBI_RLE4) {
+        // The file size field bounds the RLE data when it is plausible.
+        size_t length = stored.size();
+        if (fileSize > pixelOffset)
+            length = std::min<size_t>(length, fileSize - pixelOffset);
+        DecodeRLE(g, stored.first(length), pixels);
+    } else {
+        // Data shorter than the picture leaves the rest zero.
+        std::copy_n(stored.begin(), std::min(stored.size(), pixels.size()), pixels.begin());
+    }
+    if (topDown) {
+        for (uint32_t top = 0, bottom = g.Height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(pixels.begin() + top * g.Stride, pixels.begin() + (top + 1) * g.Stride,
+                             pixels.begin() + bottom * g.Stride);
+    }
+
+    Width_ = g.Width;
+    Height_ = g.Height;
+    BitCount_ = bits;
+    Compression_ = compression;
+    TopDown_ = topDown;
+    Stride_ = g.Stride;
+    Palette_ = palette;
+    PaletteEntriesRead_ = entries;
+    Masks_ = masks;
+    Pixels_ = std::move(pixels);
+}
+
+void TBMPReader::LoadFromFile(const std::string& fileName) {
+    const size_t maxFileSize = MaxPixelBytes > (SIZE_MAX - kFileHeaderAllowance) / kFileSizeFactor
+                                   ? SIZE_MAX
+                                   : MaxPixelBytes * kFileSizeFactor + kFileHeaderAllowance;
+    const std::vector<uint8_t> data = swf::ReadWholeFile(fileName, maxFileSize);
+    LoadFromBuffer(data, fileName);
+}
+
+size_t TBMPReader::RowPadding() const {
+    return Stride_ - (size_t(Width_) * BitCount_ + 7) / 8;
+}
+
+std::span<const TRGBQuad> TBMPReader::Palette() const {
+    if (BitCount_ == 0 || BitCount_ > 8)
+        return {};
+    return std::span(Palette_).first(size_t(1) << BitCount_);
+}
+
+std::span<const uint8_t> TBMPReader::ScanLine(uint32_t row) const {
+    assert(row < Height_ && "row outside the picture");
+    return std::span(Pixels_).subspan(row * Stride_, Stride_);
+}
+
+std::span<const uint8_t> TBMPReader::RowFromTop(uint32_t y) const {
+    assert(y < Height_ && "row outside the picture");
+    return ScanLine(Height_ - 1 - y);
+}
+
+uint8_t TBMPReader::ColorIndex(std::span<const uint8_t> row, uint32_t x) const {
+    assert(x < Width_ && row.size() >= Stride_ && "pixel outside the row");
+    return GetIndex(BitCount_, row, x);
+}
+
+uint32_t TBMPReader::CompactPalette() {
+    if (BitCount_ == 0 || BitCount_ > 8)
+        return 0;
+    const uint32_t capacity = 1u << BitCount_;
+    std::array<bool, kMaxPaletteEntries> used{};
+    uint32_t count = 0;
+    for (uint32_t y = 0; y < Height_ && count < capacity; ++y) {
+        const auto row = ScanLine(y);
+        for (uint32_t x = 0; x < Width_; ++x) {
+            const uint8_t index = GetIndex(BitCount_, row, x);
+            if (used[index])
+                continue;
+            used[index] = true;
+            if (++count == capacity)
+                break;
+        }
+    }
+    if (count == capacity)
+        return count;
+
+    // Used entries first in their order, then the unused ones.
+    std::array<uint8_t, kMaxPaletteEntries> newIndex{};
+    std::array<TRGBQuad, kMaxPaletteEntries> palette{};
+    uint32_t next = 0;
+    bool identity = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t i = 0; i < capacity; ++i) {
+            if (used[i] != (pass == 0))
+                continue;
+            identity = identity && next == i;
+            newIndex[i] = static_cast<uint8_t>(next);
+            palette[next++] = Palette_[i];
+        }
+    }
+    if (identity)
+        return count;
+    Palette_ = palette;
+    const TGeometry g{Width_, Height_, BitCount_, Stride_};
+    for (uint32_t y = 0; y < Height_; ++y) {
+        const auto row = std::span(Pixels_).subspan(y * Stride_, Stride_);
+        for (uint32_t x = 0; x < Width_; ++x)
+            PutIndex(g, row, x, newIndex[GetIndex(BitCount_, row, x)]);
+    }
+    return count;
+}
+
+TLosslessParams DeriveLosslessParams(TBMPReader& reader) {
+    assert(reader.Loaded() && "lossless parameters of an empty reader");
+    TLosslessParams p;
+    p.Width = static_cast<uint16_t>(reader.Width());
+    p.Height = static_cast<uint16_t>(reader.Height());
+    switch (reader.BitCount()) {
+    case 1:
+    case 4:
+    case 8:
+        p.Format = kLosslessColorMapped;
+        p.RowWidth = (reader.Width() + 3) / 4 * 4;
+        p.ColorCount = static_cast<uint16_t>(reader.CompactPalette());
+        break;
+    case 16:
+        p.Format = kLosslessRGB15;
+        p.RowWidth = (reader.Width() + 1) / 2 * 2;
+        break;
+    case 24:
+        p.Format = kLosslessRGB24;
+        p.RowWidth = reader.Width();
+        break;
+    case 32:
+        p.Format = kLosslessARGB32;
+        p.RowWidth = reader.Width();
+        p.HasAlpha = true;
+        break;
+    default:
+        assert(false && "the reader accepted an unsupported bit count");
+    }
+    return p;
+}
+
+} // namespace flash

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/ShowState.h"
+#include "project/ProjectResult.h"
+
+#include <cstddef>
+#include <string>
+
+namespace project {
+
+// Larger files are refused before they are read into memory.
+inline constexpr size_t MaxProjectFileSize = size_t{256} << 20;
+
+// Writes the project to a temporary file in the target's folder that replaces
+// the target only once complete, so a failed save leaves the old file as it
+// was. On success clears Modified and sets ProjectFileName.
+TProjectResult WriteProject(model::TShowState& state, const std::string& fileName);
+
+// Sets ProjectFileName first, then reads the file into state (see
+// ReadProjectData for what a failed read leaves behind).
+TProjectResult ReadProject(model::TShowState& state, const std::string& fileName);
+
+// Whether the show holds a stored path in the relative form, which the
+// project's new folder may not resolve.
+bool HasRelativePaths(const model::TShowState& state);
+
+} // namespace project

@@ -1,0 +1,611 @@
+#!/usr/bin/env node
+// Plays a movie in Ruffle inside Debian's headless Chromium, lets it run to chosen frames,
+// optionally clicks on the stage, and compares pixels of the screen with expected colours.
+// Usage and spec format: README.md beside this file.
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { decodePng } from './png.mjs';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const RUFFLE_DIR = path.join(HERE, 'node_modules', '@ruffle-rs', 'ruffle');
+export const EXIT = { pass: 0, fail: 1, error: 2, skip: 77 };
+
+// Ruffle is served under a prefix so that the movie's own folder can be served at the root.
+const PREFIX = '/__e2e__/';
+const TICKS_PER_FRAME = 4;
+
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.json': 'application/json',
+  '.map': 'application/json',
+  '.wasm': 'application/wasm',
+  '.swf': 'application/x-shockwave-flash',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.jpeg': 'image/jpeg',
+  '.gif': 'image/gif',
+  '.txt': 'text/plain',
+};
+
+export class SpecError extends Error {}
+// A movie that cannot be played, or a player that cannot be started: reported without a trace.
+export class PlayError extends Error {}
+
+const CHROMIUM_FLAGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--force-color-profile=srgb',
+  '--force-device-scale-factor=1',
+  '--autoplay-policy=no-user-gesture-required',
+  '--mute-audio',
+  '--hide-scrollbars',
+];
+
+export const chromiumPath = () => process.env.PARVANE_CHROMIUM || '/usr/bin/chromium';
+
+// Ruffle takes its time from requestAnimationFrame and performance.now; both are replaced by a
+// virtual clock that only the harness advances, so a frame is reached exactly, however slow
+// the machine, and the picture holds still while it is captured.
+function virtualClock() {
+  let now = 0;
+  let nextId = 1;
+  const queue = new Map();
+  Object.defineProperty(performance, 'now', { value: () => now, configurable: true });
+  window.requestAnimationFrame = (cb) => {
+    queue.set(nextId, cb);
+    return nextId++;
+  };
+  window.cancelAnimationFrame = (id) => queue.delete(id);
+  window.__e2eAdvance = (ms) => {
+    now += ms;
+    const due = [...queue.values()];
+    queue.clear();
+    for (const cb of due) {
+      try {
+        cb(now);
+      } catch (e) {
+        console.error(`animation frame: ${e}`);
+      }
+    }
+  };
+  // Addresses the movie opens in another window are recorded, not followed.
+  window.__e2eNavigations = [];
+  window.open = (url, target) => {
+    window.__e2eNavigations.push({
+      url: String(new URL(String(url), document.baseURI)),
+      target: target === undefined ? '' : String(target),
+      method: 'GET',
+      via: 'window.open',
+      at: Date.now(),
+    });
+    return null;
+  };
+}
+
+function playerPage(movieUrl, options) {
+  const config = {
+    autoplay: 'on',
+    unmuteOverlay: 'hidden',
+    splashScreen: false,
+    contextMenu: 'off',
+    letterbox: 'off',
+    scale: 'noscale',
+    forceScale: true,
+    salign: 'TL',
+    forceAlign: true,
+    backgroundColor: null,
+    warnOnUnsupportedContent: false,
+    showSwfDownload: false,
+    polyfills: false,
+    publicPath: `${PREFIX}ruffle/`,
+    openUrlMode: 'allow',
+    allowNetworking: 'all',
+    // Without it Ruffle refuses GetURL into the current window, which a published page allows.
+    allowScriptAccess: true,
+    upgradeToHttps: false,
+    logLevel: 'warn',
+    ...(options.renderer ? { preferredRenderer: options.renderer } : {}),
+  };
+  return `<!doctype html>
+<html><head><meta charset="utf-8"><title>e2e player</title>
+<style>html,body{margin:0;padding:0;overflow:hidden;background:#7f007f}
+#player{display:block;width:${options.width}px;height:${options.height}px}</style>
+<script>window.RufflePlayer = { config: ${JSON.stringify(config)} };</script>
+<script src="${PREFIX}ruffle/ruffle.js"></script>
+</head><body>
+<script>
+  window.__e2e = { state: 'loading' };
+  const player = window.RufflePlayer.newest().createPlayer();
+  player.id = 'player';
+  // Software WebGL makes Ruffle offer hardware-acceleration advice on the first mouse-over,
+  // which would cover the stage.
+  const quiet = document.createElement('style');
+  quiet.textContent = '#hardware-acceleration-modal { display: none !important; }';
+  player.shadowRoot.appendChild(quiet);
+  document.body.appendChild(player);
+  player.addEventListener('loadedmetadata', () => { window.__e2e.metadata = player.ruffle().metadata; });
+  player.addEventListener('loadeddata', () => { window.__e2e.state = 'loaded'; });
+  player.ruffle().load({ url: ${JSON.stringify(movieUrl)} })
+    .catch((e) => { window.__e2e.state = 'error'; window.__e2e.error = String(e); });
+</script>
+</body></html>`;
+}
+
+function serve(movieDir, pages) {
+  const server = http.createServer((req, res) => {
+    let file = null;
+    try {
+      const p = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+      if (pages.has(p)) {
+        res.writeHead(200, { 'content-type': MIME['.html'], 'cache-control': 'no-store' });
+        res.end(pages.get(p));
+        return;
+      }
+      const [root, rel] = p.startsWith(`${PREFIX}ruffle/`)
+        ? [RUFFLE_DIR, p.slice(PREFIX.length + 'ruffle/'.length)]
+        : [movieDir, p.slice(1)];
+      const resolved = path.resolve(root, rel);
+      if (resolved.startsWith(root + path.sep) && fs.statSync(resolved).isFile()) file = resolved;
+    } catch {
+      file = null;
+    }
+    if (!file) {
+      res.writeHead(404, { 'content-type': 'text/plain' });
+      res.end('not found');
+      return;
+    }
+    const type = MIME[path.extname(file).toLowerCase()] || 'application/octet-stream';
+    res.writeHead(200, { 'content-type': type, 'cache-control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function parseRgb(s, where) {
+  const m = /^#?([0-9a-f]{6})$/i.exec(String(s));
+  if (!m) throw new SpecError(`${where}: rgb must be "#RRGGBB", got ${JSON.stringify(s)}`);
+  const v = parseInt(m[1], 16);
+  return [(v >> 16) & 255, (v >> 8) & 255, v & 255];
+}
+
+const hex = (rgb) => `#${rgb.map((c) => c.toString(16).padStart(2, '0')).join('').toUpperCase()}`;
+
+function intField(obj, key, where, { min = 0, def } = {}) {
+  const v = obj[key] ?? def;
+  if (!Number.isInteger(v) || v < min) {
+    throw new SpecError(`${where}: "${key}" must be an integer >= ${min}, got ${JSON.stringify(obj[key])}`);
+  }
+  return v;
+}
+
+function normaliseChecks(list, where) {
+  if (list === undefined) return [];
+  if (!Array.isArray(list)) throw new SpecError(`${where}: "checks" must be a list`);
+  return list.map((c, i) => {
+    const w = `${where} check ${i + 1}`;
+    return {
+      x: intField(c, 'x', w),
+      y: intField(c, 'y', w),
+      rgb: parseRgb(c.rgb, w),
+      tol: intField(c, 'tol', w, { def: 8 }),
+      label: c.label === undefined ? '' : String(c.label),
+    };
+  });
+}
+
+// The spec as a list of steps: the start (play to waitFrames), then each click or wait.
+export function normaliseSpec(spec, baseDir) {
+  if (!spec || typeof spec !== 'object') throw new SpecError('the spec must be a JSON object');
+  if (typeof spec.movie !== 'string' || !spec.movie) throw new SpecError('"movie" must name a SWF file');
+  const steps = [
+    {
+      kind: 'start',
+      waitFrames: intField(spec, 'waitFrames', 'spec', { min: 1, def: 1 }),
+      checks: normaliseChecks(spec.checks, 'spec'),
+      screenshot: spec.screenshot && path.resolve(baseDir, spec.screenshot),
+    },
+  ];
+  if (spec.clicks !== undefined && spec.steps !== undefined) {
+    throw new SpecError('give "clicks" or "steps", not both');
+  }
+  const more = spec.steps ?? (spec.clicks ?? []).map((c) => ({ ...c, click: [c.x, c.y] }));
+  if (!Array.isArray(more)) throw new SpecError('"steps" and "clicks" must be lists');
+  more.forEach((s, i) => {
+    const where = `step ${i + 1}`;
+    let click = null;
+    if (s.click !== undefined) {
+      const [x, y] = Array.isArray(s.click) ? s.click : [];
+      if (!Number.isInteger(x) || !Number.isInteger(y)) {
+        throw new SpecError(`${where}: "click" must be [x, y] in stage pixels`);
+      }
+      click = { x, y };
+    }
+    steps.push({
+      kind: click ? 'click' : 'wait',
+      click,
+      waitFrames: intField(s, 'waitFrames', where, { def: click ? 1 : 0 }),
+      checks: normaliseChecks(s.checks, where),
+      screenshot: s.screenshot && path.resolve(baseDir, s.screenshot),
+    });
+  });
+  let expectNavigations = null;
+  if (spec.expectNavigations !== undefined) {
+    if (!Array.isArray(spec.expectNavigations)) throw new SpecError('"expectNavigations" must be a list');
+    expectNavigations = spec.expectNavigations.map((n, i) => {
+      if (typeof n?.url !== 'string') throw new SpecError(`expected navigation ${i + 1}: "url" is required`);
+      return { url: n.url, target: n.target === undefined ? null : String(n.target) };
+    });
+  }
+  for (const k of ['width', 'height']) {
+    if (spec[k] !== undefined) intField(spec, k, 'spec', { min: 1 });
+  }
+  if (spec.renderer !== undefined && !['webgpu', 'wgpu-webgl', 'webgl', 'canvas'].includes(spec.renderer)) {
+    throw new SpecError(`"renderer" must be one of webgpu, wgpu-webgl, webgl, canvas`);
+  }
+  return {
+    movie: path.resolve(baseDir, spec.movie),
+    width: spec.width,
+    height: spec.height,
+    renderer: spec.renderer,
+    timeoutSeconds: intField(spec, 'timeoutSeconds', 'spec', { min: 1, def: 60 }),
+    steps,
+    expectNavigations,
+  };
+}
+
+function pixelAt(image, x, y) {
+  const o = (y * image.width + x) * 4;
+  return [image.rgba[o], image.rgba[o + 1], image.rgba[o + 2]];
+}
+
+// Chromium may hand over a frame before the canvas is composited; a capture counts once two in a
+// row agree (the virtual clock holds the movie still between them).
+async function stableScreenshot(page, clip) {
+  let last = await page.screenshot({ clip, type: 'png' });
+  for (let i = 0; i < 20; i++) {
+    await sleep(i < 2 ? 20 : 100);
+    const next = await page.screenshot({ clip, type: 'png' });
+    if (next.equals(last)) return next;
+    last = next;
+  }
+  throw new PlayError('the picture did not settle (two consecutive screenshots never matched)');
+}
+
+function navigationMatches(expected, actual) {
+  const urlOk = expected.url === actual.url || expected.url === actual.relative;
+  return urlOk && (expected.target === null || expected.target === actual.target);
+}
+
+// Plays the movie as the normalised spec says; returns the report (never throws for failed
+// checks, only for a player that could not be started or a movie that did not load).
+export async function play(spec, { screenshot = null, log = () => {} } = {}) {
+  const t0 = Date.now();
+  const phase = (what) => log(`${((Date.now() - t0) / 1000).toFixed(2)} s: ${what}`);
+  const { chromium } = await import('playwright-core');
+  if (!fs.existsSync(spec.movie)) throw new SpecError(`movie not found: ${spec.movie}`);
+  if (!fs.existsSync(path.join(RUFFLE_DIR, 'ruffle.js'))) {
+    throw new Error(`Ruffle is not installed in ${RUFFLE_DIR}; run scripts/install-e2e.sh`);
+  }
+  const movieDir = path.dirname(spec.movie);
+  // The page sits in the movie's folder, as a published page does, so that relative addresses
+  // resolve there.
+  const pagePath = '/__e2e_player__.html';
+  const movieUrl = `/${encodeURIComponent(path.basename(spec.movie))}`;
+  const initial = { width: spec.width ?? 550, height: spec.height ?? 400, renderer: spec.renderer };
+  const pages = new Map([[pagePath, playerPage(movieUrl, initial)]]);
+
+  const report = {
+    movie: spec.movie,
+    ok: false,
+    player: {},
+    metadata: null,
+    steps: [],
+    navigations: [],
+    console: [],
+    errors: [],
+    passed: 0,
+    failed: 0,
+  };
+  const fail = (message) => {
+    report.errors.push(message);
+    report.failed++;
+  };
+
+  const server = await serve(movieDir, pages);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'parvane-e2e-chromium-'));
+  let context = null;
+  let stepIndex = 0;
+  try {
+    context = await chromium.launchPersistentContext(userDataDir, {
+      executablePath: chromiumPath(),
+      headless: true,
+      args: CHROMIUM_FLAGS,
+      viewport: { width: initial.width, height: initial.height },
+      deviceScaleFactor: 1,
+      timeout: 30000,
+    });
+    phase('Chromium started');
+    const page = context.pages()[0] ?? (await context.newPage());
+    context.on('page', async (popup) => {
+      if (popup === page) return;
+      const at = Date.now();
+      report.navigations.push({ url: popup.url(), target: '(new window)', method: 'GET', via: 'popup', step: stepIndex, at });
+      await popup.close().catch(() => {});
+    });
+    page.on('console', (m) => {
+      const text = m.text().replace(/%c/g, '');
+      const renderer = /Used renderer: ([\w-]+)/.exec(text);
+      if (renderer) report.player.renderer = renderer[1];
+      const version = /Version: ([^ |)]+)/.exec(text);
+      if (version) report.player.version = version[1];
+      // Ruffle logs its own warnings at log level; Chromium's GL performance notes are noise.
+      const ruffleProblem = /^(WARN|ERROR) /.test(text);
+      if ((m.type() === 'error' || m.type() === 'warning' || ruffleProblem) && !text.includes('GL Driver Message')) {
+        report.console.push(`${m.type()}: ${text.replace(/ (color|background): .*$/, '')}`);
+      }
+    });
+    page.on('pageerror', (e) => report.console.push(`page error: ${e.message}`));
+    await page.addInitScript(virtualClock);
+
+    // Leaving the player page (GetURL into this window, a form post) is recorded and stopped.
+    const pageUrl = origin + pagePath;
+    await page.route(
+      (url) => !url.pathname.startsWith(`${PREFIX}ruffle/`),
+      async (route) => {
+        const req = route.request();
+        log(`request ${req.method()} ${req.url()} nav=${req.isNavigationRequest()}`);
+        if (req.isNavigationRequest() && req.frame() === page.mainFrame() && req.url() !== pageUrl) {
+          report.navigations.push({
+            url: req.url(),
+            target: '',
+            method: req.method(),
+            via: 'navigation',
+            step: stepIndex,
+            at: Date.now(),
+          });
+          await route.abort('aborted');
+        } else {
+          await route.continue();
+        }
+      },
+    );
+
+    await page.goto(pageUrl, { waitUntil: 'load', timeout: 30000 });
+    phase('page loaded');
+    const deadline = Date.now() + 30000;
+    let state;
+    for (;;) {
+      state = await page.evaluate(() => ({
+        ...window.__e2e,
+        playing: document.getElementById('player')?.ruffle?.().isPlaying ?? false,
+      }));
+      if (state.state === 'error') throw new PlayError(`Ruffle could not load the movie: ${state.error}`);
+      if (state.state === 'loaded' && state.metadata && state.playing) break;
+      const ruffleError = report.console.some((l) => / ERROR /.test(l));
+      if (ruffleError || Date.now() > deadline) {
+        await sleep(300); // the rest of the error's log lines
+        const why = ruffleError ? 'Ruffle reported an error' : 'no answer within 30 s';
+        throw new PlayError(`the movie did not load (${why}); console:\n  ${report.console.join('\n  ')}`);
+      }
+      await sleep(25);
+    }
+    phase('movie loaded');
+    const md = state.metadata;
+    report.metadata = {
+      width: md.width,
+      height: md.height,
+      frameRate: md.frameRate,
+      numFrames: md.numFrames,
+      swfVersion: md.swfVersion,
+      backgroundColor: md.backgroundColor,
+      isActionScript3: md.isActionScript3,
+    };
+    if ((spec.width !== undefined && spec.width !== md.width) || (spec.height !== undefined && spec.height !== md.height)) {
+      fail(`stage is ${md.width}x${md.height}, expected ${spec.width ?? md.width}x${spec.height ?? md.height}`);
+    }
+    if (!(md.frameRate > 0)) throw new Error(`the movie's frame rate is ${md.frameRate}`);
+    const clip = { x: 0, y: 0, width: md.width, height: md.height };
+    await page.setViewportSize({ width: md.width, height: md.height });
+    await page.evaluate(([w, h]) => {
+      const p = document.getElementById('player');
+      p.style.width = `${w}px`;
+      p.style.height = `${h}px`;
+    }, [md.width, md.height]);
+
+    // Frame N is on screen from N to N+1 frame periods after the start; stop halfway.
+    const tickMs = 1000 / md.frameRate / TICKS_PER_FRAME;
+    let ticks = 0;
+    let frame = 0;
+    const playTo = async (target) => {
+      const goal = target * TICKS_PER_FRAME + TICKS_PER_FRAME / 2;
+      while (ticks < goal) {
+        const n = Math.min(goal - ticks, 64);
+        await page.evaluate(([k, ms]) => {
+          for (let i = 0; i < k; i++) window.__e2eAdvance(ms);
+        }, [n, tickMs]);
+        ticks += n;
+      }
+      frame = target;
+    };
+
+    let lastPng = null;
+    for (const [index, step] of spec.steps.entries()) {
+      stepIndex = index;
+      const entry = { step: step.kind, frame: 0, checks: [] };
+      if (step.click) {
+        entry.click = step.click;
+        await page.mouse.move(step.click.x + 0.5, step.click.y + 0.5);
+        await page.evaluate((ms) => window.__e2eAdvance(ms), 0);
+        await page.mouse.down();
+        await page.mouse.up();
+      }
+      await playTo(step.kind === 'start' ? step.waitFrames : frame + step.waitFrames);
+      entry.frame = frame;
+      lastPng = await stableScreenshot(page, clip);
+      const image = decodePng(lastPng);
+      if (step.screenshot) fs.writeFileSync(step.screenshot, lastPng);
+      for (const c of step.checks) {
+        const inside = c.x < image.width && c.y < image.height;
+        const actual = inside ? pixelAt(image, c.x, c.y) : null;
+        const diff = actual ? Math.max(...actual.map((v, i) => Math.abs(v - c.rgb[i]))) : null;
+        const pass = actual !== null && diff <= c.tol;
+        entry.checks.push({
+          x: c.x,
+          y: c.y,
+          label: c.label,
+          expected: hex(c.rgb),
+          actual: actual ? hex(actual) : 'outside the stage',
+          diff,
+          tol: c.tol,
+          pass,
+        });
+        if (pass) report.passed++;
+        else report.failed++;
+      }
+      report.steps.push(entry);
+      const opened = await page.evaluate(() => window.__e2eNavigations.splice(0));
+      report.navigations.push(...opened.map((n) => ({ ...n, step: index })));
+      phase(`${step.kind} step checked at frame ${frame}`);
+    }
+    if (screenshot && lastPng) fs.writeFileSync(screenshot, lastPng);
+
+    report.navigations.sort((a, b) => a.step - b.step || a.at - b.at);
+    for (const n of report.navigations) {
+      delete n.at;
+      n.relative = n.url.startsWith(`${origin}/`) ? n.url.slice(origin.length + 1) : n.url;
+    }
+    if (spec.expectNavigations) {
+      const exp = spec.expectNavigations;
+      const got = report.navigations;
+      const same = exp.length === got.length && exp.every((e, i) => navigationMatches(e, got[i]));
+      report.navigationCheck = { expected: exp, pass: same };
+      if (same) report.passed++;
+      else report.failed++;
+    }
+  } finally {
+    await context?.close().catch(() => {});
+    server.close();
+    fs.rmSync(userDataDir, { recursive: true, force: true });
+  }
+  phase('done');
+  report.ok = report.failed === 0;
+  return report;
+}
+
+export function formatReport(r) {
+  const lines = [];
+  const md = r.metadata;
+  lines.push(`movie: ${r.movie}`);
+  if (md) {
+    lines.push(
+      `  stage ${md.width}x${md.height}, ${md.frameRate} fps, ${md.numFrames} frames, SWF ${md.swfVersion}, ` +
+        `background ${md.backgroundColor}; Ruffle ${r.player.version ?? '?'}, renderer ${r.player.renderer ?? '?'}`,
+    );
+  }
+  for (const s of r.steps) {
+    const what = s.click ? `click at (${s.click.x},${s.click.y}), then frame time ${s.frame}` : `frame ${s.frame}`;
+    lines.push(`${what}:`);
+    for (const c of s.checks) {
+      const label = c.label ? `  ${c.label}` : '';
+      const diff = c.diff === null ? '' : ` (diff ${c.diff}, tol ${c.tol})`;
+      lines.push(`  ${c.pass ? 'ok  ' : 'FAIL'} (${c.x},${c.y}) expected ${c.expected} got ${c.actual}${diff}${label}`);
+    }
+  }
+  for (const n of r.navigations) {
+    lines.push(`navigation: ${n.url} target ${JSON.stringify(n.target)} (${n.method}, ${n.via})`);
+  }
+  if (r.navigationCheck) {
+    const exp = r.navigationCheck.expected.map((e) => `${e.url}${e.target === null ? '' : ` -> ${e.target}`}`);
+    lines.push(`  ${r.navigationCheck.pass ? 'ok  ' : 'FAIL'} navigations, expected [${exp.join(', ')}]`);
+  }
+  for (const e of r.errors) lines.push(`FAIL ${e}`);
+  for (const c of r.console) lines.push(`console: ${c}`);
+  lines.push(`result: ${r.ok ? 'PASS' : 'FAIL'} (${r.passed} of ${r.passed + r.failed} checks passed)`);
+  return lines.join('\n');
+}
+
+const USAGE = `usage: play.mjs SPEC.json|- [--movie FILE.swf] [--screenshot OUT.png] [--json OUT.json|-]
+       play.mjs --spec-json '{"movie": "x.swf", ...}' [options]
+exit status: 0 all checks pass, 1 a check failed, 2 error, 77 Chromium is missing`;
+
+async function main(argv) {
+  let specText = null;
+  let baseDir = process.cwd();
+  const opts = {};
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const value = () => {
+      if (i + 1 >= argv.length) throw new SpecError(`${a} needs a value`);
+      return argv[++i];
+    };
+    if (a === '--movie') opts.movie = value();
+    else if (a === '--screenshot') opts.screenshot = value();
+    else if (a === '--json') opts.json = value();
+    else if (a === '--spec-json') specText = value();
+    else if (a === '-h' || a === '--help') {
+      console.log(USAGE);
+      return EXIT.pass;
+    } else if (a === '-' && specText === null) specText = fs.readFileSync(0, 'utf8');
+    else if (!a.startsWith('-') && specText === null) {
+      specText = fs.readFileSync(a, 'utf8');
+      baseDir = path.dirname(path.resolve(a));
+    } else throw new SpecError(`unexpected argument ${a}\n${USAGE}`);
+  }
+  if (specText === null) throw new SpecError(USAGE);
+  let raw;
+  try {
+    raw = JSON.parse(specText);
+  } catch (e) {
+    throw new SpecError(`the spec is not JSON: ${e.message}`);
+  }
+  if (opts.movie) raw = { ...raw, movie: path.resolve(opts.movie) };
+  const spec = normaliseSpec(raw, baseDir);
+  if (!fs.existsSync(chromiumPath())) {
+    console.log(`SKIP: Chromium not found at ${chromiumPath()} (scripts/install-deps.sh installs it)`);
+    return EXIT.skip;
+  }
+  const watchdog = setTimeout(() => {
+    console.error(`error: gave up after ${spec.timeoutSeconds} s`);
+    process.exit(EXIT.error);
+  }, spec.timeoutSeconds * 1000);
+  const log = process.env.PARVANE_E2E_DEBUG ? (m) => console.error(`play: ${m}`) : undefined;
+  const report = await play(spec, { screenshot: opts.screenshot, log });
+  clearTimeout(watchdog);
+  const text = formatReport(report);
+  if (opts.json === '-') {
+    console.error(text);
+    console.log(JSON.stringify(report, null, 2));
+  } else {
+    console.log(text);
+    if (opts.json) fs.writeFileSync(opts.json, `${JSON.stringify(report, null, 2)}\n`);
+  }
+  return report.ok ? EXIT.pass : EXIT.fail;
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  main(process.argv.slice(2)).then(
+    (code) => process.exit(code),
+    (e) => {
+      const known = e instanceof SpecError || e instanceof PlayError;
+      console.error(`error: ${known ? e.message : e.stack || e}`);
+      process.exit(EXIT.error);
+    },
+  );
+}
