@@ -74,5 +74,6 @@ struct TCommand {
 // The subcommands, each in its own file.
 int RunNew(const TArguments& args);
 int RunInfo(const TArguments& args);
+int RunDump(const TArguments& args);
 
 } // namespace cli

@@ -12,13 +12,14 @@ namespace {
 using namespace cli;
 
 // Each subcommand lives in its own file; add a row to offer another.
-const std::array<TCommand, 2> Commands{{
+const std::array<TCommand, 3> Commands{{
     {"new",
      "OUT.pvs [PICTURE...]",
      "write a project with one default slide per picture",
      {},
      RunNew},
     {"info", "FILE.pvs", "print the show and its slides as JSON", {}, RunInfo},
+    {"dump", "MOVIE.swf", "print the header and every tag of a movie as JSON lines", {}, RunDump},
 }};
 
 void PrintCommandUsage(const TCommand& command) {

@@ -38,7 +38,7 @@ constexpr size_t ResampleSlack = 64;
 
 constexpr int MinMP3Bitrate = 8;
 constexpr int MaxMP3Bitrate = 320;
-constexpr int LameQuality = 5; // LAME's own "good, fast" default
+constexpr int LameQuality = 7; // LAME: fast, a load converts at every movie build
 // LAME's bound on its output for n input samples: 1.25 n + 7200 bytes.
 constexpr size_t LameSlackBytes = 7200;
 constexpr size_t LameFactorNum = 5;

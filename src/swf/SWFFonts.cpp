@@ -613,7 +613,7 @@ void TSWFDefineText::WriteTagBody(TBitsEngine& be) {
             WriteTextRecord(be, start == 0 ? StyleOf(*rec) : ContinuationStyle(x), part, bits,
                             HasAlpha);
             for (const auto& entry : part)
-                x += entry.GlyphAdvance + 1;
+                x += entry.GlyphAdvance;
             start += part.size();
         } while (start < entries.size());
     }

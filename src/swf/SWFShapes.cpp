@@ -168,7 +168,7 @@ TStyleChangeFields EffectiveStyleChange(const TSWFStyleChangeRecord& rec, TShape
         // A glyph's outline is filled with FillStyle1 = 1; the line index takes 0 bits.
         f.FillStyle0 = false;
         f.LineStyle = true;
-        f.LineStyleIndex = 0;
+        f.LineStyleIndex = 0; f.FillStyle0 = true;
         f.FillStyle1 = true;
         f.FillStyle1Index = 1;
     }
