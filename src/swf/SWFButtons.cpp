@@ -131,8 +131,9 @@ void TSWFButtonRecord::Write(TBitsEngine& be, bool inDefineButton2) const {
         FindColorTransform() ? ColorTransform_->Rec() : TColorTransformRec{};
     cxform.HasAlpha = true;
     be.WriteColorTransform(cxform);
+    static const TSWFFilterList NoFilters;
     if (HasFilterList)
-        (Filters_ ? *Filters_ : TSWFFilterList{}).Write(be);
+        (Filters_ ? *Filters_ : NoFilters).Write(be);
     if (HasBlendMode)
         be.WriteByte(BlendMode);
 }

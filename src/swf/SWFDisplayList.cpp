@@ -167,7 +167,7 @@ void TSWFClipActions::Assign(const TSWFClipActions& source) {
     }
 }
 
-void TSWFClipActions::Write(TBitsEngine& be, uint8_t version) const {
+void TSWFClipActions::Write(TBitsEngine& be, uint8_t version) {
     be.WriteWord(0);
     WriteClipEventFlags(be, AllEventFlags, version);
     for (const auto& record : Records) {

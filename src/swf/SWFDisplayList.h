@@ -92,7 +92,7 @@ public:
     TSWFClipActionRecord& AddRecord(uint32_t eventFlags, uint8_t keyCode = 0);
     void Assign(const TSWFClipActions& source);
     // version selects the width of the event flags: 16 bits before 6, else 32.
-    void Write(TBitsEngine& be, uint8_t version) const;
+    void Write(TBitsEngine& be, uint8_t version);
     void Read(TBitsReader& reader, uint8_t version);
     void Describe(TJsonWriter& out) const;
 

@@ -53,8 +53,12 @@ constexpr uint8_t WasStaticBit = 0x04;
 constexpr uint8_t HTMLBit = 0x02;
 constexpr uint8_t UseOutlinesBit = 0x01;
 
-uint8_t FlagBit(bool set, uint8_t bit) { return set ? bit : 0; }
-bool HasBit(uint8_t flags, uint8_t bit) { return (flags & bit) != 0; }
+uint8_t FlagBit(bool set, uint8_t bit) {
+    return set ? bit : 0;
+}
+bool HasBit(uint8_t flags, uint8_t bit) {
+    return (flags & bit) != 0;
+}
 
 void WriteFontCode(TBitsEngine& be, uint16_t code, bool wideCodes, const char* table) {
     if (wideCodes) {
@@ -141,8 +145,8 @@ void WriteTextRecord(TBitsEngine& be, const TTextRecordStyle& style,
     be.FlushBits(true);
 }
 
-std::unique_ptr<TSWFTextRecord> ReadTextRecord(TBitsReader& reader, uint8_t flags,
-                                               TTextBits bits, bool hasAlpha) {
+std::unique_ptr<TSWFTextRecord> ReadTextRecord(TBitsReader& reader, uint8_t flags, TTextBits bits,
+                                               bool hasAlpha) {
     if (!HasBit(flags, TextRecordTypeBit))
         reader.Fail("TextRecordType 0 in a record that is not the end");
     auto rec = std::make_unique<TSWFTextRecord>();
@@ -252,8 +256,7 @@ void TSWFDefineFont::WriteOffsetTable(TBitsEngine& be, const TGlyphData& glyphs,
             return;
         }
         if (offset > MaxNarrowGlyphOffset)
-            throw ESWFError("Glyph offset " + std::to_string(offset) +
-                            " does not fit in 16 bits");
+            throw ESWFError("Glyph offset " + std::to_string(offset) + " does not fit in 16 bits");
         be.WriteWord(uint16_t(offset));
     };
     for (size_t start : glyphs.Starts)
@@ -462,7 +465,7 @@ void TSWFDefineFont2::ReadFromStream(TBitsReader& reader) {
     reader.RequireItems(numGlyphs, 1, "FontBoundsTable");
     BoundsTable.resize(numGlyphs);
     for (auto& bounds : BoundsTable)
-        bounds.SetRec(reader.ReadRect());
+        bounds = MakeSWFRect(reader.ReadRect());
     size_t kerningCount = reader.ReadWord();
     reader.RequireItems(kerningCount, 2 * codeSize + sizeof(int16_t), "FontKerningTable");
     KerningTable.resize(kerningCount);
@@ -608,8 +611,8 @@ void TSWFDefineText::WriteTagBody(TBitsEngine& be) {
         std::span<const TSWFGlyphEntry> entries(rec->GlyphEntries);
         size_t start = 0;
         do {
-            auto part = entries.subspan(start, std::min(MaxGlyphEntriesPerRecord,
-                                                        entries.size() - start));
+            auto part =
+                entries.subspan(start, std::min(MaxGlyphEntriesPerRecord, entries.size() - start));
             WriteTextRecord(be, start == 0 ? StyleOf(*rec) : ContinuationStyle(x), part, bits,
                             HasAlpha);
             for (const auto& entry : part)
@@ -622,7 +625,7 @@ void TSWFDefineText::WriteTagBody(TBitsEngine& be) {
 
 void TSWFDefineText::ReadFromStream(TBitsReader& reader) {
     TextId = reader.ReadWord();
-    TextBounds.SetRec(reader.ReadRect());
+    TextBounds = MakeSWFRect(reader.ReadRect());
     TextMatrix.SetRec(reader.ReadMatrix());
     GlyphBits = reader.ReadByte();
     AdvanceBits = reader.ReadByte();
@@ -660,7 +663,8 @@ bool TSWFDefineText::Equals(const TSWFDefineText& other) const {
            EqualLists(other.TextRecords, TextRecords);
 }
 
-// --- DefineEditText -------------------------------------------------------------------------------
+// --- DefineEditText
+// -------------------------------------------------------------------------------
 
 void TSWFDefineEditText::Assign(const TBasedSWFObject& source) {
     TSWFObject::Assign(source);
@@ -736,7 +740,7 @@ void TSWFDefineEditText::WriteTagBody(TBitsEngine& be) {
 
 void TSWFDefineEditText::ReadFromStream(TBitsReader& reader) {
     CharacterId = reader.ReadWord();
-    Bounds.SetRec(reader.ReadRect());
+    Bounds = MakeSWFRect(reader.ReadRect());
     uint8_t flags1 = reader.ReadByte();
     uint8_t flags2 = reader.ReadByte();
     HasText = HasBit(flags1, HasTextBit);

@@ -47,9 +47,7 @@ public:
     void WriteTagBody(TBitsEngine& be) override;
     void Describe(TJsonWriter& out) const override;
     virtual bool Equals(const TSWFDefineFont& other) const;
-    friend bool operator==(const TSWFDefineFont& a, const TSWFDefineFont& b) {
-        return a.Equals(b);
-    }
+    friend bool operator==(const TSWFDefineFont& a, const TSWFDefineFont& b) { return a.Equals(b); }
 
     uint16_t FontId = 0;
 
@@ -193,9 +191,7 @@ public:
     void WriteTagBody(TBitsEngine& be) override;
     void Describe(TJsonWriter& out) const override;
     virtual bool Equals(const TSWFDefineText& other) const;
-    friend bool operator==(const TSWFDefineText& a, const TSWFDefineText& b) {
-        return a.Equals(b);
-    }
+    friend bool operator==(const TSWFDefineText& a, const TSWFDefineText& b) { return a.Equals(b); }
 
     uint8_t AdvanceBits = 0;
     uint16_t TextId = 0;

@@ -133,8 +133,8 @@ TShapeBits WriteStyleArrays(TBitsEngine& be, const TSWFFillStyleList& fills,
     return bits;
 }
 
-TShapeBits ReadStyleArrays(TBitsReader& reader, TSWFFillStyleList& fills,
-                           TSWFLineStyleList& lines, TStyleFormat format) {
+TShapeBits ReadStyleArrays(TBitsReader& reader, TSWFFillStyleList& fills, TSWFLineStyleList& lines,
+                           TStyleFormat format) {
     fills = ReadFillStyles(reader, format);
     lines = ReadLineStyles(reader, format);
     TShapeBits bits;
@@ -154,7 +154,7 @@ struct TStyleChangeFields {
 
 TStyleChangeFields EffectiveStyleChange(const TSWFStyleChangeRecord& rec, TShapeBits bits,
                                         TShapeForm form, bool first) {
-    TStyleChangeFields f{rec.StateNewStyles, rec.StateLineStyle, rec.StateFillStyle1,
+    TStyleChangeFields f{rec.StateNewStyles,  rec.StateLineStyle, rec.StateFillStyle1,
                          rec.StateFillStyle0, rec.StateMoveTo,    rec.FillStyle0,
                          rec.FillStyle1,      rec.LineStyle};
     if (form == TShapeForm::Shape && !f.NewStyles) {
@@ -163,12 +163,13 @@ TStyleChangeFields EffectiveStyleChange(const TSWFStyleChangeRecord& rec, TShape
         if (bits.Line == 0)
             f.LineStyle = false;
     }
-    bool selectsNoFill = (!f.FillStyle0 && !f.FillStyle1) || (f.FillStyle1 && f.FillStyle1Index == 0);
+    bool selectsNoFill =
+        (!f.FillStyle0 && !f.FillStyle1) || (f.FillStyle1 && f.FillStyle1Index == 0);
     if (form == TShapeForm::Glyph && first && selectsNoFill) {
         // A glyph's outline is filled with FillStyle1 = 1; the line index takes 0 bits.
         f.FillStyle0 = false;
         f.LineStyle = true;
-        f.LineStyleIndex = 0; f.FillStyle0 = true;
+        f.LineStyleIndex = 0;
         f.FillStyle1 = true;
         f.FillStyle1Index = 1;
     }
@@ -308,8 +309,7 @@ std::unique_ptr<TSWFShapeRecord> ReadShapeRecord(TBitsReader& reader, TShapeBits
     return rec;
 }
 
-void DescribeStyleChange(TJsonWriter& out, const TSWFStyleChangeRecord& rec,
-                         TStyleFormat format) {
+void DescribeStyleChange(TJsonWriter& out, const TSWFStyleChangeRecord& rec, TStyleFormat format) {
     out.BeginObject();
     if (rec.StateMoveTo)
         out.Field("MoveDeltaX", rec.MoveDeltaX).Field("MoveDeltaY", rec.MoveDeltaY);
@@ -332,6 +332,12 @@ void DescribeStyleChange(TJsonWriter& out, const TSWFStyleChangeRecord& rec,
 }
 
 } // namespace
+
+TSWFRect MakeSWFRect(const TRectRec& rec) {
+    TSWFRect rect;
+    rect.SetWinRect({rec.Xmin, rec.Ymin, rec.Xmax, rec.Ymax});
+    return rect;
+}
 
 // --- colours -------------------------------------------------------------------------
 
@@ -436,8 +442,8 @@ void TSWFBaseGradientFill::WriteToStream(TBitsEngine& be, TStyleFormat format) c
            "spread and interpolation modes have 2 bits");
     be.WriteByte(uint8_t(Type));
     be.WriteMatrix(Matrix.GetRec());
-    be.WriteByte(uint8_t(SpreadMode << SpreadModeShift | InterpolationMode << InterpolationModeShift |
-                         GradientRecords.size()));
+    be.WriteByte(uint8_t(SpreadMode << SpreadModeShift |
+                         InterpolationMode << InterpolationModeShift | GradientRecords.size()));
     for (const auto& rec : GradientRecords) {
         be.WriteByte(rec.Ratio);
         WriteStyleColor(be, rec.Color, format.HasAlpha);
@@ -661,8 +667,8 @@ TSWFStyleChangeRecord::TSWFStyleChangeRecord(const TSWFStyleChangeRecord& source
     : TSWFShapeRecord(TShapeRecordKind::StyleChange), StateNewStyles(source.StateNewStyles),
       StateLineStyle(source.StateLineStyle), StateFillStyle1(source.StateFillStyle1),
       StateFillStyle0(source.StateFillStyle0), StateMoveTo(source.StateMoveTo),
-      MoveDeltaX(source.MoveDeltaX), MoveDeltaY(source.MoveDeltaY),
-      FillStyle0(source.FillStyle0), FillStyle1(source.FillStyle1), LineStyle(source.LineStyle),
+      MoveDeltaX(source.MoveDeltaX), MoveDeltaY(source.MoveDeltaY), FillStyle0(source.FillStyle0),
+      FillStyle1(source.FillStyle1), LineStyle(source.LineStyle),
       NewFills(CloneList(source.NewFills)), NewLines(CloneList(source.NewLines)) {}
 
 std::unique_ptr<TSWFShapeRecord> TSWFStyleChangeRecord::Clone() const {
@@ -676,9 +682,9 @@ bool TSWFStyleChangeRecord::Equals(const TSWFShapeRecord& other) const {
     return o.StateNewStyles == StateNewStyles && o.StateLineStyle == StateLineStyle &&
            o.StateFillStyle1 == StateFillStyle1 && o.StateFillStyle0 == StateFillStyle0 &&
            o.StateMoveTo == StateMoveTo && o.MoveDeltaX == MoveDeltaX &&
-           o.MoveDeltaY == MoveDeltaY && o.FillStyle0 == FillStyle0 &&
-           o.FillStyle1 == FillStyle1 && o.LineStyle == LineStyle &&
-           EqualLists(o.NewFills, NewFills) && EqualLists(o.NewLines, NewLines);
+           o.MoveDeltaY == MoveDeltaY && o.FillStyle0 == FillStyle0 && o.FillStyle1 == FillStyle1 &&
+           o.LineStyle == LineStyle && EqualLists(o.NewFills, NewFills) &&
+           EqualLists(o.NewLines, NewLines);
 }
 
 void TSWFStyleChangeRecord::SetFillStyle0(uint16_t index) {
@@ -855,7 +861,7 @@ void TSWFDefineShape::ReadFromStream(TBitsReader& reader) {
     HasAlpha = TagCode() == uint16_t(TTagCode::DefineShape3) ||
                TagCode() == uint16_t(TTagCode::DefineShape4);
     ShapeId = reader.ReadWord();
-    ShapeBounds.SetRec(reader.ReadRect());
+    ShapeBounds = MakeSWFRect(reader.ReadRect());
     ReadBoundsExtension(reader);
     FillsRef = &OwnFills;
     LinesRef = &OwnLines;
@@ -927,7 +933,7 @@ void TSWFDefineShape4::WriteBoundsExtension(TBitsEngine& be) const {
 }
 
 void TSWFDefineShape4::ReadBoundsExtension(TBitsReader& reader) {
-    EdgeBounds.SetRec(reader.ReadRect());
+    EdgeBounds = MakeSWFRect(reader.ReadRect());
     uint8_t flags = reader.ReadByte();
     UsesFillWindingRule = (flags & UsesFillWindingRuleFlag) != 0;
     UsesNonScalingStrokes = (flags & UsesNonScalingStrokesFlag) != 0;

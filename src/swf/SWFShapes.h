@@ -47,7 +47,9 @@ constexpr int MaxEdgeBits = 17;
 constexpr int MaxMoveBits = 31;
 
 // The index width for an array of count styles.
-constexpr int StyleIndexBits(size_t count) { return UnsignedBitsCount(uint32_t(count)); }
+constexpr int StyleIndexBits(size_t count) {
+    return UnsignedBitsCount(uint32_t(count));
+}
 
 // The nbits of an edge record; 0 for an edge of all zeros, which is not
 // written.
@@ -55,6 +57,12 @@ template <typename... T> constexpr int EdgeBits(T... deltas) {
     int n = SignedBitsCountOf(deltas...);
     return n == 0 ? 0 : (n < MinEdgeBits ? MinEdgeBits : n);
 }
+
+// --- records ------------------------------------------------------------------------
+
+// A RECT as read, its pairs normalised once all four values are in (setting
+// them one by one would swap a positive min against the max still 0).
+TSWFRect MakeSWFRect(const TRectRec& rec);
 
 // --- colours -----------------------------------------------------------------------
 
@@ -73,7 +81,8 @@ template <typename F> auto ReadNamed(const char* name, F&& read) -> decltype(rea
 
 // Deep equality of two owned lists of polymorphic records.
 template <typename T>
-bool EqualLists(const std::vector<std::unique_ptr<T>>& a, const std::vector<std::unique_ptr<T>>& b) {
+bool EqualLists(const std::vector<std::unique_ptr<T>>& a,
+                const std::vector<std::unique_ptr<T>>& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -264,7 +273,12 @@ public:
 
 // --- shape records -----------------------------------------------------------------
 
-enum class TShapeRecordKind : uint8_t { End = 0, StyleChange = 1, StraightEdge = 2, CurvedEdge = 3 };
+enum class TShapeRecordKind : uint8_t {
+    End = 0,
+    StyleChange = 1,
+    StraightEdge = 2,
+    CurvedEdge = 3
+};
 
 class TSWFShapeRecord {
 public:

@@ -1,12 +1,10 @@
+#include "ShapeTestData.h"
+#include "TestData.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFonts.h"
 
-#include "ShapeTestData.h"
-#include "TestData.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <typeinfo>
@@ -57,7 +55,9 @@ struct FontTagCase {
     // Shorter bodies that are complete tags of their own.
     std::set<size_t> CompletePrefixes = {};
 };
-void PrintTo(const FontTagCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const FontTagCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 std::unique_ptr<TSWFDefineFont2> Font2(uint16_t id, std::string name, uint8_t version = 6) {
     auto font = std::make_unique<TSWFDefineFont2>(version);
@@ -126,12 +126,18 @@ std::unique_ptr<TSWFDefineText> TextWithAllStyles() {
 const std::vector<FontTagCase> FontTagCases = {
     // Without glyphs the ANSI flag is written and the layout is not; the one
     // offset entry (the code table's) is 2.
-    {"DefineFont2WithoutGlyphs", 48, 6, [] { return FontWithoutGlyphs(true); },
+    {"DefineFont2WithoutGlyphs",
+     48,
+     6,
+     [] { return FontWithoutGlyphs(true); },
      [] { return FontWithoutGlyphs(false); },
      {0x01, 0x00, 0x10, 0x00, 0x05, 'A', 'r', 'i', 'a', 'l', 0x00, 0x00, 0x02, 0x00},
      {12}},
     // From version 6 the name is UTF-8 and its length counts the UTF-8 bytes.
-    {"DefineFont2NameAsUTF8", 48, 6, [] { return Font2(1, "Caf\xE9"); },
+    {"DefineFont2NameAsUTF8",
+     48,
+     6,
+     [] { return Font2(1, "Caf\xE9"); },
      [] {
          auto font = Font2(1, "Caf\xC3\xA9");
          font->FontFlagsANSI = true;
@@ -139,37 +145,54 @@ const std::vector<FontTagCase> FontTagCases = {
      },
      {0x01, 0x00, 0x10, 0x00, 0x05, 'C', 'a', 'f', 0xC3, 0xA9, 0x00, 0x00, 0x02, 0x00},
      {12}},
-    {"DefineFont2NameBeforeVersion6", 48, 5,
+    {"DefineFont2NameBeforeVersion6",
+     48,
+     5,
      [] {
          auto font = Font2(1, "Caf\xE9", 5);
          font->FontFlagsANSI = true;
          return font;
      },
-     {}, {0x01, 0x00, 0x10, 0x00, 0x04, 'C', 'a', 'f', 0xE9, 0x00, 0x00, 0x02, 0x00}, {11}},
+     {},
+     {0x01, 0x00, 0x10, 0x00, 0x04, 'C', 'a', 'f', 0xE9, 0x00, 0x00, 0x02, 0x00},
+     {11}},
     // Flags 1000 0101 (layout, wide codes, bold), language 1, name "A"; offsets
     // 4 and 10; the glyph; code 'A' as a word; ascent 900, descent 200, leading
     // 0; advance 500; the empty bounds RECT 00; one kerning pair A V -30.
-    {"DefineFont2OneGlyphWithLayout", 48, 6, FontWithLayout, {},
-     {0x02, 0x00, 0x85, 0x01, 0x01, 'A',  0x01, 0x00, 0x04, 0x00, 0x0A, 0x00, 0x10,
-      0x34, 0x8B, 0xBD, 0x1B, 0x00, 'A',  0x00, 0x84, 0x03, 0xC8, 0x00, 0x00, 0x00,
-      0xF4, 0x01, 0x00, 0x01, 0x00, 'A',  0x00, 'V',  0x00, 0xE2, 0xFF}},
+    {"DefineFont2OneGlyphWithLayout",
+     48,
+     6,
+     FontWithLayout,
+     {},
+     {0x02, 0x00, 0x85, 0x01, 0x01, 'A', 0x01, 0x00, 0x04, 0x00, 0x0A, 0x00, 0x10,
+      0x34, 0x8B, 0xBD, 0x1B, 0x00, 'A', 0x00, 0x84, 0x03, 0xC8, 0x00, 0x00, 0x00,
+      0xF4, 0x01, 0x00, 0x01, 0x00, 'A', 0x00, 'V',  0x00, 0xE2, 0xFF}},
     // Two glyphs of only an end record; one-byte codes; an empty name.
-    {"DefineFont2NarrowCodes", 48, 6, FontWithNarrowCodes, {},
+    {"DefineFont2NarrowCodes",
+     48,
+     6,
+     FontWithNarrowCodes,
+     {},
      {0x04, 0x00, 0x10, 0x00, 0x00, 0x02, 0x00, 0x06, 0x00, 0x08, 0x00, 0x0A, 0x00, 0x10, 0x00,
       0x10, 0x00, ' ', 'A'}},
-    {"DefineFont", 10, 6,
+    {"DefineFont",
+     10,
+     6,
      [] {
          auto font = std::make_unique<TSWFDefineFont>();
          font->FontId = 3;
          font->AddGlyph() = testdata::GlyphOutline();
          return font;
      },
-     {}, {0x03, 0x00, 0x02, 0x00, 0x10, 0x34, 0x8B, 0xBD, 0x1B, 0x00},
+     {},
+     {0x03, 0x00, 0x02, 0x00, 0x10, 0x34, 0x8B, 0xBD, 0x1B, 0x00},
      // The id alone is a font without glyphs; a table whose glyph is empty too.
      {2, 4}},
     // Matrix TranslateXMinus20; GlyphBits 2, AdvanceBits 9; a record without
     // style changes (0x80) of three entries: 1 200, 2 -100, 3 255 in 33 bits.
-    {"DefineTextThreeGlyphsIn33Bits", 11, 6,
+    {"DefineTextThreeGlyphsIn33Bits",
+     11,
+     6,
      [] {
          auto text = Text(false, 5, 2, 9);
          text->TextMatrix.SetRec(testdata::MatrixCases[1].Matrix);
@@ -182,11 +205,14 @@ const std::vector<FontTagCase> FontTagCases = {
      {0x05, 0x00, 0x00, 0x0D, 0x60, 0x00, 0x02, 0x09, 0x80, 0x03, 0x59, 0x16, 0x73, 0x7F, 0x80,
       0x00}},
     // Flags 0x8F; font 1, RGB colour, XOffset -40, YOffset 300, height 480, no glyphs.
-    {"DefineTextRecordWithAllStyles", 11, 6, TextWithAllStyles, {},
-     {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x8F, 0x01, 0x00, 0x10, 0x20, 0x30, 0xD8, 0xFF, 0x2C,
-      0x01, 0xE0, 0x01, 0x00, 0x00}},
+    {"DefineTextRecordWithAllStyles", 11, 6, TextWithAllStyles, {}, {0x01, 0x00, 0x00, 0x00, 0x00,
+                                                                     0x00, 0x8F, 0x01, 0x00, 0x10,
+                                                                     0x20, 0x30, 0xD8, 0xFF, 0x2C,
+                                                                     0x01, 0xE0, 0x01, 0x00, 0x00}},
     // Flags 0x84 and an RGBA colour; one entry 0 10 in 1 + 5 bits.
-    {"DefineText2TranslucentColour", 33, 6,
+    {"DefineText2TranslucentColour",
+     33,
+     6,
      [] {
          auto text = Text(true, 6, 1, 5);
          auto rec = std::make_unique<TSWFTextRecord>();
@@ -199,7 +225,9 @@ const std::vector<FontTagCase> FontTagCases = {
      {0x06, 0x00, 0x00, 0x00, 0x01, 0x05, 0x84, 0x10, 0x20, 0x30, 0x80, 0x01, 0x28, 0x00}},
     // Flags 1000 1101 and 0010 0010 (text, read-only, colour, font; layout,
     // HTML); font 2 of 240; black; align 1, leading -2; "v"; "é" as UTF-8.
-    {"DefineEditText", 37, 6,
+    {"DefineEditText",
+     37,
+     6,
      [] {
          auto edit = std::make_unique<TSWFDefineEditText>();
          edit->CharacterId = 9;
@@ -216,7 +244,7 @@ const std::vector<FontTagCase> FontTagCases = {
      },
      {},
      {0x09, 0x00, 0x00, 0x8D, 0x22, 0x02, 0x00, 0xF0, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x01,
-      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0xFF, 'v', 0x00, 0xC3, 0xA9, 0x00}},
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0xFF, 'v',  0x00, 0xC3, 0xA9, 0x00}},
 };
 
 class FontTagVectors : public testing::TestWithParam<FontTagCase> {};
@@ -415,22 +443,29 @@ TEST(FontTags, HostileBodiesFailWithTheRecordNamed) {
         const char* Message;
     };
     std::vector<Case> cases = {
-        {"NumGlyphsBeyondData", 48, {0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x02, 0x00},
+        {"NumGlyphsBeyondData",
+         48,
+         {0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x02, 0x00},
          "OffsetTable"},
-        {"GlyphOffsetsOutOfOrder", 48,
+        {"GlyphOffsetsOutOfOrder",
+         48,
          {0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x02, 0x00, 0x10, 0x00, 0x41},
          "out of order"},
-        {"CodeTableOffsetBeyondData", 48,
+        {"CodeTableOffsetBeyondData",
+         48,
          {0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0xFF, 0x00, 0x10, 0x00, 0x41},
          "GlyphShapeTable"},
         // A glyph of one byte: the header, and no end record before its span ends.
-        {"GlyphRecordsBeyondTheirSpan", 48,
+        {"GlyphRecordsBeyondTheirSpan",
+         48,
          {0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x05, 0x00, 0x10, 0x41},
          "GlyphShapeTable"},
         {"KerningCountBeyondData", 48, kerningBeyondData, "FontKerningTable"},
         {"DefineFontOddFirstOffset", 10, {0x01, 0x00, 0x03, 0x00}, "table size"},
         {"GlyphBitsBeyond32", 11, {0x01, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00}, "beyond 32"},
-        {"TextRecordTypeZero", 11, {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x00},
+        {"TextRecordTypeZero",
+         11,
+         {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x00},
          "TextRecordType"},
     };
     for (const auto& c : cases) {

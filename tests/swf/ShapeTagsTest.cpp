@@ -1,12 +1,10 @@
+#include "ShapeTestData.h"
+#include "TestData.h"
 #include "swf/SWFError.h"
 #include "swf/SWFShapes.h"
 
-#include "ShapeTestData.h"
-#include "TestData.h"
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <random>
 #include <typeinfo>
 
@@ -49,7 +47,9 @@ struct ShapeRecordsCase {
     std::function<TSWFShapeRecordList()> ReadBack;
     Bytes Expected;
 };
-void PrintTo(const ShapeRecordsCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ShapeRecordsCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 auto FillAndMove() {
     return Records(Change([](TSWFStyleChangeRecord& r) {
@@ -62,15 +62,23 @@ auto FillAndMove() {
 const std::vector<ShapeRecordsCase> ShapeRecordsCases = {
     // 0 0 0 0 1 1, move nbits 0, FillStyle0 1 in one bit; edge 1 1, nbits - 2 = 7,
     // 0 0, 200 in 9 bits; end.
-    {"FillAndMoveToOrigin", {1, 0}, TShapeForm::Shape, FillAndMove, {},
+    {"FillAndMoveToOrigin",
+     {1, 0},
+     TShapeForm::Shape,
+     FillAndMove,
+     {},
      {0x0C, 0x1D, 0xC6, 0x40, 0x00}},
     // No style flag: the move flag is written as 1 although it was clear.
-    {"MoveOnlyForcesMoveFlag", {1, 1}, TShapeForm::Shape,
+    {"MoveOnlyForcesMoveFlag",
+     {1, 1},
+     TShapeForm::Shape,
      [] { return Records(Change([](TSWFStyleChangeRecord&) {})); },
      [] { return Records(Change([](TSWFStyleChangeRecord& r) { r.SetMoveTo(0, 0); }), End()); },
      {0x04, 0x00, 0x00}},
     // Empty arrays: all three style flags go, the move stays (nbits 6, 20, -20).
-    {"StyleFlagsDroppedWithoutStyles", {0, 0}, TShapeForm::Shape,
+    {"StyleFlagsDroppedWithoutStyles",
+     {0, 0},
+     TShapeForm::Shape,
      [] {
          return Records(Change([](TSWFStyleChangeRecord& r) {
              r.SetFillStyle0(1);
@@ -82,7 +90,9 @@ const std::vector<ShapeRecordsCase> ShapeRecordsCases = {
      [] { return Records(Change([](TSWFStyleChangeRecord& r) { r.SetMoveTo(20, -20); }), End()); },
      {0x04, 0xCA, 0x58, 0x00}},
     // One fill, no lines: 0 0 0 1 0 0, FillStyle1 1, end.
-    {"LineFlagDroppedWithoutLineStyles", {1, 0}, TShapeForm::Shape,
+    {"LineFlagDroppedWithoutLineStyles",
+     {1, 0},
+     TShapeForm::Shape,
      [] {
          return Records(Change([](TSWFStyleChangeRecord& r) {
              r.SetFillStyle1(1);
@@ -92,25 +102,49 @@ const std::vector<ShapeRecordsCase> ShapeRecordsCases = {
      [] { return Records(Change([](TSWFStyleChangeRecord& r) { r.SetFillStyle1(1); }), End()); },
      {0x12, 0x00}},
     // 1 1, nbits - 2 = 4, 0, vertical 1, -20 as 101100.
-    {"VerticalEdgeMinus20", {0, 0}, TShapeForm::Shape, [] { return Records(Edge(0, -20), End()); },
-     {}, {0xD1, 0xB0, 0x00}},
+    {"VerticalEdgeMinus20",
+     {0, 0},
+     TShapeForm::Shape,
+     [] { return Records(Edge(0, -20), End()); },
+     {},
+     {0xD1, 0xB0, 0x00}},
     // 1 1, nbits - 2 = 2, general 1, 3 as 0011, -4 as 1100.
-    {"GeneralEdge", {0, 0}, TShapeForm::Shape, [] { return Records(Edge(3, -4), End()); }, {},
+    {"GeneralEdge",
+     {0, 0},
+     TShapeForm::Shape,
+     [] { return Records(Edge(3, -4), End()); },
+     {},
      {0xCA, 0x78, 0x00}},
-    {"ZeroLengthEdgesWriteNothing", {0, 0}, TShapeForm::Shape,
-     [] { return Records(Edge(0, 0), Curve(0, 0, 0, 0)); }, [] { return Records(End()); },
+    {"ZeroLengthEdgesWriteNothing",
+     {0, 0},
+     TShapeForm::Shape,
+     [] { return Records(Edge(0, 0), Curve(0, 0, 0, 0)); },
+     [] { return Records(End()); },
      {0x00}},
-    {"EmptyListIsOneEndRecord", {0, 0}, TShapeForm::Shape, [] { return Records(); },
-     [] { return Records(End()); }, {0x00}},
+    {"EmptyListIsOneEndRecord",
+     {0, 0},
+     TShapeForm::Shape,
+     [] { return Records(); },
+     [] { return Records(End()); },
+     {0x00}},
     // 1 0, nbits - 2 = 3, control (10, 0), anchor (0, 10) in 5 bits each.
-    {"CurvedEdge", {0, 0}, TShapeForm::Shape, [] { return Records(Curve(10, 0, 0, 10), End()); },
-     {}, {0x8D, 0x40, 0x02, 0x80}},
-    {"EndRecordInsideIsSkipped", {0, 0}, TShapeForm::Shape,
+    {"CurvedEdge",
+     {0, 0},
+     TShapeForm::Shape,
+     [] { return Records(Curve(10, 0, 0, 10), End()); },
+     {},
+     {0x8D, 0x40, 0x02, 0x80}},
+    {"EndRecordInsideIsSkipped",
+     {0, 0},
+     TShapeForm::Shape,
      [] { return Records(Edge(0, -20), End(), Edge(0, -20)); },
-     [] { return Records(Edge(0, -20), Edge(0, -20), End()); }, {0xD1, 0xB3, 0x46, 0xC0, 0x00}},
+     [] { return Records(Edge(0, -20), Edge(0, -20), End()); },
+     {0xD1, 0xB3, 0x46, 0xC0, 0x00}},
     // 0 1 0 0 0 1 and a move of nbits 0, padded; one RGB fill, no lines; new
     // widths 1 and 0; then 0 0 0 0 1 0 with FillStyle0 1 in the new one bit.
-    {"NewStylesSwitchIndexWidths", {0, 0}, TShapeForm::Shape,
+    {"NewStylesSwitchIndexWidths",
+     {0, 0},
+     TShapeForm::Shape,
      [] {
          return Records(Change([](TSWFStyleChangeRecord& r) {
                             r.SetMoveTo(0, 0);
@@ -118,15 +152,18 @@ const std::vector<ShapeRecordsCase> ShapeRecordsCases = {
                         }),
                         Change([](TSWFStyleChangeRecord& r) { r.SetFillStyle0(1); }), End());
      },
-     {}, {0x44, 0x00, 0x01, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x10, 0x0A, 0x00}},
+     {},
+     {0x44, 0x00, 0x01, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x10, 0x0A, 0x00}},
     // The first glyph record only moves: it is written selecting FillStyle1 = 1
     // and LineStyle with no bits.
-    {"GlyphFirstRecordSelectsFillStyle1", {1, 0}, TShapeForm::Glyph,
+    {"GlyphFirstRecordSelectsFillStyle1",
+     {1, 0},
+     TShapeForm::Glyph,
      [] {
-         return Records(Change([](TSWFStyleChangeRecord& r) { r.SetMoveTo(5, -3); }),
-                        Edge(0, -20));
+         return Records(Change([](TSWFStyleChangeRecord& r) { r.SetMoveTo(5, -3); }), Edge(0, -20));
      },
-     testdata::GlyphOutline, {0x34, 0x8B, 0xBD, 0x1B, 0x00}},
+     testdata::GlyphOutline,
+     {0x34, 0x8B, 0xBD, 0x1B, 0x00}},
 };
 
 class ShapeRecordsVectors : public testing::TestWithParam<ShapeRecordsCase> {};
@@ -156,12 +193,14 @@ struct ShapeTagCase {
     std::function<std::unique_ptr<TSWFDefineShape>()> Make;
     Bytes Expected;
 };
-void PrintTo(const ShapeTagCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ShapeTagCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 std::unique_ptr<TSWFDefineShape> OneFillShape2(uint32_t color) {
     auto shape = std::make_unique<TSWFDefineShape3>(false);
     shape->ShapeId = 1;
-    shape->ShapeBounds.SetRec({0, 200, 0, 0});
+    shape->ShapeBounds = MakeSWFRect({0, 200, 0, 0});
     shape->FillStyles().push_back(std::make_unique<TSWFColorFill>(color));
     shape->Records() = FillAndMove();
     return shape;
@@ -169,19 +208,19 @@ std::unique_ptr<TSWFDefineShape> OneFillShape2(uint32_t color) {
 
 // id; RECT nbits 9 (0, 200, 0, 0); one RGB fill; no lines; widths 1 and 0;
 // the records of FillAndMoveToOrigin.
-const Bytes OneFillShape2Bytes = {0x01, 0x00, 0x48, 0x01, 0x90, 0x00, 0x00, 0x00, 0x01,
-                                  0x00, 0xFF, 0x00, 0x00, 0x00, 0x10, 0x0C, 0x1D, 0xC6,
-                                  0x40, 0x00};
+const Bytes OneFillShape2Bytes = {0x01, 0x00, 0x48, 0x01, 0x90, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                  0xFF, 0x00, 0x00, 0x00, 0x10, 0x0C, 0x1D, 0xC6, 0x40, 0x00};
 
 std::unique_ptr<TSWFDefineShape> ImageFillShape3() {
     auto shape = std::make_unique<TSWFDefineShape3>();
     shape->ShapeId = 2;
-    shape->ShapeBounds.SetRec({-20, 20, -20, 20});
+    shape->ShapeBounds = MakeSWFRect({-20, 20, -20, 20});
     auto fill = std::make_unique<TSWFImageFill>();
     fill->BitmapId = 3;
     fill->Matrix.SetRec(testdata::MatrixCases[2].Matrix);
     shape->FillStyles().push_back(std::move(fill));
-    shape->LineStyles().push_back(std::make_unique<TSWFLineStyle>(20, MakeSWFRGBA(0, 0, 0xFF, 0x80)));
+    shape->LineStyles().push_back(
+        std::make_unique<TSWFLineStyle>(20, MakeSWFRGBA(0, 0, 0xFF, 0x80)));
     shape->Records() = Records(Change([](TSWFStyleChangeRecord& r) {
                                    r.SetFillStyle1(1);
                                    r.SetLineStyle(1);
@@ -194,6 +233,7 @@ std::unique_ptr<TSWFDefineShape> ImageFillShape3() {
 std::unique_ptr<TSWFDefineShape> GradientShape4() {
     auto shape = std::make_unique<TSWFDefineShape4>();
     shape->ShapeId = 1;
+    shape->EdgeBounds = MakeSWFRect({1, 2, 3, 4});
     shape->UsesScalingStrokes = true;
     auto linear = std::make_unique<TSWFGradientFill>();
     linear->SpreadMode = 1;
@@ -222,11 +262,13 @@ const std::vector<ShapeTagCase> ShapeTagCases = {
     // RECT nbits 6; bitmap fill 0x41, id 3, the ScaleOneTranslate matrix; one
     // RGBA line of 20 twips; widths 1 and 1; style change 0 0 1 1 0 1 moving to
     // (-20, -20) in 6 bits with both indices 1; edges (40, 0) and (0, 40) in 7 bits.
-    {"DefineShape3ImageFillAndLine", 32, ImageFillShape3,
-     {0x02, 0x00, 0x35, 0x8A, 0x58, 0xA0, 0x01, 0x41, 0x03, 0x00, 0xC9, 0x00, 0x00,
-      0x40, 0x00, 0x08, 0x64, 0xD8, 0x01, 0x14, 0x00, 0x00, 0x00, 0xFF, 0x80, 0x11,
-      0x34, 0xD6, 0x59, 0xEA, 0x28, 0xD5, 0x50, 0x00}},
-    {"DefineShapeEmpty", 2,
+    {"DefineShape3ImageFillAndLine", 32, ImageFillShape3, {0x02, 0x00, 0x35, 0x8A, 0x58, 0xA0, 0x01,
+                                                           0x41, 0x03, 0x00, 0xC9, 0x00, 0x00, 0x40,
+                                                           0x00, 0x08, 0x64, 0xD8, 0x01, 0x14, 0x00,
+                                                           0x00, 0x00, 0xFF, 0x80, 0x11, 0x34, 0xD6,
+                                                           0x59, 0xEA, 0x28, 0xD5, 0x50, 0x00}},
+    {"DefineShapeEmpty",
+     2,
      [] {
          auto shape = std::make_unique<TSWFDefineShape>();
          shape->ShapeId = 7;
@@ -234,15 +276,16 @@ const std::vector<ShapeTagCase> ShapeTagCases = {
          return std::unique_ptr<TSWFDefineShape>(std::move(shape));
      },
      {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-    // Empty bounds and edge bounds, UsesScalingStrokes; a linear gradient
+    // Empty bounds; edge bounds (1, 2, 3, 4) in 4 bits; UsesScalingStrokes; a linear gradient
     // (spread 1, two records) and a focal one (focal point 0.5 = 0x0080); a
     // LINESTYLE2 of 40 twips: caps 01 and 10, miter join 10 with limit 3.0,
     // NoHScale and NoClose; widths 2 and 1; an end record.
-    {"DefineShape4GradientsAndLineStyle2", 83, GradientShape4,
-     {0x01, 0x00, 0x00, 0x00, 0x01, 0x02, 0x10, 0x00, 0x42, 0x00, 0xFF, 0x00, 0x00,
-      0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x13, 0x00, 0x01, 0x80, 0x00, 0xFF, 0x00,
-      0xFF, 0x80, 0x00, 0x01, 0x28, 0x00, 0x64, 0x06, 0x00, 0x03, 0x11, 0x22, 0x33,
-      0x44, 0x21, 0x00}},
+    {"DefineShape4GradientsAndLineStyle2",
+     83,
+     GradientShape4,
+     {0x01, 0x00, 0x00, 0x20, 0x91, 0xA0, 0x01, 0x02, 0x10, 0x00, 0x42, 0x00, 0xFF, 0x00, 0x00,
+      0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x13, 0x00, 0x01, 0x80, 0x00, 0xFF, 0x00, 0xFF, 0x80,
+      0x00, 0x01, 0x28, 0x00, 0x64, 0x06, 0x00, 0x03, 0x11, 0x22, 0x33, 0x44, 0x21, 0x00}},
 };
 
 class ShapeTagVectors : public testing::TestWithParam<ShapeTagCase> {};
@@ -282,13 +325,18 @@ TEST(ShapeTags, LargeStyleCountsTakeTheExtendedForm) {
     TBitsReader reader(out.Data);
     EXPECT_TRUE(EqualLists(ReadFillStyles(reader, TStyleFormat{}), fills));
 
-    // 254 still fits the single byte.
-    fills.resize(254);
-    TMemoryStream small;
-    TBitsEngine smallEngine(small);
-    WriteFillStyles(smallEngine, fills, TStyleFormat{});
-    EXPECT_EQ(small.Data.front(), 0xFE);
-    EXPECT_EQ(small.Data.size(), 1u + 254 * 4);
+    // 254 still fits the single byte; 255 would read as the escape byte.
+    for (auto [count, prefix] : {std::pair{254, Bytes{0xFE}}, {255, Bytes{0xFF, 0xFF, 0x00}}}) {
+        fills.clear();
+        for (int i = 0; i < count; ++i)
+            fills.push_back(std::make_unique<TSWFColorFill>(Red));
+        TMemoryStream counted;
+        TBitsEngine countedEngine(counted);
+        WriteFillStyles(countedEngine, fills, TStyleFormat{});
+        EXPECT_EQ(Bytes(counted.Data.begin(), counted.Data.begin() + std::ptrdiff_t(prefix.size())),
+                  prefix);
+        EXPECT_EQ(counted.Data.size(), prefix.size() + size_t(count) * 4);
+    }
 }
 
 TEST(ShapeTags, ValuesThatDoNotFitTheirFieldsAreRefused) {
@@ -304,12 +352,14 @@ TEST(ShapeTags, ValuesThatDoNotFitTheirFieldsAreRefused) {
         {"LongCurvedEdge", [] { return Records(Curve(1, 1, 0, -65537)); }, {}, "CurvedEdgeRecord"},
         {"IndexBeyondWidth",
          [] { return Records(Change([](TSWFStyleChangeRecord& r) { r.SetFillStyle0(2); })); },
-         {1, 0}, "FillStyle0 2"},
+         {1, 0},
+         "FillStyle0 2"},
         {"MoveOf32Bits",
          [] {
              return Records(Change([](TSWFStyleChangeRecord& r) { r.SetMoveTo(INT32_MIN, 0); }));
          },
-         {}, "move"},
+         {},
+         "move"},
     };
     for (const auto& c : cases) {
         TMemoryStream out;
@@ -340,9 +390,18 @@ TEST(ShapeTags, HostileBodiesFailWithTheRecordNamed) {
         const char* Message;
     };
     std::vector<Case> cases = {
-        {"FillCountBeyondData", 32, {0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF}, "FillStyles"},
-        {"UnknownFillType", 32, {0x01, 0x00, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00}, "FillStyleType 5"},
-        {"GradientCountBeyondData", 32, {0x01, 0x00, 0x00, 0x01, 0x10, 0x00, 0x0F},
+        // Refused before anything is allocated for the 65535 styles.
+        {"FillCountBeyondData",
+         32,
+         {0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF},
+         "count 65535 of FillStyles"},
+        {"UnknownFillType",
+         32,
+         {0x01, 0x00, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00},
+         "FillStyleType 5"},
+        {"GradientCountBeyondData",
+         32,
+         {0x01, 0x00, 0x00, 0x01, 0x10, 0x00, 0x0F},
          "GradientRecords"},
         {"LineCountBeyondData", 22, {0x01, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x01}, "LineStyles"},
         // A vertical edge, then the data ends before an end record.
@@ -383,7 +442,7 @@ TEST(ShapeTags, BorrowedListsAreWrittenAndLeftAsTheyWere) {
     {
         TSWFDefineShape3 tag(false);
         tag.ShapeId = 1;
-        tag.ShapeBounds.SetRec({0, 200, 0, 0});
+        tag.ShapeBounds = MakeSWFRect({0, 200, 0, 0});
         tag.BorrowLists(fills, lines, records);
         EXPECT_FALSE(tag.OwnsLists());
         EXPECT_EQ(Body(tag), OneFillShape2Bytes);
@@ -422,12 +481,11 @@ TEST(ShapeTags, DescribeSummarisesStylesAndRecords) {
     out.BeginObject();
     OneFillShape2(Red)->Describe(out);
     out.EndObject();
-    EXPECT_EQ(out.Text(),
-              R"({"ShapeId":1,"ShapeBounds":{"Xmin":0,"Xmax":200,"Ymin":0,"Ymax":0},)"
-              R"("FillStyles":[{"FillStyleType":0,"Color":"#FF0000"}],"LineStyles":[],)"
-              R"("ShapeRecords":{"StyleChangeRecords":1,"StraightEdgeRecords":1,)"
-              R"("CurvedEdgeRecords":0,"StyleChanges":[{"MoveDeltaX":0,"MoveDeltaY":0,)"
-              R"("FillStyle0":1}]}})");
+    EXPECT_EQ(out.Text(), R"({"ShapeId":1,"ShapeBounds":{"Xmin":0,"Xmax":200,"Ymin":0,"Ymax":0},)"
+                          R"("FillStyles":[{"FillStyleType":0,"Color":"#FF0000"}],"LineStyles":[],)"
+                          R"("ShapeRecords":{"StyleChangeRecords":1,"StraightEdgeRecords":1,)"
+                          R"("CurvedEdgeRecords":0,"StyleChanges":[{"MoveDeltaX":0,"MoveDeltaY":0,)"
+                          R"("FillStyle0":1}]}})");
 }
 
 TEST(ShapeTags, FactoryMakesEachShapeTagWithItsVersionAndColours) {

@@ -18,7 +18,9 @@ inline std::unique_ptr<TSWFShapeRecord> Curve(int32_t cx, int32_t cy, int32_t ax
     return std::make_unique<TSWFCurvedEdgeRecord>(cx, cy, ax, ay);
 }
 
-inline std::unique_ptr<TSWFShapeRecord> End() { return std::make_unique<TSWFEndShapeRecord>(); }
+inline std::unique_ptr<TSWFShapeRecord> End() {
+    return std::make_unique<TSWFEndShapeRecord>();
+}
 
 template <typename F> std::unique_ptr<TSWFShapeRecord> Change(F&& set) {
     auto rec = std::make_unique<TSWFStyleChangeRecord>();
