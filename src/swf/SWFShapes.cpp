@@ -55,10 +55,11 @@ bool IsBitmapFill(TFillStyleType type) {
            type <= TFillStyleType::NonSmoothedClippedBitmap;
 }
 
-template <typename T> const T* SameClass(const T& self, const T& other) {
+// other as self's own class, or null when it is of another class.
+template <typename T> const T* SameClass(const T& self, const TSWFFillStyle& other) {
     if (typeid(self) != typeid(other))
         return nullptr;
-    return &static_cast<const T&>(other);
+    return static_cast<const T*>(&other);
 }
 
 // The index widths for arrays of the given sizes; both fields have 4 bits.
@@ -378,8 +379,8 @@ void TSWFColorFill::Describe(TJsonWriter& out, TStyleFormat format) const {
 }
 
 bool TSWFColorFill::Equals(const TSWFFillStyle& other) const {
-    auto* o = SameClass<TSWFFillStyle>(*this, other);
-    return o && static_cast<const TSWFColorFill*>(o)->Color.RGBA() == Color.RGBA();
+    auto* o = SameClass(*this, other);
+    return o && o->Color.RGBA() == Color.RGBA();
 }
 
 TSWFImageFill::TSWFImageFill(TFillStyleType type) : TSWFFillStyle(type) {
@@ -416,7 +417,7 @@ void TSWFImageFill::Describe(TJsonWriter& out, TStyleFormat format) const {
 }
 
 bool TSWFImageFill::Equals(const TSWFFillStyle& other) const {
-    auto* o = static_cast<const TSWFImageFill*>(SameClass<TSWFFillStyle>(*this, other));
+    auto* o = SameClass(*this, other);
     return o && o->Type == Type && o->BitmapId == BitmapId && o->Matrix == Matrix;
 }
 
@@ -470,7 +471,7 @@ void TSWFBaseGradientFill::Describe(TJsonWriter& out, TStyleFormat format) const
 }
 
 bool TSWFBaseGradientFill::Equals(const TSWFFillStyle& other) const {
-    auto* o = static_cast<const TSWFBaseGradientFill*>(SameClass<TSWFFillStyle>(*this, other));
+    auto* o = SameClass(*this, other);
     return o && o->Type == Type && o->Matrix == Matrix && o->SpreadMode == SpreadMode &&
            o->InterpolationMode == InterpolationMode && o->GradientRecords == GradientRecords;
 }

@@ -113,6 +113,7 @@ std::unique_ptr<TSWFDefineText> Text(bool text2, uint16_t id, uint8_t glyphBits,
 
 std::unique_ptr<TSWFDefineText> TextWithAllStyles() {
     auto text = Text(false, 1, 0, 0);
+    text->TextBounds = MakeSWFRect({20, 40, 60, 80});
     auto rec = std::make_unique<TSWFTextRecord>();
     rec->SetFontId(1);
     rec->TextColor().SetRGBA(MakeSWFRGBA(0x10, 0x20, 0x30, 0xFF));
@@ -123,6 +124,7 @@ std::unique_ptr<TSWFDefineText> TextWithAllStyles() {
     return text;
 }
 
+// clang-format off
 const std::vector<FontTagCase> FontTagCases = {
     // Without glyphs the ANSI flag is written and the layout is not; the one
     // offset entry (the code table's) is 2.
@@ -204,11 +206,15 @@ const std::vector<FontTagCase> FontTagCases = {
      {},
      {0x05, 0x00, 0x00, 0x0D, 0x60, 0x00, 0x02, 0x09, 0x80, 0x03, 0x59, 0x16, 0x73, 0x7F, 0x80,
       0x00}},
-    // Flags 0x8F; font 1, RGB colour, XOffset -40, YOffset 300, height 480, no glyphs.
-    {"DefineTextRecordWithAllStyles", 11, 6, TextWithAllStyles, {}, {0x01, 0x00, 0x00, 0x00, 0x00,
-                                                                     0x00, 0x8F, 0x01, 0x00, 0x10,
-                                                                     0x20, 0x30, 0xD8, 0xFF, 0x2C,
-                                                                     0x01, 0xE0, 0x01, 0x00, 0x00}},
+    // Bounds (20, 40, 60, 80) in 8 bits; flags 0x8F; font 1, RGB colour,
+    // XOffset -40, YOffset 300, height 480, no glyphs.
+    {"DefineTextRecordWithAllStyles",
+     11,
+     6,
+     TextWithAllStyles,
+     {},
+     {0x01, 0x00, 0x40, 0xA1, 0x41, 0xE2, 0x80, 0x00, 0x00, 0x00, 0x8F, 0x01, 0x00, 0x10, 0x20,
+      0x30, 0xD8, 0xFF, 0x2C, 0x01, 0xE0, 0x01, 0x00, 0x00}},
     // Flags 0x84 and an RGBA colour; one entry 0 10 in 1 + 5 bits.
     {"DefineText2TranslucentColour",
      33,
@@ -246,6 +252,7 @@ const std::vector<FontTagCase> FontTagCases = {
      {0x09, 0x00, 0x00, 0x8D, 0x22, 0x02, 0x00, 0xF0, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x01,
       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0xFF, 'v',  0x00, 0xC3, 0xA9, 0x00}},
 };
+// clang-format on
 
 class FontTagVectors : public testing::TestWithParam<FontTagCase> {};
 
@@ -545,7 +552,7 @@ TEST(FontTags, DescribeUsesTheFormatNames) {
     TextWithAllStyles()->Describe(text);
     text.EndObject();
     EXPECT_EQ(text.Text(),
-              R"({"CharacterId":1,"TextBounds":{"Xmin":0,"Xmax":0,"Ymin":0,"Ymax":0},)"
+              R"({"CharacterId":1,"TextBounds":{"Xmin":20,"Xmax":40,"Ymin":60,"Ymax":80},)"
               R"("TextMatrix":{"HasScale":false,"HasRotate":false,"TranslateX":0,)"
               R"("TranslateY":0},"GlyphBits":0,"AdvanceBits":0,"TextRecords":[{"FontId":1,)"
               R"("TextColor":"#102030","XOffset":-40,"YOffset":300,"TextHeight":480,)"

@@ -59,6 +59,7 @@ auto FillAndMove() {
                    Edge(200, 0), End());
 }
 
+// clang-format off
 const std::vector<ShapeRecordsCase> ShapeRecordsCases = {
     // 0 0 0 0 1 1, move nbits 0, FillStyle0 1 in one bit; edge 1 1, nbits - 2 = 7,
     // 0 0, 200 in 9 bits; end.
@@ -165,6 +166,7 @@ const std::vector<ShapeRecordsCase> ShapeRecordsCases = {
      testdata::GlyphOutline,
      {0x34, 0x8B, 0xBD, 0x1B, 0x00}},
 };
+// clang-format on
 
 class ShapeRecordsVectors : public testing::TestWithParam<ShapeRecordsCase> {};
 
@@ -257,16 +259,18 @@ std::unique_ptr<TSWFDefineShape> GradientShape4() {
     return shape;
 }
 
+// clang-format off
 const std::vector<ShapeTagCase> ShapeTagCases = {
     {"DefineShape2OneFill", 22, [] { return OneFillShape2(Red); }, OneFillShape2Bytes},
     // RECT nbits 6; bitmap fill 0x41, id 3, the ScaleOneTranslate matrix; one
     // RGBA line of 20 twips; widths 1 and 1; style change 0 0 1 1 0 1 moving to
     // (-20, -20) in 6 bits with both indices 1; edges (40, 0) and (0, 40) in 7 bits.
-    {"DefineShape3ImageFillAndLine", 32, ImageFillShape3, {0x02, 0x00, 0x35, 0x8A, 0x58, 0xA0, 0x01,
-                                                           0x41, 0x03, 0x00, 0xC9, 0x00, 0x00, 0x40,
-                                                           0x00, 0x08, 0x64, 0xD8, 0x01, 0x14, 0x00,
-                                                           0x00, 0x00, 0xFF, 0x80, 0x11, 0x34, 0xD6,
-                                                           0x59, 0xEA, 0x28, 0xD5, 0x50, 0x00}},
+    {"DefineShape3ImageFillAndLine",
+     32,
+     ImageFillShape3,
+     {0x02, 0x00, 0x35, 0x8A, 0x58, 0xA0, 0x01, 0x41, 0x03, 0x00, 0xC9, 0x00, 0x00, 0x40, 0x00,
+      0x08, 0x64, 0xD8, 0x01, 0x14, 0x00, 0x00, 0x00, 0xFF, 0x80, 0x11, 0x34, 0xD6, 0x59, 0xEA,
+      0x28, 0xD5, 0x50, 0x00}},
     {"DefineShapeEmpty",
      2,
      [] {
@@ -276,8 +280,9 @@ const std::vector<ShapeTagCase> ShapeTagCases = {
          return std::unique_ptr<TSWFDefineShape>(std::move(shape));
      },
      {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-    // Empty bounds; edge bounds (1, 2, 3, 4) in 4 bits; UsesScalingStrokes; a linear gradient
-    // (spread 1, two records) and a focal one (focal point 0.5 = 0x0080); a
+    // Empty bounds; edge bounds (1, 2, 3, 4) in 4 bits; UsesScalingStrokes; a
+    // linear gradient (spread 1, two records) and a focal one (focal point 0.5 =
+    // 0x0080); a
     // LINESTYLE2 of 40 twips: caps 01 and 10, miter join 10 with limit 3.0,
     // NoHScale and NoClose; widths 2 and 1; an end record.
     {"DefineShape4GradientsAndLineStyle2",
@@ -287,6 +292,7 @@ const std::vector<ShapeTagCase> ShapeTagCases = {
       0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x13, 0x00, 0x01, 0x80, 0x00, 0xFF, 0x00, 0xFF, 0x80,
       0x00, 0x01, 0x28, 0x00, 0x64, 0x06, 0x00, 0x03, 0x11, 0x22, 0x33, 0x44, 0x21, 0x00}},
 };
+// clang-format on
 
 class ShapeTagVectors : public testing::TestWithParam<ShapeTagCase> {};
 
