@@ -74,6 +74,11 @@ TJsonWriter& TJsonWriter::Value(double v) {
         Out += "null";
         return *this;
     }
+    constexpr double ExactIntegerLimit = 9007199254740992.0; // 2^53
+    if (v == std::trunc(v) && std::fabs(v) < ExactIntegerLimit) {
+        Out += std::to_string(int64_t(v));
+        return *this;
+    }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.17g", v);
     // Prefer the shortest form that reads back to the same value.

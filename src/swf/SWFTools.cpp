@@ -185,10 +185,14 @@ void TSWFRect::SetYmax(int32_t v) {
     NormalizeY();
 }
 void TSWFRect::SetRec(const TRectRec& rec) {
-    SetXmin(rec.Xmin);
-    SetXmax(rec.Xmax);
-    SetYmin(rec.Ymin);
-    SetYmax(rec.Ymax);
+    // Both values of a pair first, then normalise: one at a time would swap
+    // against the old partner.
+    FXmin = rec.Xmin;
+    FXmax = rec.Xmax;
+    FYmin = rec.Ymin;
+    FYmax = rec.Ymax;
+    NormalizeX();
+    NormalizeY();
 }
 void TSWFRect::SetWinRect(const TWinRect& rect) {
     FXmin = rect.Left;

@@ -15,6 +15,8 @@ TEST(JsonWriter, NestsAndEscapes) {
         .Value(1)
         .Value(true)
         .Value(0.5)
+        .Value(20.0)
+        .Value(-1e300)
         .EndArray()
         .Key("text")
         .Value("caf\xE9")
@@ -23,7 +25,7 @@ TEST(JsonWriter, NestsAndEscapes) {
         .Key("c")
         .Color(MakeSWFRGBA(0xA6, 0xCA, 0xF0, 0x80), true)
         .EndObject();
-    EXPECT_EQ(out.Text(), R"({"code":26,"name":"Place\"Object\"2\n","list":[1,true,0.5],)"
+    EXPECT_EQ(out.Text(), R"({"code":26,"name":"Place\"Object\"2\n","list":[1,true,0.5,20,-1e+300],)"
                           R"("text":"café","m":{"HasScale":true,"ScaleX":1,"ScaleY":0.5,)"
                           R"("HasRotate":false,"TranslateX":-20,"TranslateY":0},"c":"#A6CAF080"})");
 }

@@ -50,6 +50,8 @@ TEST(Rect, PairsStayNormalised) {
     r.SetXmin(100);
     EXPECT_EQ(r.Xmin(), 0);
     EXPECT_EQ(r.Xmax(), 100);
+    r.SetRec({1, 2, 3, 4});
+    EXPECT_EQ(r.Rec(), (TRectRec{1, 2, 3, 4})) << "a positive minimum survives";
     r.SetWinRect({30, 40, 10, 20});
     EXPECT_EQ(r.Rec(), (TRectRec{10, 30, 20, 40}));
     EXPECT_EQ(NormalizeRect({5, 6, 1, 2}, true), (TRectRec{20, 100, 40, 120}));
