@@ -11,7 +11,7 @@ zlib1g-dev libcrypt-dev libjpeg62-turbo-dev libturbojpeg0-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-vlgothic fonts-cantarell
 libmpg123-dev libsndfile1-dev libsoxr-dev libmp3lame-dev
 qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev
-chromium
+chromium ffmpeg
 "
 
 # Node.js runs the end-to-end harness; a machine that brings its own Node.js (with npm) keeps it.

@@ -1,12 +1,19 @@
 #include "FlashMovie.h"
 
 #include "FlashButton.h"
+#include "FlashFont.h"
+#include "FlashImage.h"
+#include "FlashShape.h"
+#include "FlashSound.h"
 
 #include "swf/SWFDisplayList.h"
 #include "swf/SWFError.h"
+#include "swf/SWFSounds.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace flash {
 
@@ -37,6 +44,104 @@ void TFlashMovie::RegisterCharacter(std::unique_ptr<TFlashIDObject> object) {
 
 TFlashButton& TFlashMovie::AddButton(bool trackAsMenu, bool advanced) {
     return AddCharacter(std::make_unique<TFlashButton>(trackAsMenu, advanced));
+}
+
+swf::TWinRect TFlashMovie::ScaledRect(const swf::TWinRect& rect) const {
+    auto scaled = [&](int32_t v) {
+        int64_t twips = int64_t(v) * UnitFactor();
+        if (twips < std::numeric_limits<int32_t>::min() ||
+            twips > std::numeric_limits<int32_t>::max())
+            throw swf::ESWFError("Movie: coordinate " + std::to_string(v) + " is out of range");
+        return int32_t(twips);
+    };
+    return {scaled(rect.Left), scaled(rect.Top), scaled(rect.Right), scaled(rect.Bottom)};
+}
+
+TFlashShape& TFlashMovie::AddShape(std::unique_ptr<TFlashShape> shape) {
+    if (!shape)
+        shape = std::make_unique<TFlashShape>();
+    return AddCharacter(std::move(shape));
+}
+
+TFlashShape& TFlashMovie::AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return AddRectangle(swf::TWinRect{left, top, right, bottom});
+}
+
+TFlashShape& TFlashMovie::AddRectangle(const swf::TWinRect& rect) {
+    swf::TWinRect bounds = ScaledRect(rect);
+    TFlashShape& shape = AddShape();
+    shape.Bounds().SetWinRect(bounds);
+    // Absolute corners draw the same edges as the deltas and cannot overflow.
+    TFlashEdges& pen = shape.Edges();
+    pen.MoveTo(rect.Left, rect.Top);
+    pen.LineTo(rect.Right, rect.Top);
+    pen.LineTo(rect.Right, rect.Bottom);
+    pen.LineTo(rect.Left, rect.Bottom);
+    pen.LineTo(rect.Left, rect.Top);
+    pen.EndShape();
+    return shape;
+}
+
+TFlashFont& TFlashMovie::AddFont(const TLogFont& font, bool asDevice) {
+    int64_t size = std::abs(int64_t(font.Height)) * UnitFactor();
+    if (size > std::numeric_limits<uint16_t>::max())
+        throw swf::ESWFError("Font \"" + font.Name + "\": a height of " +
+                             std::to_string(font.Height) + " pixels is too large");
+    auto object =
+        std::make_unique<TFlashFont>(font.Name, font.Bold, font.Italic, uint16_t(size), asDevice);
+    TFlashFont& result = AddCharacter(std::move(object));
+    result.SetCharset(font.Charset);
+    return result;
+}
+
+TFlashText& TFlashMovie::AddText(std::u32string_view text, uint32_t color, TFlashFont& font,
+                                 const swf::TWinRect& rect) {
+    swf::TWinRect bounds = ScaledRect(rect);
+    auto object = std::make_unique<TFlashText>(font);
+    object->SetText(text);
+    object->SetColor(color);
+    object->Bounds().SetWinRect(bounds);
+    object->SetTextHeight(font.Size());
+    return AddCharacter(std::move(object));
+}
+
+TFlashText& TFlashMovie::AddText(std::string_view text, uint32_t color, TFlashFont& font,
+                                 const swf::TWinRect& rect) {
+    return AddText(std::u32string_view(Utf8ToCodePoints(text)), color, font, rect);
+}
+
+TFlashImage& TFlashMovie::AddImage(const std::string& fileName) {
+    auto image = std::make_unique<TFlashImage>();
+    if (!fileName.empty())
+        image->LoadFromFile(fileName);
+    return AddCharacter(std::move(image));
+}
+
+TFlashSound& TFlashMovie::AddSound(const std::string& fileName) {
+    auto sound = std::make_unique<TFlashSound>();
+    if (!fileName.empty()) {
+        try {
+            sound->LoadFromFile(fileName);
+        } catch (const swf::ESWFError&) {
+            // Left empty; LoadError keeps the reason for the caller's warnings.
+        }
+    }
+    return AddCharacter(std::move(sound));
+}
+
+TFlashSound& TFlashMovie::BackgroundSound() {
+    if (!FBackgroundSound) {
+        FBackgroundSound = std::make_unique<TFlashSound>();
+        FBackgroundSound->SetOwner(this);
+        FBackgroundSound->Loop = true;
+    }
+    return *FBackgroundSound;
+}
+
+void TFlashMovie::StartSound(const TFlashSound& sound) {
+    auto tag = std::make_unique<swf::TSWFStartSound>();
+    tag->SoundId = sound.CharacterId();
+    AddTag(std::move(tag));
 }
 
 TFlashActionScript& TFlashMovie::FrameActions() {
@@ -97,6 +202,14 @@ void TFlashMovie::MakeStream() {
     bool placed = false;
     {
         swf::TBitsEngine be(BodyStream());
+        TFlashSound* stream =
+            FBackgroundSound && FBackgroundSound->HasData() ? FBackgroundSound.get() : nullptr;
+        if (stream) {
+            swf::TSWFSoundStreamHead2 head;
+            stream->FillStreamHead(head, FrameRate());
+            version = std::max({version, stream->MinVersion(), head.MinVersion()});
+            head.WriteToStream(be);
+        }
         size_t count = Objects.size();
         for (size_t i = 0; i < count; ++i) {
             swf::TBasedSWFObject& item = *Objects[i];
@@ -107,11 +220,13 @@ void TFlashMovie::MakeStream() {
             version = std::max(version, item.MinVersion());
             if (item.ObjectKind() == swf::TObjectKind::SWFTag) {
                 uint16_t code = static_cast<swf::TSWFObject&>(item).TagCode();
-                if (code == uint16_t(swf::TTagCode::ShowFrame))
+                if (code == uint16_t(swf::TTagCode::ShowFrame)) {
+                    if (stream)
+                        stream->WriteStreamBlock(be);
                     ++frames;
-                else if (code == uint16_t(swf::TTagCode::PlaceObject) ||
-                         code == uint16_t(swf::TTagCode::PlaceObject2) ||
-                         code == uint16_t(swf::TTagCode::PlaceObject3))
+                } else if (code == uint16_t(swf::TTagCode::PlaceObject) ||
+                           code == uint16_t(swf::TTagCode::PlaceObject2) ||
+                           code == uint16_t(swf::TTagCode::PlaceObject3))
                     placed = true;
             } else if (auto* place = dynamic_cast<TFlashPlaceObject*>(&item)) {
                 place->SetSWFVersion(uint8_t(version));

@@ -8,11 +8,19 @@
 
 #include <cassert>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace flash {
 
 class TFlashButton;
+class TFlashFont;
+class TFlashImage;
+class TFlashShape;
+class TFlashText;
+struct TLogFont;
+class TFlashSound;
 
 // The movie the generator talks to: an SWF stream that keeps one ordered list
 // of everything the movie contains and turns it into tags in MakeStream. The
@@ -38,6 +46,30 @@ public:
         return result;
     }
     TFlashButton& AddButton(bool trackAsMenu, bool advanced);
+    // A new empty shape when none is given.
+    TFlashShape& AddShape(std::unique_ptr<TFlashShape> shape = nullptr);
+    // A rectangle outline with its bounds, in caller units; no styles yet.
+    TFlashShape& AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    TFlashShape& AddRectangle(const swf::TWinRect& rect);
+    TFlashFont& AddFont(const TLogFont& font, bool asDevice);
+    // color packed R | G<<8 | B<<16 | A<<24; rect in caller units. The UTF-8
+    // form takes the text in the ANSI code page.
+    TFlashText& AddText(std::u32string_view text, uint32_t color, TFlashFont& font,
+                        const swf::TWinRect& rect);
+    TFlashText& AddText(std::string_view text, uint32_t color, TFlashFont& font,
+                        const swf::TWinRect& rect);
+    // Loads the file when a name is given; an image that fails to load is not
+    // added.
+    TFlashImage& AddImage(const std::string& fileName = {});
+    // An event sound. A file that is missing or cannot be used gives an
+    // empty sound whose LoadError says why, for the caller to report.
+    TFlashSound& AddSound(const std::string& fileName);
+    // The stream sound, made (looping, without an id) on first use; owned by
+    // the movie and not in the object list.
+    TFlashSound& BackgroundSound();
+    bool HasBackgroundSound() const { return FBackgroundSound != nullptr; }
+    // Starts an event sound in the frame under construction.
+    void StartSound(const TFlashSound& sound);
 
     // The script of the frame under construction; it enters the list at the
     // next ShowFrame.
@@ -61,11 +93,14 @@ public:
 private:
     void RegisterCharacter(std::unique_ptr<TFlashIDObject> object);
     size_t IndexOf(const swf::TBasedSWFObject& object) const;
+    // Caller units to twips; throws when a value does not fit.
+    swf::TWinRect ScaledRect(const swf::TWinRect& rect) const;
 
     TObjectList Objects;
     uint16_t FNextCharacterId = 1;
     bool IdsExhausted = false;
     std::unique_ptr<TFlashActionScript> FFrameActions;
+    std::unique_ptr<TFlashSound> FBackgroundSound;
 };
 
 } // namespace flash

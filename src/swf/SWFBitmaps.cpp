@@ -26,7 +26,7 @@ constexpr size_t RGBEntrySize = 3;
 constexpr size_t RGBAEntrySize = 4;
 constexpr size_t PixelBytes15 = 2;
 constexpr size_t PixelBytes32 = 4;
-constexpr size_t MaxColorTableEntries = 256;
+[[maybe_unused]] constexpr size_t MaxColorTableEntries = 256;
 
 bool StartsWith(std::span<const uint8_t> data, std::span<const uint8_t> prefix) {
     return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());

@@ -42,7 +42,7 @@ constexpr uint8_t UsesFillWindingRuleFlag = 0x04;
 constexpr uint8_t UsesNonScalingStrokesFlag = 0x02;
 constexpr uint8_t UsesScalingStrokesFlag = 0x01;
 
-constexpr int MaxTwoBitValue = 3;
+[[maybe_unused]] constexpr int MaxTwoBitValue = 3;
 constexpr int LineStyle2ReservedBits = 5;
 
 // A glyph is a SHAPE with one fill bit and no line bits.
@@ -50,7 +50,7 @@ constexpr TShapeBits GlyphShapeBits{1, 0};
 
 constexpr int FocalPointOne = 256; // 1.0 in 8.8
 
-bool IsBitmapFill(TFillStyleType type) {
+[[maybe_unused]] bool IsBitmapFill(TFillStyleType type) {
     return type >= TFillStyleType::RepeatingBitmap &&
            type <= TFillStyleType::NonSmoothedClippedBitmap;
 }

@@ -13,7 +13,7 @@ constexpr int SoundRateBits = 2;
 constexpr int ReservedHeadBits = 4;
 constexpr int ReservedSoundInfoBits = 2;
 constexpr size_t EnvelopePointSize = 8; // Pos44, LeftLevel, RightLevel
-constexpr size_t MaxEnvelopePoints = 255;
+[[maybe_unused]] constexpr size_t MaxEnvelopePoints = 255;
 constexpr int TagCodeShift = 6; // the code sits above the 6-bit short length
 
 bool IsMP3(uint8_t format) {
