@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace generator {
+
+// Reports the progress of a long operation (the movie build, the navigator
+// pictures). The GUI shows it as its progress window, the command line as a
+// bar on a terminal; a build without a reporter uses TNoProgress.
+class TProgress {
+public:
+    virtual ~TProgress() = default;
+    virtual void ProgressShow(const std::string& caption, int minimum, int maximum,
+                              int position) = 0;
+    virtual void ProgressPosition(int position) = 0;
+    // Nothing happens when nothing is shown.
+    virtual void ProgressClose() = 0;
+};
+
+class TNoProgress final : public TProgress {
+public:
+    void ProgressShow(const std::string&, int, int, int) override {}
+    void ProgressPosition(int) override {}
+    void ProgressClose() override {}
+};
+
+// Files a build skipped (missing, unreadable, undecodable), each with the
+// reason, for the caller to report.
+struct TBuildWarning {
+    std::string FileName;
+    std::string Message;
+};
+
+} // namespace generator
