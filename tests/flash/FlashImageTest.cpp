@@ -1,6 +1,7 @@
 #include "flash/FlashImage.h"
 
 #include "BMPFixture.h"
+#include "JPEGFixture.h"
 #include "flash/FlashMovie.h"
 #include "flash/JPEGInfo.h"
 #include "swf/SWFBitmaps.h"
@@ -23,6 +24,7 @@ namespace flash {
 namespace {
 
 using namespace bmpfixture;
+using jpegfixture::EncodeJPEG;
 using TDataKind = TFlashImage::TDataKind;
 
 constexpr uint16_t kEnd = 0, kDefineBitsLossless = 20, kDefineBitsJPEG2 = 21,
@@ -88,34 +90,6 @@ Bytes Gradient(int width, int height) {
                        {uint8_t(40 + x * 8), uint8_t(200 - y * 8), uint8_t(100 + x * 4)});
     }
     return rgb;
-}
-
-Bytes EncodeJPEG(const Bytes& rgb, int width, int height, bool progressive, int quality = 75) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = JDIMENSION(width);
-    c.image_height = JDIMENSION(height);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (progressive)
-        jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        auto* row = const_cast<JSAMPLE*>(rgb.data() + size_t(c.next_scanline) * width * 3);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    jpeg_destroy_compress(&c);
-    return out;
 }
 
 // A temporary folder of files per test.

@@ -6,44 +6,23 @@
 #include "swf/SWFFile.h"
 #include "swf/SWFTagFactory.h"
 
+#include "WrittenMovie.h"
+
 #include <gtest/gtest.h>
 
 namespace flash {
 namespace {
 
+using writtenmovie::Codes;
+using writtenmovie::ReadTag;
+using writtenmovie::Written;
+
+using writtenmovie::PixelMovie;
+
 using Bytes = std::vector<uint8_t>;
 
-// The movie the generator makes: pixel units, version 6, compressed.
-std::unique_ptr<TFlashMovie> PixelMovie() {
-    auto movie = std::make_unique<TFlashMovie>(0, 0, 480 * 20, 360 * 20, 30, false);
-    movie->SetPixelUnits(true);
-    movie->SetVersion(6);
-    movie->SetCompressed(true);
-    return movie;
-}
 
-// The tags of a made movie, read back.
-swf::TSWFFile Written(TFlashMovie& movie) {
-    movie.MakeStream();
-    swf::TMemoryStream out;
-    movie.SaveToStream(out);
-    return swf::ReadSWFFile(out.Data);
-}
 
-std::vector<uint16_t> Codes(const swf::TSWFFile& file) {
-    std::vector<uint16_t> codes;
-    for (const auto& tag : file.Tags)
-        codes.push_back(tag.Code);
-    return codes;
-}
-
-template <typename T> std::unique_ptr<T> ReadTag(const swf::TSWFFile& file, size_t index) {
-    auto object = swf::ReadTagObject(file, file.Tags.at(index));
-    auto* typed = dynamic_cast<T*>(object.get());
-    EXPECT_NE(typed, nullptr) << "tag " << index;
-    object.release();
-    return std::unique_ptr<T>(typed);
-}
 
 constexpr uint16_t ShowFrame = 1, End = 0, DoAction = 12, PlaceObject2 = 26,
                    RemoveObject2 = 28, DefineButton2 = 34;

@@ -11,12 +11,18 @@
 
 #include <cstdio>
 #include <filesystem>
+#include "WrittenMovie.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace flash {
 namespace {
+
+using writtenmovie::Codes;
+using writtenmovie::ReadTag;
+using writtenmovie::Written;
 
 using namespace fixtures;
 
@@ -28,27 +34,8 @@ std::unique_ptr<TFlashMovie> Movie(float frameRate) {
     return std::make_unique<TFlashMovie>(0, 0, 320 * 20, 240 * 20, frameRate, false);
 }
 
-swf::TSWFFile Written(TFlashMovie& movie) {
-    movie.MakeStream();
-    swf::TMemoryStream out;
-    movie.SaveToStream(out);
-    return swf::ReadSWFFile(out.Data);
-}
 
-std::vector<uint16_t> Codes(const swf::TSWFFile& file) {
-    std::vector<uint16_t> codes;
-    for (const auto& tag : file.Tags)
-        codes.push_back(tag.Code);
-    return codes;
-}
 
-template <typename T> std::unique_ptr<T> ReadTag(const swf::TSWFFile& file, size_t index) {
-    auto object = swf::ReadTagObject(file, file.Tags.at(index));
-    auto* typed = dynamic_cast<T*>(object.get());
-    EXPECT_NE(typed, nullptr) << "tag " << index;
-    object.release();
-    return std::unique_ptr<T>(typed);
-}
 
 struct TBlock {
     Bytes Body;

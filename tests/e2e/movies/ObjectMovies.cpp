@@ -13,12 +13,14 @@
 #include "swf/JsonWriter.h"
 #include "swf/SWFBitmaps.h"
 
+#include "BMPFixture.h"
+#include "JPEGFixture.h"
+
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <lame/lame.h>
 #include <sstream>
 
@@ -55,85 +57,37 @@ std::string RunCommand(const std::string& command, int* status = nullptr) {
     return output;
 }
 
-void Put16(Bytes& b, uint32_t v) { b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)}); }
-void Put32(Bytes& b, uint32_t v) {
-    b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-}
-
-// A BMP written from the format: file header, info header, palette, pixels.
-Bytes BMP(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
-          const std::vector<uint32_t>& palette, const Bytes& pixels) {
-    Bytes info;
-    Put32(info, 40);
-    Put32(info, uint32_t(width));
-    Put32(info, uint32_t(height));
-    Put16(info, 1);
-    Put16(info, bits);
-    Put32(info, compression);
-    Put32(info, uint32_t(pixels.size()));
-    Put32(info, 2835);
-    Put32(info, 2835);
-    Put32(info, uint32_t(palette.size()));
-    Put32(info, 0);
-    Bytes file = {'B', 'M'};
-    uint32_t offset = uint32_t(14 + info.size() + 4 * palette.size());
-    Put32(file, uint32_t(offset + pixels.size()));
-    Put32(file, 0);
-    Put32(file, offset);
-    file.insert(file.end(), info.begin(), info.end());
-    for (uint32_t bgr : palette)
-        Put32(file, bgr);
-    file.insert(file.end(), pixels.begin(), pixels.end());
-    return file;
-}
-
 constexpr int Side = 40;
 
-// 8-bit RLE: each row a run of 20 yellow (index 0) then 20 cyan (index 1);
-// palette entries are B, G, R, 0.
+// 8-bit RLE: each row a run of 20 yellow (index 0) then 20 cyan (index 1).
 Bytes YellowCyanRLE8() {
-    Bytes data;
+    bmpfixture::TBMPFile bmp;
+    bmp.Width = bmp.Height = Side;
+    bmp.Bits = 8;
+    bmp.Compression = 1;
+    bmp.Palette = {{0, 255, 255, 0}, {255, 255, 0, 0}}; // B, G, R: yellow, cyan
+    bmp.ColorsUsed = 2;
     for (int y = 0; y < Side; ++y)
-        data.insert(data.end(), {20, 0, 20, 1, 0, 0});
-    data.insert(data.end(), {0, 1});
-    return BMP(Side, Side, 8, 1, {0x00FFFF00, 0x0000FFFF}, data);
+        bmp.Pixels.insert(bmp.Pixels.end(), {20, 0, 20, 1, 0, 0});
+    bmp.Pixels.insert(bmp.Pixels.end(), {0, 1});
+    return bmp.Build();
 }
 
 // 16-bit 5-5-5 magenta.
 Bytes Magenta16() {
-    Bytes data;
+    bmpfixture::TBMPFile bmp;
+    bmp.Width = bmp.Height = Side;
+    bmp.Bits = 16;
     for (int i = 0; i < Side * Side; ++i)
-        Put16(data, 0x7C1F);
-    return BMP(Side, Side, 16, 0, {}, data);
+        bmpfixture::Put16(bmp.Pixels, 0x7C1F);
+    return bmp.Build();
 }
 
 Bytes GreenJPEG() {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = Side;
-    c.image_height = Side;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    Bytes row;
-    for (int x = 0; x < Side; ++x)
-        row.insert(row.end(), {0, 200, 0});
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&c, &p, 1);
-    }
-    jpeg_finish_compress(&c);
-    Bytes jpeg(buffer, buffer + size);
-    jpeg_destroy_compress(&c);
-    free(buffer);
-    return jpeg;
+    Bytes rgb;
+    for (int i = 0; i < Side * Side; ++i)
+        rgb.insert(rgb.end(), {0, 200, 0});
+    return jpegfixture::EncodeJPEG(rgb, Side, Side, false, 95);
 }
 
 // ARGB red: rows 0-13 at alpha 255, 14-27 at 128, 28-39 at 0.
@@ -284,6 +238,8 @@ std::vector<int16_t> Tone(uint32_t rate, double seconds) {
 }
 
 Bytes Wav(const std::vector<int16_t>& pcm, uint32_t rate) {
+    using bmpfixture::Put16;
+    using bmpfixture::Put32;
     Bytes fmt;
     Put16(fmt, 1);
     Put16(fmt, 1);
