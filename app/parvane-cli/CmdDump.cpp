@@ -1,7 +1,6 @@
 // parvane-cli dump MOVIE.swf: the header and every tag of a movie as JSON
 // lines, so users and tests can look inside a published movie.
 #include "Cli.h"
-
 #include "swf/SWFDump.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"

@@ -39,9 +39,13 @@ void TFlashActionScript::GotoAndStop(uint16_t frame) {
     List->Add<swf::TSWFActionGotoFrame2>(false);
 }
 
-void TFlashActionScript::Play() { List->Add<swf::TSWFActionPlay>(); }
+void TFlashActionScript::Play() {
+    List->Add<swf::TSWFActionPlay>();
+}
 
-void TFlashActionScript::Stop() { List->Add<swf::TSWFActionStop>(); }
+void TFlashActionScript::Stop() {
+    List->Add<swf::TSWFActionStop>();
+}
 
 void TFlashActionScript::GetURL(const std::string& url, const std::string& target) {
     List->Add<swf::TSWFActionGetUrl>(url, target);
@@ -57,7 +61,9 @@ void TFlashActionScript::Assign(const swf::TBasedSWFObject& source) {
     List->AssignActions(*script.List);
 }
 
-int TFlashActionScript::MinVersion() const { return std::max(1, List->ActionsMinVersion()); }
+int TFlashActionScript::MinVersion() const {
+    return std::max(1, List->ActionsMinVersion());
+}
 
 void TFlashActionScript::WriteToStream(swf::TBitsEngine& be) {
     swf::TSWFDoAction tag(*List);

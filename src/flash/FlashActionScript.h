@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FlashObject.h"
-
 #include "swf/SWFActions.h"
 
 #include <memory>

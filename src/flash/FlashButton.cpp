@@ -22,7 +22,7 @@ TFlashButton::TFlashButton(bool trackAsMenu, bool advanced) : Script(nullptr) {
 }
 
 swf::TSWFButtonRecord& TFlashButton::AddRecord(const TFlashVisualObject& obj, uint8_t states,
-                                              uint16_t depth) {
+                                               uint16_t depth) {
     swf::TSWFButtonRecord& record = ButtonTag().AddRecord(obj.CharacterId(), states, depth);
     if (Advanced())
         record.ColorTransform();

@@ -2,7 +2,6 @@
 
 #include "FlashActionScript.h"
 #include "FlashObject.h"
-
 #include "swf/SWFButtons.h"
 #include "swf/SWFSounds.h"
 
@@ -21,8 +20,7 @@ public:
     bool Advanced() const { return Button2 != nullptr; }
     // states: swf::ButtonState bits. An advanced button's record carries a
     // colour transform with alpha, which the caller may set.
-    swf::TSWFButtonRecord& AddRecord(const TFlashVisualObject& obj, uint8_t states,
-                                     uint16_t depth);
+    swf::TSWFButtonRecord& AddRecord(const TFlashVisualObject& obj, uint8_t states, uint16_t depth);
     // The script pointed at the list run on a release over the button.
     TFlashActionScript& ReleaseActions();
     // The state sounds; the tag is written only when one of them is set.

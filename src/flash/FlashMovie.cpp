@@ -5,7 +5,6 @@
 #include "FlashImage.h"
 #include "FlashShape.h"
 #include "FlashSound.h"
-
 #include "swf/SWFDisplayList.h"
 #include "swf/SWFError.h"
 #include "swf/SWFSounds.h"
@@ -166,7 +165,9 @@ void TFlashMovie::RemoveObject(uint16_t depth, const TFlashIDObject* obj) {
         AddTag(std::make_unique<swf::TSWFRemoveObject2>(depth));
 }
 
-void TFlashMovie::AddTag(std::unique_ptr<swf::TSWFObject> tag) { Objects.push_back(std::move(tag)); }
+void TFlashMovie::AddTag(std::unique_ptr<swf::TSWFObject> tag) {
+    Objects.push_back(std::move(tag));
+}
 
 void TFlashMovie::ShowFrame(uint16_t count) {
     if (FFrameActions)

@@ -3,7 +3,6 @@
 #include "FlashActionScript.h"
 #include "FlashObject.h"
 #include "FlashPlaceObject.h"
-
 #include "swf/SWFStream.h"
 
 #include <cassert>

@@ -17,6 +17,8 @@ void TFlashObject::SetOwner(TFlashMovie* owner) {
     OwnerChanged();
 }
 
-int TFlashObject::UnitFactor() const { return FOwner ? FOwner->UnitFactor() : 1; }
+int TFlashObject::UnitFactor() const {
+    return FOwner ? FOwner->UnitFactor() : 1;
+}
 
 } // namespace flash

@@ -17,9 +17,13 @@ TFlashPlaceObject::TFlashPlaceObject(TFlashMovie* owner, uint16_t depth,
         Tag.SetCharacterId(obj->CharacterId());
 }
 
-void TFlashPlaceObject::SetRotate(float angle) { Tag.Matrix().SetRotate(angle); }
+void TFlashPlaceObject::SetRotate(float angle) {
+    Tag.Matrix().SetRotate(angle);
+}
 
-void TFlashPlaceObject::SetScale(float scaleX, float scaleY) { Tag.Matrix().SetScale(scaleX, scaleY); }
+void TFlashPlaceObject::SetScale(float scaleX, float scaleY) {
+    Tag.Matrix().SetScale(scaleX, scaleY);
+}
 
 void TFlashPlaceObject::SetTranslate(int32_t x, int32_t y) {
     if (x == 0 && y == 0 && !Tag.HasMatrix())
@@ -34,8 +38,8 @@ void TFlashPlaceObject::Assign(const swf::TBasedSWFObject& source) {
 }
 
 bool TFlashPlaceObject::NeedsPlaceObject3() const {
-    return (Tag.HasBlendMode() && Tag.BlendMode() > NormalBlendModeLimit) ||
-           Tag.HasFilterList() || Tag.HasCacheAsBitmap();
+    return (Tag.HasBlendMode() && Tag.BlendMode() > NormalBlendModeLimit) || Tag.HasFilterList() ||
+           Tag.HasCacheAsBitmap();
 }
 
 int TFlashPlaceObject::MinVersion() const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FlashObject.h"
-
 #include "swf/SWFDisplayList.h"
 
 namespace flash {

@@ -1,7 +1,6 @@
 #include "FlashSound.h"
 
 #include "AudioInput.h"
-
 #include "swf/SWFError.h"
 
 #include <algorithm>

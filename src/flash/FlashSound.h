@@ -2,7 +2,6 @@
 
 #include "FlashObject.h"
 #include "SoundSource.h"
-
 #include "swf/SWFSounds.h"
 
 #include <cstdint>

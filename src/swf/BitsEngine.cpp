@@ -75,7 +75,9 @@ void TBitsEngine::WriteRGBA(uint32_t packed) {
     Stream.Write(bytes, 4);
 }
 
-void TBitsEngine::WriteSingle(float x) { WriteDWord(std::bit_cast<uint32_t>(x)); }
+void TBitsEngine::WriteSingle(float x) {
+    WriteDWord(std::bit_cast<uint32_t>(x));
+}
 
 void TBitsEngine::WriteString(std::string_view s, bool terminate, bool utf8) {
     std::string converted;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Streams.h"
 #include "SWFTools.h"
+#include "Streams.h"
 
 #include <cstdint>
 #include <span>

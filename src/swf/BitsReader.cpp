@@ -18,8 +18,7 @@ void TBitsReader::Require(size_t count, const char* what) const {
 
 void TBitsReader::RequireItems(uint64_t count, size_t itemSize, const char* what) const {
     if (itemSize != 0 && count > Remaining() / itemSize)
-        Fail(std::string("count ") + std::to_string(count) + " of " + what +
-             " exceeds the data");
+        Fail(std::string("count ") + std::to_string(count) + " of " + what + " exceeds the data");
 }
 
 uint32_t TBitsReader::ReadUBits(int n) {
@@ -86,7 +85,9 @@ uint32_t TBitsReader::ReadRGBA() {
     return c;
 }
 
-float TBitsReader::ReadSingle() { return std::bit_cast<float>(ReadDWord()); }
+float TBitsReader::ReadSingle() {
+    return std::bit_cast<float>(ReadDWord());
+}
 
 std::string TBitsReader::ReadString() {
     AlignBits();

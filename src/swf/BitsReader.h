@@ -15,8 +15,7 @@ namespace swf {
 class TBitsReader {
 public:
     // base: the offset of data[0] in the file, used in error messages.
-    explicit TBitsReader(std::span<const uint8_t> data, size_t base = 0)
-        : Data(data), Base(base) {}
+    explicit TBitsReader(std::span<const uint8_t> data, size_t base = 0) : Data(data), Base(base) {}
 
     size_t Position() const { return Pos; }
     size_t Remaining() const { return Data.size() - Pos; }

@@ -186,8 +186,8 @@ TJsonWriter& TJsonWriter::ColorTransform(const TColorTransformRec& c) {
 TJsonWriter& TJsonWriter::Color(uint32_t packed, bool withAlpha) {
     char buffer[16];
     if (withAlpha)
-        std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", packed & 0xFF,
-                      packed >> 8 & 0xFF, packed >> 16 & 0xFF, packed >> 24 & 0xFF);
+        std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X%02X", packed & 0xFF, packed >> 8 & 0xFF,
+                      packed >> 16 & 0xFF, packed >> 24 & 0xFF);
     else
         std::snprintf(buffer, sizeof buffer, "#%02X%02X%02X", packed & 0xFF, packed >> 8 & 0xFF,
                       packed >> 16 & 0xFF);

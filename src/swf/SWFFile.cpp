@@ -73,8 +73,8 @@ TSWFFile ReadSWFFile(std::span<const uint8_t> data) {
                         " is shorter than the header at offset 4");
 
     if (file.Signature == "CWS") {
-        std::vector<uint8_t> body = Inflate(data.subspan(FixedHeaderSize),
-                                            file.FileLength - FixedHeaderSize);
+        std::vector<uint8_t> body =
+            Inflate(data.subspan(FixedHeaderSize), file.FileLength - FixedHeaderSize);
         file.Bytes.reserve(FixedHeaderSize + body.size());
         file.Bytes.assign(data.begin(), data.begin() + FixedHeaderSize);
         file.Bytes.insert(file.Bytes.end(), body.begin(), body.end());

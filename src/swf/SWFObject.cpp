@@ -82,7 +82,9 @@ constexpr std::array<std::string_view, 94> TagNames = [] {
 
 } // namespace
 
-std::string_view TagName(uint16_t code) { return code < TagNames.size() ? TagNames[code] : ""; }
+std::string_view TagName(uint16_t code) {
+    return code < TagNames.size() ? TagNames[code] : "";
+}
 
 void WriteTagHeader(TBitsEngine& be, uint16_t code, uint32_t bodySize) {
     assert(be.PendingBits() == 0 && "tags start on a byte boundary");

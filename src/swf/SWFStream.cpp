@@ -23,7 +23,9 @@ TBasedSWFStream::TBasedSWFStream(int32_t xMin, int32_t yMin, int32_t xMax, int32
     SetFrameRate(frameRate);
 }
 
-void TBasedSWFStream::SetPixelUnits(bool pixelUnits) { FPixelUnits = pixelUnits; }
+void TBasedSWFStream::SetPixelUnits(bool pixelUnits) {
+    FPixelUnits = pixelUnits;
+}
 
 void TBasedSWFStream::SetVersion(int version) {
     if (FCompressed && version < MinCompressedVersion)

@@ -12,9 +12,8 @@ namespace swf {
 
 std::unique_ptr<TSWFObject> CreateTagObject(uint16_t code, uint8_t swfVersion) {
     using Creator = std::unique_ptr<TSWFObject> (*)(uint16_t, uint8_t);
-    for (Creator create : {CreateDisplayListTagObject, CreateShapeTagObject,
-                           CreateBitmapTagObject, CreateFontTagObject, CreateSoundTagObject,
-                           CreateButtonTagObject}) {
+    for (Creator create : {CreateDisplayListTagObject, CreateShapeTagObject, CreateBitmapTagObject,
+                           CreateFontTagObject, CreateSoundTagObject, CreateButtonTagObject}) {
         if (auto tag = create(code, swfVersion))
             return tag;
     }

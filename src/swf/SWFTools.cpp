@@ -14,7 +14,9 @@ int32_t FloatToFixed(double x) {
     return static_cast<int32_t>(scaled);
 }
 
-double FixedToFloat(int32_t v) { return v / 65536.0; }
+double FixedToFloat(int32_t v) {
+    return v / 65536.0;
+}
 
 uint16_t FloatToFixed8(double x) {
     double whole = std::trunc(x);
@@ -25,7 +27,9 @@ uint16_t FloatToFixed8(double x) {
     return static_cast<uint16_t>(value & 0xFFFF);
 }
 
-double Fixed8ToFloat(uint16_t w) { return (w >> 8) + (w & 0xFF) / 256.0; }
+double Fixed8ToFloat(uint16_t w) {
+    return (w >> 8) + (w & 0xFF) / 256.0;
+}
 
 namespace {
 
@@ -77,7 +81,9 @@ uint32_t ColorToSWFRGBA(TColor color, uint8_t alpha) {
     return ReplaceAlpha(alpha, ResolveSystemColor(color));
 }
 
-TSWFRGBRec ColorToSWFRGB(TColor color) { return PackedToSWFRGB(ResolveSystemColor(color)); }
+TSWFRGBRec ColorToSWFRGB(TColor color) {
+    return PackedToSWFRGB(ResolveSystemColor(color));
+}
 
 bool IsValidUtf8(std::string_view text) {
     size_t i = 0;
@@ -292,8 +298,12 @@ void TSWFMatrix::SetTranslate(int32_t x, int32_t y) {
 // --- TSWFColorTransform ------------------------------------------------------------------
 
 namespace {
-int32_t ClampAdd(int32_t v) { return std::clamp(v, -255, 255); }
-int32_t ClampMult(int32_t v) { return std::clamp(v, 0, 256); }
+int32_t ClampAdd(int32_t v) {
+    return std::clamp(v, -255, 255);
+}
+int32_t ClampMult(int32_t v) {
+    return std::clamp(v, 0, 256);
+}
 } // namespace
 
 void TSWFColorTransform::SetAddR(int32_t v) {

@@ -68,7 +68,9 @@ struct TSWFRGBRec {
     uint8_t R = 0, G = 0, B = 0;
     friend bool operator==(const TSWFRGBRec&, const TSWFRGBRec&) = default;
 };
-constexpr TSWFRGBRec MakeSWFRGB(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b}; }
+constexpr TSWFRGBRec MakeSWFRGB(uint8_t r, uint8_t g, uint8_t b) {
+    return {r, g, b};
+}
 constexpr TSWFRGBRec PackedToSWFRGB(uint32_t packed) {
     return {uint8_t(packed), uint8_t(packed >> 8), uint8_t(packed >> 16)};
 }

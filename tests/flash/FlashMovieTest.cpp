@@ -1,12 +1,11 @@
-#include "flash/FlashButton.h"
 #include "flash/FlashMovie.h"
 
+#include "WrittenMovie.h"
+#include "flash/FlashButton.h"
 #include "swf/SWFDisplayList.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFile.h"
 #include "swf/SWFTagFactory.h"
-
-#include "WrittenMovie.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +20,8 @@ using writtenmovie::PixelMovie;
 
 using Bytes = std::vector<uint8_t>;
 
-
-
-
-constexpr uint16_t ShowFrame = 1, End = 0, DoAction = 12, PlaceObject2 = 26,
-                   RemoveObject2 = 28, DefineButton2 = 34;
+constexpr uint16_t ShowFrame = 1, End = 0, DoAction = 12, PlaceObject2 = 26, RemoveObject2 = 28,
+                   DefineButton2 = 34;
 
 TEST(FlashMovie, CharacterIdsComeFromOneCounter) {
     auto movie = PixelMovie();
@@ -53,15 +49,14 @@ TEST(FlashMovie, FramesActionsAndRemovals) {
     movie->ShowFrame(5);
     EXPECT_EQ(movie->FrameCount(), 6);
     swf::TSWFFile file = Written(*movie);
-    EXPECT_EQ(Codes(file), (std::vector<uint16_t>{DoAction, ShowFrame, RemoveObject2, ShowFrame,
-                                                  ShowFrame, ShowFrame, ShowFrame, ShowFrame,
-                                                  End}));
+    EXPECT_EQ(Codes(file),
+              (std::vector<uint16_t>{DoAction, ShowFrame, RemoveObject2, ShowFrame, ShowFrame,
+                                     ShowFrame, ShowFrame, ShowFrame, End}));
     EXPECT_EQ(file.FrameCount, 6);
     auto body = file.Body(file.Tags[0]);
     // Push 3, GotoFrame2 (play), Stop, end of actions.
-    EXPECT_EQ(Bytes(body.begin(), body.end()),
-              Bytes({0x96, 0x05, 0x00, 0x07, 0x03, 0x00, 0x00, 0x00, 0x9F, 0x01, 0x00, 0x01,
-                     0x07, 0x00}));
+    EXPECT_EQ(Bytes(body.begin(), body.end()), Bytes({0x96, 0x05, 0x00, 0x07, 0x03, 0x00, 0x00,
+                                                      0x00, 0x9F, 0x01, 0x00, 0x01, 0x07, 0x00}));
 }
 
 TEST(FlashMovie, MakeStreamTwiceGivesTheSameBodyAndKeepsVersionSix) {
@@ -82,9 +77,9 @@ TEST(FlashMovie, EmptyMovieWritesOnlyEnd) {
     movie.MakeStream();
     swf::TMemoryStream out;
     movie.SaveToStream(out);
-    EXPECT_EQ(out.Data, Bytes({0x46, 0x57, 0x53, 0x05, 0x17, 0x00, 0x00, 0x00, 0x78, 0x00, 0x05,
-                               0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00,
-                               0x00}));
+    EXPECT_EQ(out.Data,
+              Bytes({0x46, 0x57, 0x53, 0x05, 0x17, 0x00, 0x00, 0x00, 0x78, 0x00, 0x05, 0x5F,
+                     0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00}));
 }
 
 TEST(FlashMovie, ObjectsNeedingANewerVersionRaiseIt) {

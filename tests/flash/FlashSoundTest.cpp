@@ -1,18 +1,16 @@
-#include "flash/FlashMovie.h"
 #include "flash/FlashSound.h"
-#include "flash/MPEGaudio.h"
 
+#include "SoundFixtures.h"
+#include "WrittenMovie.h"
+#include "flash/FlashMovie.h"
+#include "flash/MPEGaudio.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFile.h"
 #include "swf/SWFSounds.h"
 #include "swf/SWFTagFactory.h"
 
-#include "SoundFixtures.h"
-
 #include <cstdio>
 #include <filesystem>
-#include "WrittenMovie.h"
-
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -33,9 +31,6 @@ constexpr uint8_t LongLength = 0x3F;
 std::unique_ptr<TFlashMovie> Movie(float frameRate) {
     return std::make_unique<TFlashMovie>(0, 0, 320 * 20, 240 * 20, frameRate, false);
 }
-
-
-
 
 struct TBlock {
     Bytes Body;

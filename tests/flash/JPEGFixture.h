@@ -12,7 +12,8 @@ namespace jpegfixture {
 using Bytes = std::vector<uint8_t>;
 
 // rgb: height rows of width R, G, B pixels.
-inline Bytes EncodeJPEG(const Bytes& rgb, int width, int height, bool progressive, int quality = 75) {
+inline Bytes EncodeJPEG(const Bytes& rgb, int width, int height, bool progressive,
+                        int quality = 75) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);

@@ -1,9 +1,8 @@
+#include "SoundFixtures.h"
 #include "flash/MPEGaudio.h"
 #include "flash/SoundSource.h"
 #include "flash/WaveReader.h"
 #include "swf/SWFError.h"
-
-#include "SoundFixtures.h"
 
 #include <cmath>
 #include <cstdio>

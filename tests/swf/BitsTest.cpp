@@ -1,8 +1,7 @@
+#include "TestData.h"
 #include "swf/BitsEngine.h"
 #include "swf/BitsReader.h"
 #include "swf/SWFError.h"
-
-#include "TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +78,7 @@ TEST(BitsEngine, ColoursStringsAndNumbers) {
               Bytes({1, 2, 3}));
     EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteRGBA(MakeSWFRGBA(1, 2, 3, 4)); }),
               Bytes({1, 2, 3, 4}));
-    EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteString("ab", true); }),
-              Bytes({'a', 'b', 0}));
+    EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteString("ab", true); }), Bytes({'a', 'b', 0}));
     EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteString("ab", false); }), Bytes({'a', 'b'}));
     // "é" in Windows-1252 becomes its two UTF-8 bytes; valid UTF-8 stays as it is.
     EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteString("\xE9", true, true); }),
@@ -88,8 +86,7 @@ TEST(BitsEngine, ColoursStringsAndNumbers) {
     EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteString("\xC3\xA9", false, true); }),
               Bytes({0xC3, 0xA9}));
     EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteFixed(1.5); }), Bytes({0, 0x80, 1, 0}));
-    EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteSingle(1.0f); }),
-              Bytes({0, 0, 0x80, 0x3F}));
+    EXPECT_EQ(Written([](TBitsEngine& be) { be.WriteSingle(1.0f); }), Bytes({0, 0, 0x80, 0x3F}));
 }
 
 class RectVectors : public testing::TestWithParam<testdata::RectCase> {};

@@ -25,9 +25,10 @@ TEST(JsonWriter, NestsAndEscapes) {
         .Key("c")
         .Color(MakeSWFRGBA(0xA6, 0xCA, 0xF0, 0x80), true)
         .EndObject();
-    EXPECT_EQ(out.Text(), R"({"code":26,"name":"Place\"Object\"2\n","list":[1,true,0.5,20,-1e+300],)"
-                          R"("text":"café","m":{"HasScale":true,"ScaleX":1,"ScaleY":0.5,)"
-                          R"("HasRotate":false,"TranslateX":-20,"TranslateY":0},"c":"#A6CAF080"})");
+    EXPECT_EQ(out.Text(),
+              R"({"code":26,"name":"Place\"Object\"2\n","list":[1,true,0.5,20,-1e+300],)"
+              R"("text":"café","m":{"HasScale":true,"ScaleX":1,"ScaleY":0.5,)"
+              R"("HasRotate":false,"TranslateX":-20,"TranslateY":0},"c":"#A6CAF080"})");
 }
 
 } // namespace

@@ -3,10 +3,9 @@
 #include "swf/SWFObject.h"
 #include "swf/SWFStream.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -49,9 +48,9 @@ Bytes Saved(TBasedSWFStream& movie) {
 TEST(SWFStream, EmptyMovieIsTheTwentyThreeBytesOfTheFormat) {
     TTestMovie movie(0, 0, 550 * 20, 400 * 20, 12, false);
     movie.MakeStream();
-    EXPECT_EQ(Saved(movie), Bytes({0x46, 0x57, 0x53, 0x05, 0x17, 0x00, 0x00, 0x00, 0x78, 0x00,
-                                   0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x0C, 0x00,
-                                   0x00, 0x00, 0x00}));
+    EXPECT_EQ(Saved(movie),
+              Bytes({0x46, 0x57, 0x53, 0x05, 0x17, 0x00, 0x00, 0x00, 0x78, 0x00, 0x05, 0x5F,
+                     0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(movie.FileLength(), 23u);
     EXPECT_EQ(movie.Signature(), "FWS");
 }
@@ -150,8 +149,7 @@ TEST(TagFraming, ShortAndLongHeaders) {
         TBitsEngine be(out);
         tag.WriteToStream(be);
         ASSERT_EQ(out.Size(), c.Header.size() + c.BodySize) << c.Name;
-        EXPECT_EQ(Bytes(out.Data.begin(), out.Data.begin() + c.Header.size()), c.Header)
-            << c.Name;
+        EXPECT_EQ(Bytes(out.Data.begin(), out.Data.begin() + c.Header.size()), c.Header) << c.Name;
         EXPECT_EQ(tag.BodySize(), c.BodySize) << c.Name;
 
         TBitsReader reader(out.Data);
@@ -171,8 +169,8 @@ TEST(TagFraming, ShowFrameAndEndAreTwoBytes) {
 }
 
 TEST(SWFStream, SaveToFileReplacesOnlyWhenComplete) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("parvane-stream-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("parvane-stream-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto target = dir / "movie.swf";
     {
@@ -198,8 +196,8 @@ TEST(SWFStream, SaveToFileReplacesOnlyWhenComplete) {
 }
 
 TEST(SWFStream, FailedWriteLeavesThePreviousFile) {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("parvane-full-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("parvane-full-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     auto target = dir / "movie.swf";
     {

@@ -3,6 +3,8 @@
 // in Ruffle: objects.swf (shapes, bitmaps of every kind, placements, a link
 // button) and texts.swf (texts in two fonts, an event sound, a looping MP3
 // stream).
+#include "BMPFixture.h"
+#include "JPEGFixture.h"
 #include "flash/FlashButton.h"
 #include "flash/FlashFont.h"
 #include "flash/FlashImage.h"
@@ -12,9 +14,6 @@
 #include "flash/FontService.h"
 #include "swf/JsonWriter.h"
 #include "swf/SWFBitmaps.h"
-
-#include "BMPFixture.h"
-#include "JPEGFixture.h"
 
 #include <cmath>
 #include <cstdio>
@@ -216,8 +215,8 @@ TEST(ObjectMovies, ShapesBitmapsPlacementsAndAButton) {
                    R"("expectNavigations":[{"url":"target.html","target":"_blank"}])"));
 
     int status = 0;
-    std::string dump = RunCommand(std::string(PARVANE_CLI) + " dump " + (OutDir / "objects.swf").string(),
-                           &status);
+    std::string dump = RunCommand(
+        std::string(PARVANE_CLI) + " dump " + (OutDir / "objects.swf").string(), &status);
     EXPECT_EQ(status, 0) << dump;
     for (const char* expected :
          {R"("name":"DefineBitsJPEG2")", R"("BitmapFormat":3,"BitmapWidth":40)",
@@ -269,8 +268,8 @@ Bytes Mp3(const std::vector<int16_t>& pcm, uint32_t rate) {
     lame_set_bWriteVbrTag(l, 0);
     lame_init_params(l);
     Bytes out(pcm.size() * 5 / 4 + 7200);
-    int made = lame_encode_buffer(l, pcm.data(), pcm.data(), int(pcm.size()), out.data(),
-                                  int(out.size()));
+    int made =
+        lame_encode_buffer(l, pcm.data(), pcm.data(), int(pcm.size()), out.data(), int(out.size()));
     made += lame_encode_flush(l, out.data() + made, int(out.size()) - made);
     lame_close(l);
     out.resize(size_t(made));
@@ -364,8 +363,8 @@ TEST(ObjectMovies, TextsInTwoFontsAndSounds) {
             movie->AddText(line.Text, line.Color, font, {Left, line.Top, Width - 10, bottom}),
             depth++);
         int ascent = int(std::lround(font.Ascent() * PixelHeight / 1024.0));
-        TextChecks(line.Font, PixelHeight, line.Text, Left, line.Top + ascent, line.Ink,
-                   "#FFFFFF", checks, std::string(line.Font.Name));
+        TextChecks(line.Font, PixelHeight, line.Text, Left, line.Top + ascent, line.Ink, "#FFFFFF",
+                   checks, std::string(line.Font.Name));
     }
     movie->ShowFrame(Frames - 1);
     movie->FrameActions().Stop();
@@ -379,14 +378,14 @@ TEST(ObjectMovies, TextsInTwoFontsAndSounds) {
     movie->SaveToFile((OutDir / "texts-plain.swf").string());
     int status = 0;
     std::string probe = RunCommand("ffmpeg -v error -i " + (OutDir / "texts-plain.swf").string() +
-                                " -map 0:a -f s16le -ac 1 - 2>&1 | wc -c",
-                            &status);
+                                       " -map 0:a -f s16le -ac 1 - 2>&1 | wc -c",
+                                   &status);
     if (RunCommand("command -v ffmpeg").empty())
         GTEST_SKIP() << "ffmpeg is not installed";
     EXPECT_GT(std::stol(probe), 22050 * 2 / 2) << "at least half a second of audio";
 
-    std::string dump = RunCommand(std::string(PARVANE_CLI) + " dump " + (OutDir / "texts.swf").string(),
-                           &status);
+    std::string dump =
+        RunCommand(std::string(PARVANE_CLI) + " dump " + (OutDir / "texts.swf").string(), &status);
     EXPECT_EQ(status, 0) << dump;
     for (const char* expected :
          {R"("name":"SoundStreamHead2")", R"("StreamSoundCompression":2)",

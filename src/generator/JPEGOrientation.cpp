@@ -1,0 +1,221 @@
+#include "JPEGOrientation.h"
+
+#include "swf/SWFError.h"
+
+#include <array>
+#include <cassert>
+#include <memory>
+#include <string>
+#include <turbojpeg.h>
+
+namespace generator {
+namespace {
+
+constexpr uint8_t kMarkerPrefix = 0xFF;
+constexpr uint8_t kSOI = 0xD8;
+constexpr uint8_t kEOI = 0xD9;
+constexpr uint8_t kSOS = 0xDA;
+constexpr uint8_t kTEM = 0x01;
+constexpr uint8_t kRST0 = 0xD0;
+constexpr uint8_t kRST7 = 0xD7;
+constexpr uint8_t kAPP1 = 0xE1;
+constexpr size_t kSegmentLengthBytes = 2;
+
+constexpr std::array<uint8_t, 6> kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
+constexpr uint16_t kTiffMagic = 42;
+constexpr size_t kTiffHeaderBytes = 8;
+constexpr size_t kTiffIfdOffsetAt = 4;
+constexpr size_t kIfdCountBytes = 2;
+constexpr size_t kIfdEntryBytes = 12;
+constexpr size_t kIfdEntryTypeAt = 2;
+constexpr size_t kIfdEntryCountAt = 4;
+constexpr size_t kIfdEntryValueAt = 8;
+constexpr uint16_t kOrientationTag = 0x0112;
+constexpr uint16_t kTiffShort = 3;
+
+// The transform that turns a picture stored with each orientation upright.
+constexpr std::array<TJXOP, kOrientationLast + 1> kUprightTransform = {
+    TJXOP_NONE,       // unused
+    TJXOP_NONE,       // 1
+    TJXOP_HFLIP,      // 2
+    TJXOP_ROT180,     // 3
+    TJXOP_VFLIP,      // 4
+    TJXOP_TRANSPOSE,  // 5
+    TJXOP_ROT90,      // 6
+    TJXOP_TRANSVERSE, // 7
+    TJXOP_ROT270,     // 8
+};
+
+class TTiffReader {
+public:
+    TTiffReader(std::span<const uint8_t> data, bool bigEndian) : Data(data), BigEndian(bigEndian) {}
+
+    uint16_t U16(size_t at) const {
+        return BigEndian ? uint16_t(Data[at] << 8 | Data[at + 1])
+                         : uint16_t(Data[at] | Data[at + 1] << 8);
+    }
+    uint32_t U32(size_t at) const {
+        return BigEndian ? uint32_t(U16(at)) << 16 | U16(at + 2)
+                         : uint32_t(U16(at + 2)) << 16 | U16(at);
+    }
+
+private:
+    std::span<const uint8_t> Data;
+    bool BigEndian;
+};
+
+// The orientation in a TIFF structure that starts at base in the file.
+TExifOrientation ReadTiffOrientation(std::span<const uint8_t> tiff, size_t base) {
+    if (tiff.size() < kTiffHeaderBytes)
+        return {};
+    bool bigEndian = false;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        bigEndian = true;
+    else if (tiff[0] != 'I' || tiff[1] != 'I')
+        return {};
+    const TTiffReader reader(tiff, bigEndian);
+    if (reader.U16(2) != kTiffMagic)
+        return {};
+    const uint32_t ifd = reader.U32(kTiffIfdOffsetAt);
+    if (ifd > tiff.size() - kIfdCountBytes)
+        return {};
+    const uint16_t count = reader.U16(ifd);
+    const size_t entries = ifd + kIfdCountBytes;
+    if (size_t(count) > (tiff.size() - entries) / kIfdEntryBytes)
+        return {};
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = entries + i * kIfdEntryBytes;
+        if (reader.U16(entry) != kOrientationTag)
+            continue;
+        if (reader.U16(entry + kIfdEntryTypeAt) != kTiffShort ||
+            reader.U32(entry + kIfdEntryCountAt) != 1)
+            return {};
+        const uint16_t value = reader.U16(entry + kIfdEntryValueAt);
+        if (value < kOrientationUpright || value > kOrientationLast)
+            return {};
+        return {value, base + entry + kIfdEntryValueAt, bigEndian};
+    }
+    return {};
+}
+
+struct TTjDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TTjHandle = std::unique_ptr<void, TTjDeleter>;
+
+struct TTjBufferDeleter {
+    void operator()(unsigned char* buffer) const { tjFree(buffer); }
+};
+using TTjBuffer = std::unique_ptr<unsigned char, TTjBufferDeleter>;
+
+[[noreturn]] void Fail(std::string_view source, const std::string& what) {
+    throw swf::ESWFError("JPEG image \"" + std::string(source) + "\": " + what);
+}
+
+// Chroma subsampling of the upright picture: quarter turns swap 4:2:2 and 4:4:0.
+int UprightSubsampling(std::span<const uint8_t> data, uint16_t orientation) {
+    TTjHandle handle(tjInitDecompress());
+    int width = 0;
+    int height = 0;
+    int subsampling = TJSAMP_420;
+    int colorspace = 0;
+    if (!handle || tjDecompressHeader3(handle.get(), data.data(), data.size(), &width, &height,
+                                       &subsampling, &colorspace) != 0)
+        return TJSAMP_420;
+    if (SwapsSides(orientation)) {
+        if (subsampling == TJSAMP_422)
+            return TJSAMP_440;
+        if (subsampling == TJSAMP_440)
+            return TJSAMP_422;
+    }
+    return subsampling < 0 || subsampling >= TJ_NUMSAMP ? TJSAMP_420 : subsampling;
+}
+
+std::vector<uint8_t> Encode(const QImage& upright, int subsampling, std::string_view source) {
+    if (upright.isNull())
+        Fail(source, "no decoded picture to encode upright");
+    const QImage rgb = upright.convertToFormat(QImage::Format_RGB888);
+    TTjHandle handle(tjInitCompress());
+    if (!handle)
+        Fail(source, "cannot start the JPEG encoder");
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc =
+        tjCompress2(handle.get(), rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()),
+                    rgb.height(), TJPF_RGB, &out, &outSize, subsampling, kUprightQuality, 0);
+    TTjBuffer owned(out);
+    if (rc != 0 || !out)
+        Fail(source, std::string("cannot encode the upright picture (") +
+                         tjGetErrorStr2(handle.get()) + ")");
+    return std::vector<uint8_t>(out, out + outSize);
+}
+
+} // namespace
+
+TExifOrientation ReadExifOrientation(std::span<const uint8_t> data) {
+    if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSOI)
+        return {};
+    size_t pos = 2;
+    while (pos < data.size()) {
+        if (data[pos] != kMarkerPrefix)
+            return {};
+        while (pos < data.size() && data[pos] == kMarkerPrefix)
+            ++pos;
+        if (pos >= data.size())
+            return {};
+        const uint8_t code = data[pos++];
+        if (code == kSOS || code == kEOI)
+            return {};
+        if (code == kTEM || (code >= kRST0 && code <= kRST7))
+            continue;
+        if (data.size() - pos < kSegmentLengthBytes)
+            return {};
+        const size_t length = size_t(data[pos]) << 8 | data[pos + 1];
+        if (length < kSegmentLengthBytes || length > data.size() - pos)
+            return {};
+        const size_t body = pos + kSegmentLengthBytes;
+        const auto segment = data.subspan(body, length - kSegmentLengthBytes);
+        if (code == kAPP1 && segment.size() >= kExifHeader.size() &&
+            std::equal(kExifHeader.begin(), kExifHeader.end(), segment.begin()))
+            return ReadTiffOrientation(segment.subspan(kExifHeader.size()),
+                                       body + kExifHeader.size());
+        pos += length;
+    }
+    return {};
+}
+
+bool SwapsSides(uint16_t orientation) {
+    const TJXOP op = orientation <= kOrientationLast ? kUprightTransform[orientation] : TJXOP_NONE;
+    return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 ||
+           op == TJXOP_ROT270;
+}
+
+TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,
+                         const QImage& upright, std::string_view source) {
+    assert(orientation.Value > kOrientationUpright && orientation.Value <= kOrientationLast &&
+           "only a turned picture is made upright");
+    // The markers are copied along: the copy must no longer ask for a turn.
+    std::vector<uint8_t> input(data.begin(), data.end());
+    if (orientation.ValueOffset != 0 && orientation.ValueOffset + 1 < input.size()) {
+        input[orientation.ValueOffset] = orientation.BigEndian ? 0 : kOrientationUpright;
+        input[orientation.ValueOffset + 1] = orientation.BigEndian ? kOrientationUpright : 0;
+    }
+    TTjHandle handle(tjInitTransform());
+    if (!handle)
+        Fail(source, "cannot start the JPEG transformer");
+    tjtransform transform{};
+    transform.op = kUprightTransform[orientation.Value];
+    transform.options = TJXOPT_PERFECT;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc =
+        tjTransform(handle.get(), input.data(), input.size(), 1, &out, &outSize, &transform, 0);
+    TTjBuffer owned(out);
+    if (rc == 0 && out)
+        return {std::vector<uint8_t>(out, out + outSize), true};
+    // Partial MCU blocks at the edges move into the picture when turned:
+    // only a new encoding keeps every pixel.
+    return {Encode(upright, UprightSubsampling(data, orientation.Value), source), false};
+}
+
+} // namespace generator

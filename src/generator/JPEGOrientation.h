@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace generator {
+
+// EXIF orientation values 1 to 8; 1 is upright.
+inline constexpr uint16_t kOrientationUpright = 1;
+inline constexpr uint16_t kOrientationLast = 8;
+// Pictures that cannot be turned without decoding are encoded again at this
+// quality.
+inline constexpr int kUprightQuality = 95;
+
+struct TExifOrientation {
+    uint16_t Value = kOrientationUpright;
+    // Offset of the tag's value in the file, and its byte order; 0 when the
+    // file has no orientation tag.
+    size_t ValueOffset = 0;
+    bool BigEndian = false;
+};
+
+// The orientation tag of the first EXIF segment before the first scan. Never
+// throws: data without a readable tag, or with a value outside 1 to 8, is
+// upright.
+TExifOrientation ReadExifOrientation(std::span<const uint8_t> data);
+
+// Whether the orientation turns the picture by a quarter, so that its upright
+// width is the stored height.
+bool SwapsSides(uint16_t orientation);
+
+struct TUprightJPEG {
+    std::vector<uint8_t> Data;
+    // Transformed without decoding; false when it was encoded again.
+    bool Lossless = false;
+};
+
+// The JPEG turned upright: transformed block by block when every MCU allows
+// it exactly, else upright (the decoded picture already turned) encoded at
+// kUprightQuality. The EXIF orientation of the result reads 1. Throws
+// swf::ESWFError naming source.
+TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,
+                         const QImage& upright, std::string_view source);
+
+} // namespace generator

@@ -1,0 +1,139 @@
+#include "MetafileImport.h"
+
+#include "swf/SWFError.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/resource.h>
+
+namespace generator {
+namespace {
+
+constexpr int kStartTimeoutMs = 10000;
+constexpr int kKillTimeoutMs = 5000;
+// The helper's complaint is one line; more is not kept.
+constexpr qsizetype kMaxMessageBytes = 1024;
+// The CPU limit's hard bound lies a little above the soft one, so the helper
+// first gets SIGXCPU, then SIGKILL.
+constexpr rlim_t kCpuHardMarginSeconds = 1;
+
+[[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
+    throw swf::ESWFError("Picture \"" + fileName + "\": " + what);
+}
+
+// Runs in the child between fork and exec: only system calls here.
+void ApplyLimits(const TMetafileLimits& limits) {
+    const rlimit memory{rlim_t(limits.AddressSpaceBytes), rlim_t(limits.AddressSpaceBytes)};
+    setrlimit(RLIMIT_AS, &memory);
+    const rlimit cpu{rlim_t(limits.CpuSeconds), rlim_t(limits.CpuSeconds) + kCpuHardMarginSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+}
+
+std::string FirstLine(const QByteArray& text) {
+    const qsizetype end = text.indexOf('\n');
+    return text.left(end < 0 ? text.size() : end).trimmed().toStdString();
+}
+
+// The helper's SVG; throws when it does not end well within the limits.
+QByteArray RunHelper(const std::string& fileName, TMetafileKind kind,
+                     const TMetafileLimits& limits) {
+    const std::string helper = MetafileHelperPath();
+    QProcess process;
+    process.setProgram(QString::fromStdString(helper));
+    process.setArguments(
+        {kind == TMetafileKind::EMF ? QStringLiteral("emf") : QStringLiteral("wmf"),
+         QString::fromStdString(fileName)});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([limits] { ApplyLimits(limits); });
+    process.start();
+    if (!process.waitForStarted(kStartTimeoutMs))
+        Fail(fileName, "cannot start the metafile converter \"" + helper + "\" (" +
+                           process.errorString().toStdString() + ")");
+
+    QByteArray svg;
+    QByteArray message;
+    QElapsedTimer clock;
+    clock.start();
+    const auto collect = [&] {
+        svg += process.readAllStandardOutput();
+        if (message.size() < kMaxMessageBytes)
+            message += process.readAllStandardError().left(kMaxMessageBytes - message.size());
+        else
+            process.readAllStandardError();
+    };
+    const auto stop = [&](const std::string& why) {
+        process.kill();
+        process.waitForFinished(kKillTimeoutMs);
+        Fail(fileName, why);
+    };
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = limits.TimeoutMs - clock.elapsed();
+        if (left <= 0)
+            stop("the metafile converter did not finish within " +
+                 std::to_string(limits.TimeoutMs) + " ms");
+        process.waitForReadyRead(int(left));
+        collect();
+        if (uint64_t(svg.size()) > limits.MaxSvgBytes)
+            stop("the metafile converter wrote more than " + std::to_string(limits.MaxSvgBytes) +
+                 " bytes");
+    }
+    collect();
+    if (uint64_t(svg.size()) > limits.MaxSvgBytes)
+        Fail(fileName, "the metafile converter wrote more than " +
+                           std::to_string(limits.MaxSvgBytes) + " bytes");
+    if (process.exitStatus() == QProcess::CrashExit)
+        Fail(fileName, "the metafile converter crashed on the file");
+    if (process.exitCode() != 0) {
+        const std::string line = FirstLine(message);
+        Fail(fileName, "the metafile converter failed" + (line.empty() ? "" : " (" + line + ")"));
+    }
+    return svg;
+}
+
+} // namespace
+
+std::string MetafileHelperPath() {
+    if (const char* path = std::getenv(kMetafileHelperVariable); path && *path)
+        return path;
+    std::filesystem::path dir;
+    if (QCoreApplication::instance()) {
+        dir = QCoreApplication::applicationDirPath().toStdString();
+    } else {
+        std::error_code error;
+        dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
+    }
+    return (dir / ".." / "libexec" / "parvane" / kMetafileHelperName).lexically_normal().string();
+}
+
+QImage RenderMetafile(const std::string& fileName, TMetafileKind kind,
+                      const TMetafileLimits& limits) {
+    const QByteArray svg = RunHelper(fileName, kind, limits);
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        Fail(fileName, "the converted picture cannot be drawn");
+    QSize size = renderer.defaultSize();
+    if (size.isEmpty())
+        Fail(fileName, "the metafile has no picture area");
+    if (size.width() > kMaxMetafileSide || size.height() > kMaxMetafileSide)
+        size.scale(kMaxMetafileSide, kMaxMetafileSide, Qt::KeepAspectRatio);
+    size = size.expandedTo(QSize(1, 1));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        Fail(fileName, "not enough memory to draw the picture");
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(0, 0, size.width(), size.height()));
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace generator

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <string>
+
+namespace generator {
+
+enum class TMetafileKind : uint8_t { EMF, WMF };
+
+// The converter's bounds. The converting libraries crash or run away on
+// damaged files; whatever the helper does within these bounds, our process
+// only sees an error.
+struct TMetafileLimits {
+    uint64_t AddressSpaceBytes = uint64_t(1) << 30;
+    uint32_t CpuSeconds = 20;
+    int TimeoutMs = 30000;
+    // The SVG the helper may write.
+    uint64_t MaxSvgBytes = uint64_t(64) << 20;
+};
+
+// Names the converter program; tests point it at stand-ins.
+inline constexpr const char* kMetafileHelperVariable = "PARVANE_METAFILE_HELPER";
+inline constexpr const char* kMetafileHelperName = "parvane-metafile";
+
+// The converter: $PARVANE_METAFILE_HELPER when set, else parvane-metafile in
+// ../libexec/parvane beside the running program.
+std::string MetafileHelperPath();
+
+// Metafiles drawn larger than this on either side are scaled down to fit.
+inline constexpr int kMaxMetafileSide = 4096;
+
+// Converts the metafile to SVG in the helper and draws it on a transparent
+// picture of its own size (ARGB32, straight alpha). Throws swf::ESWFError
+// naming the file when the helper fails, crashes, overruns a limit or writes
+// no drawable SVG.
+QImage RenderMetafile(const std::string& fileName, TMetafileKind kind,
+                      const TMetafileLimits& limits = {});
+
+} // namespace generator

@@ -1,0 +1,368 @@
+#include "PictureImport.h"
+
+#include "JPEGOrientation.h"
+#include "MetafileImport.h"
+#include "flash/BMPReader.h"
+#include "flash/FlashImage.h"
+#include "flash/JPEGInfo.h"
+#include "model/Paths.h"
+#include "swf/SWFBitmaps.h"
+#include "swf/SWFError.h"
+#include "swf/SWFTools.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QImageReader>
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cctype>
+#include <filesystem>
+#include <span>
+
+namespace generator {
+namespace {
+
+// QImage::Format_ARGB32 lies in memory as B, G, R, A only on little-endian
+// machines.
+static_assert(std::endian::native == std::endian::little,
+              "ARGB32 pixels are read as B, G, R, A bytes");
+
+constexpr uint32_t kMaxBitmapSide = flash::TBMPReader::kMaxDimension;
+constexpr uint32_t kColorMask = 0x00FFFFFF;
+constexpr uint32_t kOpaque = 0xFF000000;
+constexpr uint16_t kBitsWithAlpha = 32;
+// Icons with more images than this are read only as far.
+constexpr int kMaxIconImages = 64;
+
+// The BMP file header and the info header fields read here.
+constexpr size_t kBmpFileHeaderBytes = 14;
+constexpr size_t kBmpDataOffsetAt = 10;
+constexpr size_t kBmpHeaderSizeAt = 14;
+constexpr uint32_t kBmpCoreHeaderBytes = 12;
+constexpr uint32_t kBmpInfoHeaderBytes = 40;
+constexpr size_t kBmpCoreBitsAt = 24;
+constexpr size_t kBmpWidthAt = 18;
+constexpr size_t kBmpHeightAt = 22;
+constexpr size_t kBmpBitsAt = 28;
+constexpr size_t kBmpCompressionAt = 30;
+constexpr uint32_t kBmpUncompressed = 0;
+constexpr size_t kBytesPerPixel32 = 4;
+constexpr size_t kAlphaByte = 3;
+
+[[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
+    throw swf::ESWFError("Picture \"" + fileName + "\": " + what);
+}
+
+std::string UpperExtension(std::string_view fileName) {
+    const std::string ext = std::filesystem::path(fileName).extension().string();
+    std::string upper = ext.empty() ? ext : ext.substr(1);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return char(std::toupper(c)); });
+    return upper;
+}
+
+const char* QtFormatName(TPictureFormat format) {
+    switch (format) {
+    case TPictureFormat::PNG:
+        return "png";
+    case TPictureFormat::JPEG:
+        return "jpeg";
+    case TPictureFormat::GIF:
+        return "gif";
+    case TPictureFormat::BMP:
+        return "bmp";
+    case TPictureFormat::ICO:
+        return "ico";
+    default:
+        assert(false && "metafiles are not read by the image readers");
+        return "";
+    }
+}
+
+QByteArray ReadFileBytes(const std::string& fileName) {
+    QFile file(QString::fromStdString(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(fileName, "cannot open the file (" + file.errorString().toStdString() + ")");
+    if (uint64_t(file.size()) > kMaxPictureFileBytes)
+        Fail(fileName,
+             "the file is larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");
+    QByteArray bytes = file.readAll();
+    if (bytes.size() != file.size())
+        Fail(fileName, "cannot read the file (" + file.errorString().toStdString() + ")");
+    return bytes;
+}
+
+std::span<const uint8_t> AsBytes(const QByteArray& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+}
+
+uint32_t ReadU32(std::span<const uint8_t> data, size_t at) {
+    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+           uint32_t(data[at + 3]) << 24;
+}
+
+uint16_t ReadU16(std::span<const uint8_t> data, size_t at) {
+    return uint16_t(data[at] | data[at + 1] << 8);
+}
+
+struct TBmpLayout {
+    uint16_t Bits = 0;
+    uint32_t HeaderSize = 0;
+    uint32_t Compression = kBmpUncompressed;
+    uint32_t DataOffset = 0;
+    int32_t Width = 0;
+    int32_t Height = 0; // negative for rows stored top-down
+};
+
+// What the headers say; zero bits for a header too short to tell.
+TBmpLayout ReadBmpLayout(std::span<const uint8_t> data) {
+    TBmpLayout layout;
+    if (data.size() < kBmpFileHeaderBytes + sizeof(uint32_t))
+        return layout;
+    layout.DataOffset = ReadU32(data, kBmpDataOffsetAt);
+    layout.HeaderSize = ReadU32(data, kBmpHeaderSizeAt);
+    if (layout.HeaderSize == kBmpCoreHeaderBytes &&
+        data.size() >= kBmpFileHeaderBytes + kBmpCoreHeaderBytes) {
+        layout.Bits = ReadU16(data, kBmpCoreBitsAt);
+    } else if (layout.HeaderSize >= kBmpInfoHeaderBytes &&
+               data.size() >= kBmpFileHeaderBytes + kBmpInfoHeaderBytes) {
+        layout.Width = int32_t(ReadU32(data, kBmpWidthAt));
+        layout.Height = int32_t(ReadU32(data, kBmpHeightAt));
+        layout.Bits = ReadU16(data, kBmpBitsAt);
+        layout.Compression = ReadU32(data, kBmpCompressionAt);
+    }
+    return layout;
+}
+
+// The image readers take the fourth byte of an uncompressed 32-bit BMP for
+// padding; it is the picture's alpha unless it is zero throughout.
+QImage WithBmpAlpha(const QImage& image, std::span<const uint8_t> data, const TBmpLayout& layout) {
+    if (layout.Bits != kBitsWithAlpha || layout.Compression != kBmpUncompressed ||
+        layout.HeaderSize < kBmpInfoHeaderBytes || image.hasAlphaChannel())
+        return image;
+    const uint64_t width = uint64_t(image.width());
+    const uint64_t rows = uint64_t(image.height());
+    const int64_t storedRows = layout.Height < 0 ? -int64_t(layout.Height) : layout.Height;
+    if (int64_t(width) != layout.Width || int64_t(rows) != storedRows)
+        return image;
+    const uint64_t stride = width * kBytesPerPixel32;
+    if (layout.DataOffset > data.size() || stride * rows > data.size() - layout.DataOffset)
+        return image;
+    const auto pixels = data.subspan(layout.DataOffset, size_t(stride * rows));
+    bool anyAlpha = false;
+    for (size_t i = kAlphaByte; i < pixels.size() && !anyAlpha; i += kBytesPerPixel32)
+        anyAlpha = pixels[i] != 0;
+    if (!anyAlpha)
+        return image;
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const bool bottomUp = layout.Height > 0;
+    for (uint64_t y = 0; y < rows; ++y) {
+        const uint64_t stored = bottomUp ? rows - 1 - y : y;
+        const uint8_t* in = pixels.data() + stored * stride;
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
+        for (uint64_t x = 0; x < width; ++x)
+            line[x] = (line[x] & kColorMask) | uint32_t(in[x * kBytesPerPixel32 + kAlphaByte])
+                                                   << 24;
+    }
+    return out;
+}
+
+// The icon's largest image; the image readers start at the first.
+QImage ReadLargestIcon(QImageReader& reader) {
+    const int count = std::min(reader.imageCount(), kMaxIconImages);
+    QImage best = reader.read();
+    for (int i = 1; i < count; ++i) {
+        if (!reader.jumpToImage(i))
+            break;
+        const QImage candidate = reader.read();
+        const qint64 area = qint64(candidate.width()) * candidate.height();
+        if (area > qint64(best.width()) * best.height())
+            best = candidate;
+    }
+    return best;
+}
+
+QImage Normalized(const QImage& image) {
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                         : QImage::Format_RGB32);
+}
+
+// Hands a straight-alpha ARGB32 picture to the image as 32-bit lossless data.
+bool ArgbToFlashImage(const QImage& argb, flash::TFlashImage& image) {
+    assert(argb.format() == QImage::Format_ARGB32 && "straight ARGB32 pixels");
+    if (argb.isNull() || uint32_t(argb.width()) > kMaxBitmapSide ||
+        uint32_t(argb.height()) > kMaxBitmapSide)
+        return false;
+    swf::TBitmapSource source;
+    source.Pixels = {argb.constBits(), size_t(argb.sizeInBytes())};
+    source.Stride = size_t(argb.bytesPerLine());
+    source.Width = uint16_t(argb.width());
+    source.Height = uint16_t(argb.height());
+    source.Layout = swf::TSourcePixels::BGRA32;
+    const auto data = swf::ZlibCompress(swf::BuildLosslessData(source, {}, true));
+    image.LoadRawData(data, false, source.Width, source.Height, flash::kLosslessARGB32, 0, true);
+    return true;
+}
+
+void LoadUprightJPEG(flash::TFlashImage& image, const TPicture& picture) {
+    const QByteArray bytes = ReadFileBytes(picture.FileName);
+    const TExifOrientation orientation = ReadExifOrientation(AsBytes(bytes));
+    if (orientation.Value == kOrientationUpright) {
+        image.LoadFromFile(picture.FileName);
+        return;
+    }
+    const TUprightJPEG upright =
+        UprightJPEG(AsBytes(bytes), orientation, picture.Image, picture.FileName);
+    const flash::TJPEGSize size = flash::ScanJPEGHeader(upright.Data);
+    if (!size.Found())
+        Fail(picture.FileName, "the upright picture has no frame header");
+    image.LoadRawData(upright.Data, true, size.Width, size.Height, 0, 0, false);
+}
+
+} // namespace
+
+TPictureFormat PictureFormatOf(std::string_view fileName) {
+    const std::string ext = UpperExtension(fileName);
+    if (ext == "PNG")
+        return TPictureFormat::PNG;
+    if (ext == "JPG" || ext == "JPEG")
+        return TPictureFormat::JPEG;
+    if (ext == "GIF")
+        return TPictureFormat::GIF;
+    if (ext == "BMP")
+        return TPictureFormat::BMP;
+    if (ext == "ICO")
+        return TPictureFormat::ICO;
+    if (ext == "EMF")
+        return TPictureFormat::EMF;
+    if (ext == "WMF")
+        return TPictureFormat::WMF;
+    return TPictureFormat::None;
+}
+
+TPicture ReadPicture(const std::string& fileName) {
+    TPicture picture;
+    picture.FileName = fileName;
+    picture.Format = PictureFormatOf(fileName);
+    switch (picture.Format) {
+    case TPictureFormat::None:
+        Fail(fileName, "the picture format \"" + UpperExtension(fileName) + "\" is not supported");
+    case TPictureFormat::EMF:
+    case TPictureFormat::WMF:
+        picture.Image =
+            RenderMetafile(fileName, picture.Format == TPictureFormat::EMF ? TMetafileKind::EMF
+                                                                           : TMetafileKind::WMF);
+        return picture;
+    default:
+        break;
+    }
+
+    QByteArray bytes = ReadFileBytes(fileName);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The loader follows the extension, as the format names it.
+    QImageReader reader(&buffer, QtFormatName(picture.Format));
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    QImage image = picture.Format == TPictureFormat::ICO ? ReadLargestIcon(reader) : reader.read();
+    if (image.isNull())
+        Fail(fileName, "cannot decode the picture (" + reader.errorString().toStdString() + ")");
+    const auto data = AsBytes(bytes);
+    if (picture.Format == TPictureFormat::BMP) {
+        const TBmpLayout layout = ReadBmpLayout(data);
+        picture.BitsPerPixel = layout.Bits;
+        image = WithBmpAlpha(image, data, layout);
+    } else if (picture.Format == TPictureFormat::JPEG) {
+        picture.Orientation = ReadExifOrientation(data).Value;
+    }
+    picture.Image = Normalized(image);
+    if (picture.Image.isNull())
+        Fail(fileName, "not enough memory for the picture");
+    return picture;
+}
+
+bool LoadPicture(TPicture& picture, std::string_view storedPath, std::string_view projectFileName,
+                 std::vector<TBuildWarning>* warnings) {
+    picture = TPicture{};
+    const std::string path = model::ResolvePath(storedPath, projectFileName);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error))
+        return false;
+    try {
+        picture = ReadPicture(path);
+        return true;
+    } catch (const swf::ESWFError& e) {
+        if (warnings)
+            warnings->push_back({path, e.what()});
+        return false;
+    }
+}
+
+bool LoadFlashImage(flash::TFlashImage& image, std::string_view storedPath,
+                    std::string_view projectFileName, std::vector<TBuildWarning>* warnings) {
+    TPicture picture;
+    if (!LoadPicture(picture, storedPath, projectFileName, warnings))
+        return false;
+    try {
+        if (picture.Format == TPictureFormat::JPEG) {
+            LoadUprightJPEG(image, picture);
+            return true;
+        }
+        if (picture.Format == TPictureFormat::BMP && picture.BitsPerPixel != kBitsWithAlpha) {
+            try {
+                image.LoadFromFile(picture.FileName);
+                return true;
+            } catch (const swf::ESWFError&) {
+                // The movie's own reader takes the classic layouts only (no
+                // top-down rows, no newer headers); the picture read above
+                // goes in as lossless data instead.
+            }
+        }
+        if (!GraphicToFlashImage(picture.Image, image))
+            Fail(picture.FileName, "the picture of " + std::to_string(picture.Image.width()) +
+                                       " x " + std::to_string(picture.Image.height()) +
+                                       " pixels is larger than a bitmap of " +
+                                       std::to_string(kMaxBitmapSide) + " x " +
+                                       std::to_string(kMaxBitmapSide));
+        return true;
+    } catch (const swf::ESWFError& e) {
+        if (warnings)
+            warnings->push_back({picture.FileName, e.what()});
+        return false;
+    }
+}
+
+QImage GraphicToAlphaPng(const QImage& graphic) {
+    if (graphic.isNull() || graphic.width() == 0 || graphic.height() == 0)
+        return {};
+    return graphic.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool GraphicToFlashImage(const QImage& graphic, flash::TFlashImage& image) {
+    const QImage png = GraphicToAlphaPng(graphic);
+    if (png.isNull())
+        return false;
+    return ArgbToFlashImage(png, image);
+}
+
+bool KeyedBitmapToFlashImage(const QImage& bitmap, flash::TFlashImage& image, model::TColor key) {
+    if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)
+        return false;
+    const uint32_t keyColor = swf::ResolveSystemColor(key) & kColorMask;
+    QImage keyed = bitmap.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            const QRgb pixel = line[x];
+            // The colour value lays red in the low byte.
+            const uint32_t color =
+                uint32_t(qRed(pixel)) | uint32_t(qGreen(pixel)) << 8 | uint32_t(qBlue(pixel)) << 16;
+            line[x] = color == keyColor ? 0 : pixel | kOpaque;
+        }
+    }
+    return ArgbToFlashImage(keyed, image);
+}
+
+} // namespace generator
