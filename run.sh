@@ -10,6 +10,5 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARVANE_TESTS=
 cmake --build build/release
 
 mkdir -p out
-./build/release/bin/parvane-cli new out/demo.pvs resources/demo/[0-9]*
-./build/release/bin/parvane-cli info out/demo.pvs
-echo "Demo project written to $(pwd)/out/demo.pvs"
+./build/release/bin/parvane-cli build resources/demo/demo.pvs -o out/demo.swf
+echo "Demo show (project resources/demo/demo.pvs) published to $(pwd)/out/demo.swf"

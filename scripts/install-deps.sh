@@ -13,6 +13,7 @@ libmpg123-dev libsndfile1-dev libsoxr-dev libmp3lame-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
 libemf2svg-dev libwmf-dev fonts-urw-base35
 chromium ffmpeg
+pigz libjpeg-turbo-progs time bc
 "
 
 # Node.js runs the end-to-end harness; a machine that brings its own Node.js (with npm) keeps it.

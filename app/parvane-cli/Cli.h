@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -69,11 +70,17 @@ struct TCommand {
     std::span<const TOption> Options;
     // Returns the exit code; throws EUsageError or ECommandError.
     int (*Run)(const TArguments& args);
+    // Runs inside a QGuiApplication: pictures, painting and fonts need one.
+    bool NeedsGui = false;
 };
 
 // The subcommands, each in its own file.
 int RunNew(const TArguments& args);
 int RunInfo(const TArguments& args);
 int RunDump(const TArguments& args);
+int RunBuild(const TArguments& args);
+
+inline constexpr size_t BuildOptionCount = 3;
+extern const std::array<TOption, BuildOptionCount> BuildOptions;
 
 } // namespace cli

@@ -2,23 +2,28 @@
 // to stderr as one line; exit 0 on success, 1 on failure, 2 on a usage error.
 #include "Cli.h"
 
+#include <QGuiApplication>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 namespace {
 
 using namespace cli;
 
 // Each subcommand lives in its own file; add a row to offer another.
-const std::array<TCommand, 3> Commands{{
+const std::array<TCommand, 4> Commands{{
     {"new",
      "OUT.pvs [PICTURE...]",
      "write a project with one default slide per picture",
      {},
      RunNew},
     {"info", "FILE.pvs", "print the show and its slides as JSON", {}, RunInfo},
+    {"build", "PROJECT.pvs -o MOVIE.swf [--fit-pictures] [-q]", "build the show's movie",
+     BuildOptions, RunBuild, true},
     {"dump", "MOVIE.swf", "print the header and every tag of a movie as JSON lines", {}, RunDump},
 }};
 
@@ -26,10 +31,10 @@ void PrintCommandUsage(const TCommand& command) {
     std::cout << "usage: " << ProgramName << ' ' << command.Name << ' ' << command.Synopsis
               << "\n  " << command.Summary << '\n';
     for (const TOption& option : command.Options) {
-        std::string flag(option.Name);
+        std::cout << "  " << option.Name;
         if (!option.ValueName.empty())
-            flag += " " + std::string(option.ValueName);
-        std::cout << "  " << flag << "  " << option.Help << '\n';
+            std::cout << ' ' << option.ValueName;
+        std::cout << "  " << option.Help << '\n';
     }
 }
 
@@ -45,6 +50,13 @@ void PrintHelp() {
 int UsageError(const std::string& message) {
     std::cerr << ProgramName << ": " << message << " (see '" << ProgramName << " --help')\n";
     return ExitUsage;
+}
+
+// Qt's own notices (a missing runtime folder, the platform's limits) are not
+// the program's to report; only its critical messages reach stderr.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::cerr << ProgramName << ": " << message.toStdString() << '\n';
 }
 
 int Failure(const std::string& message) {
@@ -81,11 +93,25 @@ int Run(int argc, char** argv) {
         return UsageError("unknown command '" + std::string(first) + "'");
 
     std::vector<std::string> rest(argv + 2, argv + argc);
+    std::optional<QGuiApplication> gui;
     try {
         TArguments args = ParseArguments(rest, command->Options);
         if (args.Has("--help")) {
             PrintCommandUsage(*command);
             return ExitSuccess;
+        }
+        if (command->NeedsGui) {
+            // This program shows no window, so it never needs a display: a
+            // missing or stale one must not stop it. A platform the user chose
+            // is kept.
+            if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            // Qt sees only the program name, so it takes none of our arguments
+            // for its own options.
+            qInstallMessageHandler(QtMessage);
+            static int guiArgc = 1;
+            static char* guiArgv[] = {argv[0], nullptr};
+            gui.emplace(guiArgc, guiArgv);
         }
         return command->Run(args);
     } catch (const EUsageError& e) {

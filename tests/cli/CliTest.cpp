@@ -219,11 +219,17 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(help.ExitCode, 0);
     EXPECT_TRUE(help.Out.contains("new OUT.pvs [PICTURE...]"));
     EXPECT_TRUE(help.Out.contains("info FILE.pvs"));
+    EXPECT_TRUE(help.Out.contains("build PROJECT.pvs -o MOVIE.swf [--fit-pictures] [-q]"));
 
     TRun commandHelp = RunCli({"info", "--help"});
     EXPECT_EQ(commandHelp.ExitCode, 0);
     EXPECT_TRUE(commandHelp.Out.startsWith("usage: parvane-cli info FILE.pvs"));
     EXPECT_TRUE(commandHelp.Err.isEmpty());
+
+    TRun buildHelp = RunCli({"build", "--help"});
+    EXPECT_EQ(buildHelp.ExitCode, 0);
+    for (const char* option : {"-o MOVIE.swf", "--fit-pictures", "-q"})
+        EXPECT_TRUE(buildHelp.Out.contains(option)) << buildHelp.Out.toStdString();
 }
 
 } // namespace

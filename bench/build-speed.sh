@@ -1,0 +1,104 @@
+#!/bin/sh
+# Build speed and memory of photo shows, next to pigz over the same bytes.
+#
+# Makes 40 photo-like 1920x1080 pictures (gradients, noise, texture) as JPEG
+# quality 90 and as PNG, plus 10 PNGs with an alpha channel, builds a show of
+# each set on a 1920x1080 stage and prints the median wall time and the peak
+# memory of each build beside `pigz -6 -p 1` over the JPEG files and over the
+# raw ARGB pixels of the PNGs.
+#
+# usage: bench/build-speed.sh [BUILD_DIR]   (default build/release; run ./run.sh first)
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${1:-build/release}
+CLI=$BUILD/bin/parvane-cli
+RUNS=${RUNS:-3}
+[ -x "$CLI" ] || { echo "no $CLI: run ./run.sh first" >&2; exit 1; }
+for tool in ffmpeg pigz cjpeg /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+WORK=${WORK:-$(mktemp -d /tmp/parvane-bench.XXXXXX)}
+mkdir -p "$WORK/jpeg" "$WORK/png" "$WORK/alpha"
+echo "pictures and projects in $WORK"
+
+picture() { # $1 index, $2 output (any ffmpeg image format)
+    ffmpeg -v error -y -f lavfi -i "gradients=s=1920x1080:seed=$1:c0=random:c1=random:n=3,format=rgb24" \
+        -f lavfi -i "cellauto=s=1920x1080:rule=$((18 + $1 % 100)):seed=$1,format=rgb24" \
+        -filter_complex "[0][1]blend=all_mode=softlight:all_opacity=0.35,noise=alls=18:allf=u" \
+        -frames:v 1 "$2"
+}
+
+if [ ! -f "$WORK/.made" ]; then
+    i=1
+    while [ $i -le 40 ]; do
+        n=$(printf %02d $i)
+        picture $i "$WORK/png/p$n.png"
+        ffmpeg -v error -y -i "$WORK/png/p$n.png" -f image2 -c:v ppm "$WORK/p.ppm"
+        cjpeg -quality 90 -outfile "$WORK/jpeg/p$n.jpg" "$WORK/p.ppm"
+        i=$((i + 1))
+    done
+    i=1
+    while [ $i -le 10 ]; do
+        n=$(printf %02d $i)
+        picture $((100 + i)) "$WORK/a.png"
+        ffmpeg -v error -y -i "$WORK/a.png" \
+            -vf "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='255*(0.5+0.5*sin(X/97+Y/53))'" \
+            -frames:v 1 "$WORK/alpha/a$n.png"
+        i=$((i + 1))
+    done
+    rm -f "$WORK/p.ppm" "$WORK/a.png"
+    touch "$WORK/.made"
+fi
+
+for set in jpeg png alpha; do
+    "$CLI" new "$WORK/$set.pvs" --stage 1920x1080 "$WORK/$set"/* >/dev/null
+done
+
+# Raw ARGB pixels of the PNG sets, the bytes the movie compresses.
+for set in png alpha; do
+    : >"$WORK/$set.argb"
+    for f in "$WORK/$set"/*; do
+        ffmpeg -v error -i "$f" -f rawvideo -pix_fmt bgra - >>"$WORK/$set.argb"
+    done
+done
+cat "$WORK/jpeg"/* >"$WORK/jpeg.bytes"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+measure() { # $1 label, rest: command; prints "label seconds peak-MiB"
+    label=$1
+    shift
+    : >"$WORK/times"
+    r=0
+    while [ $r -lt "$RUNS" ]; do
+        /usr/bin/time -f "%e %M" -o "$WORK/t" "$@" >/dev/null 2>"$WORK/err" || {
+            cat "$WORK/err" >&2
+            exit 1
+        }
+        cat "$WORK/t" >>"$WORK/times"
+        r=$((r + 1))
+    done
+    seconds=$(cut -d' ' -f1 "$WORK/times" | median)
+    peak=$(cut -d' ' -f2 "$WORK/times" | sort -n | tail -1)
+    printf '%-34s %8.2f s %8.1f MiB\n' "$label" "$seconds" "$(echo "$peak / 1024" | bc -l)"
+    echo "$seconds" >"$WORK/$label.s"
+}
+
+echo
+printf '%-34s %10s %12s\n' "" "median" "peak memory"
+measure "build 40 JPEG" "$CLI" build -q "$WORK/jpeg.pvs" -o "$WORK/jpeg.swf"
+measure "pigz -6 -p 1 JPEG files" sh -c "pigz -6 -p 1 -c '$WORK/jpeg.bytes' >/dev/null"
+measure "build 40 PNG" "$CLI" build -q "$WORK/png.pvs" -o "$WORK/png.swf"
+measure "pigz -6 -p 1 PNG ARGB" sh -c "pigz -6 -p 1 -c '$WORK/png.argb' >/dev/null"
+measure "build 10 PNG with alpha" "$CLI" build -q "$WORK/alpha.pvs" -o "$WORK/alpha.swf"
+measure "pigz -6 -p 1 alpha PNG ARGB" sh -c "pigz -6 -p 1 -c '$WORK/alpha.argb' >/dev/null"
+
+ratio() { echo "scale=2; $(cat "$WORK/$1.s") / $(cat "$WORK/$2.s")" | bc; }
+echo
+echo "JPEG show / pigz: $(ratio 'build 40 JPEG' 'pigz -6 -p 1 JPEG files') (target at most 1.5)"
+echo "PNG show / pigz:  $(ratio 'build 40 PNG' 'pigz -6 -p 1 PNG ARGB') (target at most 1.0)"
+for set in jpeg png alpha; do
+    body=$("$CLI" dump "$WORK/$set.swf" | head -1 | sed 's/.*"file_length":\([0-9]*\).*/\1/')
+    echo "$set movie: $(stat -c %s "$WORK/$set.swf") bytes on disk, uncompressed $body bytes"
+done

@@ -1,0 +1,170 @@
+#include "BuildMovie.h"
+
+#include "SlideComposition.h"
+#include "StageLayers.h"
+#include "TransitionEffects.h"
+#include "flash/FlashActionScript.h"
+#include "swf/SWFError.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+namespace generator {
+namespace {
+
+constexpr int64_t TwipsPerPixel = 20;
+constexpr int MovieVersion = 6;
+// A movie counts its frames in 16 bits.
+constexpr int64_t MaxMovieFrames = std::numeric_limits<uint16_t>::max();
+// The last slide's jumps push frame 0.
+constexpr uint16_t LastSlideJumpFrame = 0;
+constexpr char CreateMovieCaption[] = "Create Movie";
+
+int SaturatedInt(int64_t value) {
+    return int(std::clamp<int64_t>(value, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+}
+
+int32_t StageTwips(int32_t pixels, const char* side) {
+    const int64_t twips = int64_t(pixels) * TwipsPerPixel;
+    if (twips < std::numeric_limits<int32_t>::min() || twips > std::numeric_limits<int32_t>::max())
+        throw swf::ESWFError(std::string("Movie: a stage ") + side + " of " +
+                             std::to_string(pixels) + " pixels is out of range");
+    return int32_t(twips);
+}
+
+// The frames the plan writes: each transition's frames, each hold (at least
+// its last frame) and the tail.
+int64_t PlannedFrames(const model::TShowState& state) {
+    int64_t frames = 0;
+    for (const auto& slide : state.Slides)
+        frames += std::max<int64_t>(slide->TransitionFrames, 0) +
+                  std::max<int64_t>(slide->IntervalFrames, 1);
+    if (state.Slides.size() > 1)
+        frames += std::max<int64_t>(state.Slides.front()->TransitionFrames, 0) + 1;
+    return frames;
+}
+
+void WriteEndOfSlideActions(flash::TFlashMovie& movie, const model::TSlideShow& show,
+                            bool lastSlide) {
+    if (show.AutoPlay) {
+        if (!lastSlide)
+            return;
+        if (show.Loop)
+            movie.FrameActions().GotoAndPlay(LastSlideJumpFrame);
+        else
+            movie.FrameActions().Stop();
+        return;
+    }
+    movie.FrameActions().Stop();
+    if (lastSlide && show.Loop)
+        movie.FrameActions().GotoAndStop(LastSlideJumpFrame);
+}
+
+// A file met twice (the first slide's sound in the tail, a picture and its
+// thumbnail) is reported once.
+std::vector<TBuildWarning> Distinct(const std::vector<TBuildWarning>& warnings) {
+    std::vector<TBuildWarning> distinct;
+    std::set<std::pair<std::string, std::string>> seen;
+    for (const TBuildWarning& warning : warnings) {
+        if (seen.insert({warning.FileName, warning.Message}).second)
+            distinct.push_back(warning);
+    }
+    return distinct;
+}
+
+// Closes the progress window however the build ends.
+class TProgressScope {
+public:
+    explicit TProgressScope(TProgress& progress) : Progress(progress) {}
+    ~TProgressScope() { Progress.ProgressClose(); }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+
+private:
+    TProgress& Progress;
+};
+
+} // namespace
+
+TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
+                        const TBuildOptions& options) {
+    const model::TSlideShow& show = state.SlideShow;
+    const int64_t frames = PlannedFrames(state);
+    if (frames > MaxMovieFrames)
+        throw swf::ESWFError("Movie: the slides take " + std::to_string(frames) +
+                             " frames, more than the " + std::to_string(MaxMovieFrames) +
+                             " frames of a movie");
+    // Every slide takes a frame at least, so the count fits easily.
+    const int count = int(state.Slides.size());
+
+    auto movie = std::make_unique<flash::TFlashMovie>(0, 0, StageTwips(show.MovieWidth, "width"),
+                                                      StageTwips(show.MovieHeight, "height"),
+                                                      float(show.FramePerSecond), false);
+    movie->SetPixelUnits(true);
+    movie->SetVersion(MovieVersion);
+    movie->SetCompressed(true);
+
+    progress.ProgressShow(CreateMovieCaption, 0, 2 * count, 0);
+    const TProgressScope progressScope(progress);
+    TMovieBuild build(state, progress, options);
+    BuildStage(movie.get(), build);
+
+    for (int i = 0; i < count; ++i) {
+        progress.ProgressPosition(count + i);
+        const model::TSlideImage& slide = *state.Slides[size_t(i)];
+        if (!ComposeSlide(*movie, build, slide, i))
+            return {nullptr, Distinct(build.Warnings)};
+        const TSlidePicture incoming = build.SlidePicture(size_t(i));
+        std::optional<TSlidePicture> outgoing;
+        if (i > 0)
+            outgoing.emplace(build.SlidePicture(size_t(i - 1)));
+        AddTransition(*movie, show, incoming, outgoing ? &*outgoing : nullptr);
+        if (slide.IntervalFrames > 1)
+            movie->ShowFrame(uint16_t(slide.IntervalFrames - 1));
+        const bool lastSlide = i == count - 1;
+        WriteEndOfSlideActions(*movie, show, lastSlide);
+        movie->ShowFrame(1);
+
+        if (lastSlide && count > 1) {
+            if (!ComposeSlide(*movie, build, *state.Slides.front(), 0))
+                return {nullptr, Distinct(build.Warnings)};
+            AddTransition(*movie, show, build.SlidePicture(0), &incoming);
+            const int first = build.Nav.Slides.front().SlideFrameNumber;
+            assert(first >= 0 && first <= MaxMovieFrames && "the plan fits a movie's frames");
+            movie->FrameActions().GotoAndPlay(uint16_t(first));
+            movie->ShowFrame(1);
+        }
+    }
+
+    movie->MakeStream();
+    return {std::move(movie), Distinct(build.Warnings)};
+}
+
+int SlideFrameNumber(const model::TShowState& state, int index) {
+    if (index < 0 || size_t(index) >= state.Slides.size())
+        return 0;
+    int64_t frame = 1;
+    for (int j = 0; j < index; ++j)
+        frame += int64_t(state.Slides[size_t(j)]->IntervalFrames) +
+                 state.Slides[size_t(j)]->TransitionFrames;
+    return SaturatedInt(frame + state.Slides[size_t(index)]->TransitionFrames);
+}
+
+std::vector<int> SlideFrameNumbers(const model::TShowState& state) {
+    std::vector<int> numbers;
+    numbers.reserve(state.Slides.size());
+    int64_t start = 1;
+    for (const auto& slide : state.Slides) {
+        numbers.push_back(SaturatedInt(start + slide->TransitionFrames));
+        start += int64_t(slide->IntervalFrames) + slide->TransitionFrames;
+    }
+    return numbers;
+}
+
+} // namespace generator

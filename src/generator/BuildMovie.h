@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Progress.h"
+#include "flash/FlashMovie.h"
+#include "model/ShowState.h"
+
+#include <memory>
+#include <vector>
+
+namespace generator {
+
+struct TBuildOptions {
+    // Reduce every picture larger than the stage (after fitting it the way
+    // its slide shows it, keeping proportions) to that size before it is
+    // embedded; JPEGs are then encoded again at quality 90.
+    bool FitPictures = false;
+    // Worker threads that decode and encode the pictures; 0 takes one per
+    // core, 1 does everything on the calling thread. The movie is the same
+    // byte for byte whatever the count.
+    unsigned Threads = 0;
+};
+
+// What a build returns: the movie, its stream made, or none when slide
+// composition failed; and the files it skipped.
+struct TBuildResult {
+    std::unique_ptr<flash::TFlashMovie> Movie;
+    std::vector<TBuildWarning> Warnings;
+};
+
+// Turns the show into one movie (stage, every slide with its transition and
+// hold, the end-of-slide actions, the tail back to the first slide) and makes
+// its SWF stream. Errors of the object layer or the file system propagate.
+TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
+                        const TBuildOptions& options = {});
+
+// The first hold frame of slide index (frames count from 1); 0 outside the
+// slide list.
+int SlideFrameNumber(const model::TShowState& state, int index);
+// SlideFrameNumber of every slide, in list order. Numbers beyond the 32-bit
+// range are held at its top.
+std::vector<int> SlideFrameNumbers(const model::TShowState& state);
+
+} // namespace generator
