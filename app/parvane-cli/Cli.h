@@ -80,6 +80,8 @@ int RunInfo(const TArguments& args);
 int RunDump(const TArguments& args);
 int RunBuild(const TArguments& args);
 
+inline constexpr size_t NewOptionCount = 1;
+extern const std::array<TOption, NewOptionCount> NewOptions;
 inline constexpr size_t BuildOptionCount = 3;
 extern const std::array<TOption, BuildOptionCount> BuildOptions;
 

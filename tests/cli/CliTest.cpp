@@ -121,6 +121,22 @@ TEST(Cli, NewThenInfo) {
     EXPECT_EQ(KeysOf(firstSlide, "slide"), slideKeys);
 }
 
+TEST(Cli, NewTakesAStageSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TRun made = RunCli({"new", "show.pvs", "--stage", "1920x1080", "a.jpg"}, dir.path());
+    ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
+    QJsonObject show = ParseJson(RunCli({"info", dir.filePath("show.pvs")}).Out)["show"].toObject();
+    EXPECT_EQ(show["MovieWidth"].toInt(), 1920);
+    EXPECT_EQ(show["MovieHeight"].toInt(), 1080);
+
+    for (const char* bad : {"1920", "0x10", "10x", "ax10", "10x-5"}) {
+        TRun refused = RunCli({"new", "bad.pvs", "--stage", bad}, dir.path());
+        EXPECT_EQ(refused.ExitCode, 2) << bad;
+        ExpectOneErrorLine(refused);
+    }
+}
+
 TEST(Cli, InfoEscapesTextsAndReadsWindowsBytes) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("texts.pvs").toStdString();
@@ -217,7 +233,7 @@ TEST(Cli, HelpAndVersion) {
 
     TRun help = RunCli({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_TRUE(help.Out.contains("new OUT.pvs [PICTURE...]"));
+    EXPECT_TRUE(help.Out.contains("new OUT.pvs [--stage WxH] [PICTURE...]"));
     EXPECT_TRUE(help.Out.contains("info FILE.pvs"));
     EXPECT_TRUE(help.Out.contains("build PROJECT.pvs -o MOVIE.swf [--fit-pictures] [-q]"));
 
