@@ -63,6 +63,7 @@ private:
     void Reset();
     // The finished lossless data, made from the reader's pixels on first use.
     const std::vector<uint8_t>& LosslessData();
+    size_t SizeHint() const override { return Data.size(); }
     void WriteJPEG(swf::TBitsEngine& be);
     void WriteLossless(swf::TBitsEngine& be);
 

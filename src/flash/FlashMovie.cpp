@@ -18,6 +18,7 @@ namespace flash {
 
 namespace {
 constexpr int InitialVersion = 5;
+constexpr size_t BodyReserveSlack = 1 << 20; // tags without a size hint
 constexpr uint16_t LastCharacterId = 0xFFFF;
 } // namespace
 
@@ -198,6 +199,12 @@ void TFlashMovie::MoveBefore(const swf::TBasedSWFObject& object,
 
 void TFlashMovie::MakeStream() {
     BodyStream().Clear();
+    // Sized once: growing a body of hundreds of megabytes step by step would
+    // briefly hold it twice over.
+    size_t hint = 0;
+    for (const auto& item : Objects)
+        hint += item->SizeHint();
+    BodyStream().Data.reserve(hint + BodyReserveSlack);
     int version = Version();
     uint16_t frames = 0;
     bool placed = false;

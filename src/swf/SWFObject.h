@@ -111,6 +111,10 @@ public:
     virtual TObjectKind ObjectKind() const = 0;
     virtual int MinVersion() const { return 1; }
     virtual void WriteToStream(TBitsEngine& be) = 0;
+    // About how many bytes WriteToStream will write, when that is known and
+    // large (a payload held in memory); 0 otherwise. Lets the movie size its
+    // body once instead of growing it step by step.
+    virtual size_t SizeHint() const { return 0; }
 };
 
 // The base of every tag class: WriteToStream frames the body that
