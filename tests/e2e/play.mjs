@@ -67,8 +67,72 @@ function virtualClock() {
     return nextId++;
   };
   window.cancelAnimationFrame = (id) => queue.delete(id);
+  // With Web Audio Ruffle paces a movie with a stream sound by the audio clock, which the
+  // virtual clock does not drive; without it Ruffle plays silently, frame by frame.
+  // Ruffle keeps a movie with a stream sound in step with its audio output, which plays in
+  // real time. A silent stand-in for Web Audio plays on the virtual clock instead: each queued
+  // buffer ends once the clock has passed its end.
+  const playing = [];
+  class SilentBuffer {
+    constructor(channels, length, sampleRate) {
+      this.numberOfChannels = channels;
+      this.length = length;
+      this.sampleRate = sampleRate;
+      this.duration = length / sampleRate;
+      this.data = Array.from({ length: channels }, () => new Float32Array(length));
+    }
+    getChannelData(i) { return this.data[i]; }
+    copyToChannel(source, i, offset = 0) { this.data[i].set(source, offset); }
+  }
+  const silentNode = () => ({ connect: (n) => n, disconnect() {}, gain: { value: 1 } });
+  class SilentAudioContext {
+    constructor(options) {
+      this.sampleRate = options?.sampleRate ?? 44100;
+      this.state = 'running';
+      this.destination = silentNode();
+      this.onstatechange = null;
+    }
+    get currentTime() { return now / 1000; }
+    createBuffer(channels, length, sampleRate) { return new SilentBuffer(channels, length, sampleRate); }
+    createGain() { return silentNode(); }
+    createBufferSource() {
+      const ctx = this;
+      return {
+        ...silentNode(), buffer: null, onended: null, loop: false,
+        start(when = 0) {
+          playing.push({ source: this, end: Math.max(when, ctx.currentTime) + (this.buffer?.duration ?? 0) });
+        },
+        stop() {
+          const i = playing.findIndex((p) => p.source === this);
+          if (i >= 0) playing.splice(i, 1);
+        },
+        addEventListener(type, cb) { if (type === 'ended') this.onended = cb; },
+        removeEventListener() {},
+      };
+    }
+    resume() { this.state = 'running'; return Promise.resolve(); }
+    suspend() { this.state = 'suspended'; return Promise.resolve(); }
+    close() { this.state = 'closed'; return Promise.resolve(); }
+    addEventListener() {}
+    removeEventListener() {}
+  }
+  window.AudioContext = SilentAudioContext;
+  delete window.webkitAudioContext;
+  const endBuffers = () => {
+    for (;;) {
+      playing.sort((a, b) => a.end - b.end);
+      if (!playing.length || playing[0].end > now / 1000) return;
+      const { source } = playing.shift();
+      try {
+        source.onended?.({ target: source });
+      } catch (e) {
+        console.error(`audio buffer ended: ${e}`);
+      }
+    }
+  };
   window.__e2eAdvance = (ms) => {
     now += ms;
+    endBuffers();
     const due = [...queue.values()];
     queue.clear();
     for (const cb of due) {
@@ -355,9 +419,11 @@ export async function play(spec, { screenshot = null, log = () => {} } = {}) {
       if (renderer) report.player.renderer = renderer[1];
       const version = /Version: ([^ |)]+)/.exec(text);
       if (version) report.player.version = version[1];
-      // Ruffle logs its own warnings at log level; Chromium's GL performance notes are noise.
+      // Ruffle logs its own warnings at log level; Chromium's GL performance notes are noise,
+      // and so is the missing audio backend, which the page removes on purpose.
       const ruffleProblem = /^(WARN|ERROR) /.test(text);
-      if ((m.type() === 'error' || m.type() === 'warning' || ruffleProblem) && !text.includes('GL Driver Message')) {
+      const noise = text.includes('GL Driver Message') || text.includes('Unable to create audio backend');
+      if ((m.type() === 'error' || m.type() === 'warning' || ruffleProblem) && !noise) {
         report.console.push(`${m.type()}: ${text.replace(/ (color|background): .*$/, '')}`);
       }
     });
