@@ -480,6 +480,44 @@ TEST(ShowMovies, StretchedBackgroundPicture) {
     WriteText(OutDir / "backpicture.json", spec.Json("backpicture.swf"));
 }
 
+// A background picture tiled over the stage, under a frame picture whose
+// transparent middle shows it.
+TEST(ShowMovies, TiledBackgroundUnderAFramePicture) {
+    model::TShowState state = NewShow();
+    auto& show = state.SlideShow;
+    const TColor left = Rgb(0x20, 0xA0, 0x20), right = Rgb(0xF0, 0xC0, 0x10);
+    const TColor frameColor = Rgb(0x60, 0x20, 0x90);
+    constexpr int Tile = 50, Rim = 16, Interval = 2;
+    show.BackStyle = model::TBackStyle::ImageTiled;
+    show.BackImageFile = Picture("tile.png", Tile, Tile, left, right);
+
+    // Opaque rim, clear middle, as a PNG with its own alpha.
+    QImage frame(StageWidth, StageHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < StageHeight; ++y)
+        for (int x = 0; x < StageWidth; ++x) {
+            bool rim = x < Rim || y < Rim || x >= StageWidth - Rim || y >= StageHeight - Rim;
+            frame.setPixel(x, y, rim ? qRgba(int(Red(frameColor)), int(Green(frameColor)),
+                                             int(Blue(frameColor)), 255)
+                                     : qRgba(0, 0, 0, 0));
+        }
+    const fs::path framePath = OutDir / "frame.png";
+    ASSERT_TRUE(frame.save(QString::fromStdString(framePath.string()), "PNG"));
+    show.BorderStyle = model::TBorderStyle::FrameImage;
+    show.FrameImageFile = framePath.string();
+    AddSlide(state, "", model::TImageStyle::Stretch, 0, 1, Interval);
+    Build(state, "tiled.swf");
+
+    TSpec spec;
+    const int at = generator::SlideFrameNumber(state, 0);
+    auto tileColor = [&](int x) { return x % Tile < Tile / 2 ? left : right; };
+    for (auto [x, y] : {std::pair{30, 40}, {45, 60}, {80, 100}, {130, 70}, {170, 140}, {205, 90}})
+        spec.Add(at, x, y, tileColor(x), "tile at " + std::to_string(x));
+    spec.Add(at, Rim / 2, StageHeight / 2, frameColor, "frame rim, left");
+    spec.Add(at, StageWidth / 2, Rim / 2, frameColor, "frame rim, top");
+    spec.Add(at, StageWidth - Rim / 2, StageHeight / 2, frameColor, "frame rim, right");
+    WriteText(OutDir / "tiled.json", spec.Json("tiled.swf"));
+}
+
 // A second of a 440 Hz tone as a mono 16-bit WAV file.
 std::string ToneWav(const std::string& name) {
     constexpr uint32_t Rate = 22050, Hz = 440, Amplitude = 8000, HeaderSize = 44, FmtSize = 16;
