@@ -79,6 +79,7 @@ int RunNew(const TArguments& args);
 int RunInfo(const TArguments& args);
 int RunDump(const TArguments& args);
 int RunBuild(const TArguments& args);
+int RunRelativize(const TArguments& args);
 
 inline constexpr size_t NewOptionCount = 1;
 extern const std::array<TOption, NewOptionCount> NewOptions;

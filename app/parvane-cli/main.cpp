@@ -15,13 +15,18 @@ namespace {
 using namespace cli;
 
 // Each subcommand lives in its own file; add a row to offer another.
-const std::array<TCommand, 4> Commands{{
+const std::array<TCommand, 5> Commands{{
     {"new", "OUT.pvs [--stage WxH] [PICTURE...]",
      "write a project with one default slide per picture", NewOptions, RunNew},
     {"info", "FILE.pvs", "print the show and its slides as JSON", {}, RunInfo},
     {"build", "PROJECT.pvs -o MOVIE.swf [--fit-pictures] [-q]", "build the show's movie",
      BuildOptions, RunBuild, true},
     {"dump", "MOVIE.swf", "print the header and every tag of a movie as JSON lines", {}, RunDump},
+    {"relativize",
+     "PROJECT.pvs",
+     "make the project's picture and sound paths relative",
+     {},
+     RunRelativize},
 }};
 
 void PrintCommandUsage(const TCommand& command) {

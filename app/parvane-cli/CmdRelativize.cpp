@@ -1,0 +1,29 @@
+// parvane-cli relativize PROJECT.pvs: stores the project's picture and sound
+// paths in the relative form and prints how many changed.
+#include "Cli.h"
+#include "model/ShowState.h"
+#include "project/ProjectFile.h"
+#include "project/RelativeFiles.h"
+
+#include <iostream>
+
+namespace cli {
+
+int RunRelativize(const TArguments& args) {
+    args.ExpectPositionals(1, 1, "PROJECT.pvs");
+    const std::string& fileName = args.Positionals.front();
+    model::TShowState state;
+    if (auto read = project::ReadProject(state, fileName); !read)
+        throw ECommandError(read.Message);
+
+    size_t changed = project::CreateRelativeFiles(state);
+    // An unchanged project keeps its file as it was.
+    if (changed > 0) {
+        if (auto written = project::WriteProject(state, fileName); !written)
+            throw ECommandError(written.Message);
+    }
+    std::cout << changed << (changed == 1 ? " path" : " paths") << " made relative\n";
+    return ExitSuccess;
+}
+
+} // namespace cli

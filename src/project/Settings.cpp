@@ -1,0 +1,51 @@
+#include "project/Settings.h"
+
+#include "project/ProgramFolders.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace project {
+
+namespace {
+
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString VersionSetting() {
+    return QString::fromLatin1(SettingsSection) + '/' + QString::fromLatin1(VersionKey);
+}
+
+} // namespace
+
+TWhatsNewPlan PlanWhatsNew(std::string_view storedVersion, std::string_view programVersion,
+                           TWhatsNewTrigger trigger, bool tipsExist) {
+    bool sameVersion = storedVersion == programVersion;
+    if (trigger == TWhatsNewTrigger::Startup && sameVersion)
+        return {};
+    if (!tipsExist)
+        return {};
+    return {true, !sameVersion};
+}
+
+bool ShouldStoreVersion(TWhatsNewClose close, bool checkBoxTouched) {
+    return close == TWhatsNewClose::OK && checkBoxTouched;
+}
+
+std::string ReadStoredVersion(const std::string& settingsFile) {
+    QSettings settings(ToQt(settingsFile), QSettings::IniFormat);
+    return settings.value(VersionSetting()).toString().toStdString();
+}
+
+bool WriteStoredVersion(const std::string& settingsFile, std::string_view version) {
+    QString fileName = ToQt(settingsFile);
+    if (!EnsureFolder(QFileInfo(fileName).absolutePath().toStdString()))
+        return false;
+    QSettings settings(fileName, QSettings::IniFormat);
+    settings.setValue(VersionSetting(), ToQt(version));
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace project

@@ -1,0 +1,111 @@
+#include "publish/ExeOutput.h"
+
+#include "swf/Streams.h"
+
+#include <array>
+#include <cassert>
+#include <limits>
+
+namespace publish {
+
+namespace {
+
+// A player stub is a small program; anything larger is not one.
+constexpr size_t MaxStubSize = size_t(64) << 20;
+constexpr unsigned ExecutableMode = 0777;
+constexpr unsigned BitsPerByte = 8;
+constexpr uint32_t LowByte = 0xFF;
+constexpr size_t Int32Size = 4;
+
+void WriteUInt32(swf::TStream& stream, uint32_t value) {
+    std::array<uint8_t, Int32Size> bytes{};
+    for (size_t i = 0; i < Int32Size; ++i)
+        bytes[i] = uint8_t((value >> (i * BitsPerByte)) & LowByte);
+    stream.Write(bytes);
+}
+
+void WriteInt32(swf::TStream& stream, int32_t value) {
+    WriteUInt32(stream, uint32_t(value));
+}
+
+uint32_t ReadUInt32(std::span<const uint8_t> bytes, size_t offset) {
+    assert(offset + Int32Size <= bytes.size() && "caller checks the room");
+    uint32_t value = 0;
+    for (size_t i = 0; i < Int32Size; ++i)
+        value |= uint32_t(bytes[offset + i]) << (i * BitsPerByte);
+    return value;
+}
+
+int32_t ReadInt32(std::span<const uint8_t> bytes, size_t offset) {
+    return int32_t(ReadUInt32(bytes, offset));
+}
+
+} // namespace
+
+void WriteExecutable(const std::string& targetFileName, const std::string& stubFileName,
+                     const TExeSettings& settings, const model::TSlideShow& show,
+                     std::span<const uint8_t> movie) {
+    try {
+        // Read the stub before the target is created, so a missing stub leaves no file.
+        const std::vector<uint8_t> stub = swf::ReadWholeFile(stubFileName, MaxStubSize);
+        if (settings.Title.size() > size_t(std::numeric_limits<int32_t>::max()))
+            throw swf::ESWFError("The title for \"" + targetFileName + "\" is too long");
+
+        swf::TSafeFileStream target(targetFileName, ExecutableMode);
+        target.Write(stub);
+        WriteUInt32(target, show.BackColor);
+        WriteInt32(target, int32_t(settings.Style));
+        WriteInt32(target, int32_t(settings.KeyForExit));
+        WriteInt32(target, show.MovieWidth);
+        WriteInt32(target, show.MovieHeight);
+        WriteInt32(target, int32_t(settings.Title.size()));
+        target.Write(settings.Title.data(), settings.Title.size());
+        target.Write(movie);
+        WriteUInt32(target, ExeSignature);
+        // The low 32 bits of the stub's length, as the layout stores it.
+        WriteUInt32(target, uint32_t(stub.size()));
+        target.Commit();
+    } catch (const EExecutableError&) {
+        throw;
+    } catch (const swf::ESWFError& error) {
+        throw EExecutableError(error.what());
+    }
+}
+
+std::optional<TExePayload> ParseExecutable(std::span<const uint8_t> file,
+                                           const std::string& fileName) {
+    if (file.size() < ExeTailSize)
+        return std::nullopt;
+    const size_t tail = file.size() - ExeTailSize;
+    if (ReadUInt32(file, tail) != ExeSignature)
+        return std::nullopt;
+
+    const uint32_t stubSize = ReadUInt32(file, tail + Int32Size);
+    if (stubSize > tail || tail - stubSize < ExeHeaderSize)
+        throw swf::ESWFError("\"" + fileName + "\": the show block at offset " +
+                             std::to_string(stubSize) + " does not fit the file");
+
+    TExePayload payload;
+    payload.StubSize = stubSize;
+    size_t at = stubSize;
+    payload.BackColor = ReadUInt32(file, at);
+    payload.Style = ReadInt32(file, at + Int32Size);
+    payload.KeyForExit = ReadInt32(file, at + 2 * Int32Size);
+    payload.MovieWidth = ReadInt32(file, at + 3 * Int32Size);
+    payload.MovieHeight = ReadInt32(file, at + 4 * Int32Size);
+    const int32_t titleLength = ReadInt32(file, at + 5 * Int32Size);
+    at += ExeHeaderSize;
+    if (titleLength < 0 || size_t(titleLength) > tail - at)
+        throw swf::ESWFError("\"" + fileName + "\": the title length " +
+                             std::to_string(titleLength) + " does not fit the file");
+    payload.Title.assign(file.begin() + at, file.begin() + at + size_t(titleLength));
+    at += size_t(titleLength);
+    payload.Movie.assign(file.begin() + at, file.begin() + tail);
+    return payload;
+}
+
+std::optional<TExePayload> ReadExecutable(const std::string& fileName, size_t maxSize) {
+    return ParseExecutable(swf::ReadWholeFile(fileName, maxSize), fileName);
+}
+
+} // namespace publish

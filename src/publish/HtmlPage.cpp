@@ -1,0 +1,131 @@
+#include "publish/HtmlPage.h"
+
+#include "swf/SWFTools.h"
+#include "swf/Streams.h"
+
+#include <array>
+
+namespace publish {
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+constexpr std::string_view MovieExtension = ".swf";
+constexpr char Quote = '"';
+constexpr unsigned BitsPerByte = 8;
+constexpr unsigned LowByte = 0xFF;
+constexpr unsigned LowNibble = 0x0F;
+constexpr unsigned BitsPerNibble = 4;
+
+// Our credit and the addresses of the plugin-free web player.
+constexpr std::string_view CreditComment = "<!-- Made with Parvane -->";
+constexpr std::string_view PlayerDownloadAddress = "https://ruffle.rs/";
+constexpr std::string_view PluginPageAddress = "https://ruffle.rs/";
+
+size_t NameStart(std::string_view path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+void AppendHexByte(std::string& out, unsigned value) {
+    static constexpr std::string_view Digits = "0123456789ABCDEF";
+    out += Digits[(value >> BitsPerNibble) & LowNibble];
+    out += Digits[value & LowNibble];
+}
+
+std::string Quoted(std::string_view text) {
+    std::string out;
+    out += Quote;
+    out += text;
+    out += Quote;
+    return out;
+}
+
+} // namespace
+
+std::string HtmlColor(model::TColor color) {
+    const swf::TColor rgb = swf::ResolveSystemColor(color);
+    std::string out = "#";
+    for (unsigned shift = 0; shift < 3 * BitsPerByte; shift += BitsPerByte)
+        AppendHexByte(out, (rgb >> shift) & LowByte);
+    return out;
+}
+
+std::string MovieBaseName(std::string_view htmlFileName, std::string_view swfFileNameSetting) {
+    if (!swfFileNameSetting.empty())
+        return std::string(swfFileNameSetting);
+    const std::string_view name = htmlFileName.substr(NameStart(htmlFileName));
+    const size_t dot = name.find_last_of('.');
+    return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swfFileNameSetting) {
+    std::string path(htmlFileName.substr(0, NameStart(htmlFileName)));
+    path += MovieBaseName(htmlFileName, swfFileNameSetting);
+    path += MovieExtension;
+    return path;
+}
+
+std::string EscapeHtml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
+                         std::string_view movieFileName) {
+    const std::string width = Quoted(std::to_string(show.MovieWidth));
+    const std::string height = Quoted(std::to_string(show.MovieHeight));
+    const std::string movie = Quoted(EscapeHtml(movieFileName));
+    const std::string white = Quoted("#FFFFFF");
+
+    const std::array<std::string, 11> lines = {
+        "<HTML><HEAD><TITLE>" + EscapeHtml(title) + "</TITLE></HEAD>",
+        "<!-- saved from url=(0014)about:internet -->",
+        std::string(CreditComment),
+        "<BODY BGCOLOR=" + Quoted(HtmlColor(show.BackColor)) + ">",
+        "<p align=" + Quoted("center") + ">",
+        "<OBJECT CLASSID=" + Quoted("CLSID:D27CDB6E-AE6D-11cf-96B8-444553540000"),
+        "CODEBASE=" + Quoted(std::string(PlayerDownloadAddress) + "#version=6,0,29,0") +
+            " ID=" + Quoted("Parvane") + " Width=" + width + " Height=" + height + ">",
+        "<PARAM NAME=" + Quoted("movie") + " VALUE=" + movie +
+            "> <PARAM NAME=quality VALUE=high> <PARAM NAME=bgcolor VALUE=" + white + ">",
+        "<EMBED SRC=" + movie + " quality=high bgcolor=" + white + " WIDTH=" + width +
+            " HEIGHT=" + height + " TYPE=" + Quoted("application/x-shockwave-flash") +
+            " PLUGINSPAGE=" + Quoted(PluginPageAddress) + "></EMBED>",
+        "</OBJECT></BODY>",
+        "</HTML>",
+    };
+    std::string page;
+    for (const std::string& line : lines) {
+        page += line;
+        page += LineEnd;
+    }
+    return page;
+}
+
+void WriteHtmlPage(const std::string& fileName, std::string_view text) {
+    swf::TSafeFileStream stream(fileName);
+    stream.Write(text.data(), text.size());
+    stream.Commit();
+}
+
+} // namespace publish

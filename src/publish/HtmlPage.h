@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/SlideShow.h"
+
+#include <string>
+#include <string_view>
+
+namespace publish {
+
+inline constexpr std::string_view DefaultTitle = "Slide Show";
+
+// The settings of the HTML output, kept by the publish dialog while it is open.
+struct THtmlSettings {
+    std::string Title{DefaultTitle};
+    std::string SWFFileName; // base name of the movie; empty: the page's own name
+};
+
+// "#RRGGBB" of a 0x00BBGGRR colour; system colours resolve first.
+std::string HtmlColor(model::TColor color);
+
+// The movie's base name: the SWF file name setting as typed when it is not
+// empty, otherwise the page's file name without its extension.
+std::string MovieBaseName(std::string_view htmlFileName, std::string_view swfFileNameSetting);
+
+// The movie file that sits beside the page: the page's folder, the base name
+// and ".swf".
+std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swfFileNameSetting);
+
+// Replaces &, <, > and " by their entities, so a title or a file name cannot
+// break the markup it is written into.
+std::string EscapeHtml(std::string_view text);
+
+// The complete page: eleven lines, each ending in CR LF. movieFileName is the
+// movie's file name without a folder.
+std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
+                         std::string_view movieFileName);
+
+// Writes text to fileName through a temporary file renamed over it when
+// complete. Throws swf::ESWFError naming the file.
+void WriteHtmlPage(const std::string& fileName, std::string_view text);
+
+} // namespace publish

@@ -1,0 +1,80 @@
+// parvane-cli relativize: the project's paths stored in the relative form.
+#include "model/ShowState.h"
+#include "project/ProjectFile.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+TRun RunCli(const QStringList& args) {
+    QProcess process;
+    process.start(PARVANE_CLI, args);
+    EXPECT_TRUE(process.waitForFinished()) << "parvane-cli did not finish";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "parvane-cli crashed";
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+TEST(Relativize, RewritesThePathsAndCountsThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string fileName = dir.filePath("show.pvs").toStdString();
+    {
+        model::TShowState state;
+        state.NewSlide().ImageFile = R"(C:\Photos\beach.jpg)";
+        model::TSlideImage& second = state.NewSlide();
+        second.ImageFile = R"(\kept.jpg)";
+        second.SoundFile = "/home/ann/waves.mp3";
+        state.SlideShow.BackImageFile = "/home/ann/back.png";
+        ASSERT_TRUE(project::WriteProject(state, fileName));
+    }
+
+    TRun run = RunCli({"relativize", QString::fromStdString(fileName)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, "3 paths made relative\n");
+    EXPECT_TRUE(run.Err.isEmpty());
+
+    model::TShowState state;
+    ASSERT_TRUE(project::ReadProject(state, fileName));
+    ASSERT_EQ(state.Slides.size(), 2u);
+    EXPECT_EQ(state.Slides[0]->ImageFile, R"(\beach.jpg)");
+    EXPECT_EQ(state.Slides[1]->ImageFile, R"(\kept.jpg)");
+    EXPECT_EQ(state.Slides[1]->SoundFile, R"(\waves.mp3)");
+    EXPECT_EQ(state.SlideShow.BackImageFile, R"(\back.png)");
+
+    // A second run finds nothing to change and leaves the file alone.
+    QByteArray before = FileBytes(dir.filePath("show.pvs"));
+    TRun again = RunCli({"relativize", QString::fromStdString(fileName)});
+    ASSERT_EQ(again.ExitCode, 0) << again.Err.toStdString();
+    EXPECT_EQ(again.Out, "0 paths made relative\n");
+    EXPECT_EQ(FileBytes(dir.filePath("show.pvs")), before);
+}
+
+TEST(Relativize, FailuresAndUsage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TRun missing = RunCli({"relativize", dir.filePath("none.pvs")});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Err.startsWith("parvane-cli: ")) << missing.Err.toStdString();
+    EXPECT_EQ(missing.Err.count('\n'), 1) << missing.Err.toStdString();
+    EXPECT_TRUE(missing.Out.isEmpty());
+
+    EXPECT_EQ(RunCli({"relativize"}).ExitCode, 2);
+    EXPECT_EQ(RunCli({"relativize", "a.pvs", "b.pvs"}).ExitCode, 2);
+}
+
+} // namespace
