@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Plays a movie in Ruffle inside Debian's headless Chromium, lets it run to chosen frames,
 // optionally clicks on the stage, and compares pixels of the screen with expected colours.
-// Usage and spec format: README.md beside this file.
+// Usage and plan format: README.md beside this file.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -32,7 +32,7 @@ const MIME = {
   '.txt': 'text/plain',
 };
 
-export class SpecError extends Error {}
+export class PlanError extends Error {}
 // A movie that cannot be played, or a player that cannot be started: reported without a trace.
 export class PlayError extends Error {}
 
@@ -243,7 +243,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function parseRgb(s, where) {
   const m = /^#?([0-9a-f]{6})$/i.exec(String(s));
-  if (!m) throw new SpecError(`${where}: rgb must be "#RRGGBB", got ${JSON.stringify(s)}`);
+  if (!m) throw new PlanError(`${where}: rgb must be "#RRGGBB", got ${JSON.stringify(s)}`);
   const v = parseInt(m[1], 16);
   return [(v >> 16) & 255, (v >> 8) & 255, v & 255];
 }
@@ -253,14 +253,14 @@ const hex = (rgb) => `#${rgb.map((c) => c.toString(16).padStart(2, '0')).join(''
 function intField(obj, key, where, { min = 0, def } = {}) {
   const v = obj[key] ?? def;
   if (!Number.isInteger(v) || v < min) {
-    throw new SpecError(`${where}: "${key}" must be an integer >= ${min}, got ${JSON.stringify(obj[key])}`);
+    throw new PlanError(`${where}: "${key}" must be an integer >= ${min}, got ${JSON.stringify(obj[key])}`);
   }
   return v;
 }
 
 function normaliseChecks(list, where) {
   if (list === undefined) return [];
-  if (!Array.isArray(list)) throw new SpecError(`${where}: "checks" must be a list`);
+  if (!Array.isArray(list)) throw new PlanError(`${where}: "checks" must be a list`);
   return list.map((c, i) => {
     const w = `${where} check ${i + 1}`;
     return {
@@ -273,30 +273,30 @@ function normaliseChecks(list, where) {
   });
 }
 
-// The spec as a list of steps: the start (play to waitFrames), then each click or wait.
-export function normaliseSpec(spec, baseDir) {
-  if (!spec || typeof spec !== 'object') throw new SpecError('the spec must be a JSON object');
-  if (typeof spec.movie !== 'string' || !spec.movie) throw new SpecError('"movie" must name a SWF file');
+// The plan as a list of steps: the start (play to waitFrames), then each click or wait.
+export function normalisePlan(plan, baseDir) {
+  if (!plan || typeof plan !== 'object') throw new PlanError('the plan must be a JSON object');
+  if (typeof plan.movie !== 'string' || !plan.movie) throw new PlanError('"movie" must name a SWF file');
   const steps = [
     {
       kind: 'start',
-      waitFrames: intField(spec, 'waitFrames', 'spec', { min: 1, def: 1 }),
-      checks: normaliseChecks(spec.checks, 'spec'),
-      screenshot: spec.screenshot && path.resolve(baseDir, spec.screenshot),
+      waitFrames: intField(plan, 'waitFrames', 'plan', { min: 1, def: 1 }),
+      checks: normaliseChecks(plan.checks, 'plan'),
+      screenshot: plan.screenshot && path.resolve(baseDir, plan.screenshot),
     },
   ];
-  if (spec.clicks !== undefined && spec.steps !== undefined) {
-    throw new SpecError('give "clicks" or "steps", not both');
+  if (plan.clicks !== undefined && plan.steps !== undefined) {
+    throw new PlanError('give "clicks" or "steps", not both');
   }
-  const more = spec.steps ?? (spec.clicks ?? []).map((c) => ({ ...c, click: [c.x, c.y] }));
-  if (!Array.isArray(more)) throw new SpecError('"steps" and "clicks" must be lists');
+  const more = plan.steps ?? (plan.clicks ?? []).map((c) => ({ ...c, click: [c.x, c.y] }));
+  if (!Array.isArray(more)) throw new PlanError('"steps" and "clicks" must be lists');
   more.forEach((s, i) => {
     const where = `step ${i + 1}`;
     let click = null;
     if (s.click !== undefined) {
       const [x, y] = Array.isArray(s.click) ? s.click : [];
       if (!Number.isInteger(x) || !Number.isInteger(y)) {
-        throw new SpecError(`${where}: "click" must be [x, y] in stage pixels`);
+        throw new PlanError(`${where}: "click" must be [x, y] in stage pixels`);
       }
       click = { x, y };
     }
@@ -309,25 +309,25 @@ export function normaliseSpec(spec, baseDir) {
     });
   });
   let expectNavigations = null;
-  if (spec.expectNavigations !== undefined) {
-    if (!Array.isArray(spec.expectNavigations)) throw new SpecError('"expectNavigations" must be a list');
-    expectNavigations = spec.expectNavigations.map((n, i) => {
-      if (typeof n?.url !== 'string') throw new SpecError(`expected navigation ${i + 1}: "url" is required`);
+  if (plan.expectNavigations !== undefined) {
+    if (!Array.isArray(plan.expectNavigations)) throw new PlanError('"expectNavigations" must be a list');
+    expectNavigations = plan.expectNavigations.map((n, i) => {
+      if (typeof n?.url !== 'string') throw new PlanError(`expected navigation ${i + 1}: "url" is required`);
       return { url: n.url, target: n.target === undefined ? null : String(n.target) };
     });
   }
   for (const k of ['width', 'height']) {
-    if (spec[k] !== undefined) intField(spec, k, 'spec', { min: 1 });
+    if (plan[k] !== undefined) intField(plan, k, 'plan', { min: 1 });
   }
-  if (spec.renderer !== undefined && !['webgpu', 'wgpu-webgl', 'webgl', 'canvas'].includes(spec.renderer)) {
-    throw new SpecError(`"renderer" must be one of webgpu, wgpu-webgl, webgl, canvas`);
+  if (plan.renderer !== undefined && !['webgpu', 'wgpu-webgl', 'webgl', 'canvas'].includes(plan.renderer)) {
+    throw new PlanError(`"renderer" must be one of webgpu, wgpu-webgl, webgl, canvas`);
   }
   return {
-    movie: path.resolve(baseDir, spec.movie),
-    width: spec.width,
-    height: spec.height,
-    renderer: spec.renderer,
-    timeoutSeconds: intField(spec, 'timeoutSeconds', 'spec', { min: 1, def: 60 }),
+    movie: path.resolve(baseDir, plan.movie),
+    width: plan.width,
+    height: plan.height,
+    renderer: plan.renderer,
+    timeoutSeconds: intField(plan, 'timeoutSeconds', 'plan', { min: 1, def: 60 }),
     steps,
     expectNavigations,
   };
@@ -356,26 +356,26 @@ function navigationMatches(expected, actual) {
   return urlOk && (expected.target === null || expected.target === actual.target);
 }
 
-// Plays the movie as the normalised spec says; returns the report (never throws for failed
+// Plays the movie as the normalised plan says; returns the report (never throws for failed
 // checks, only for a player that could not be started or a movie that did not load).
-export async function play(spec, { screenshot = null, log = () => {} } = {}) {
+export async function play(plan, { screenshot = null, log = () => {} } = {}) {
   const t0 = Date.now();
   const phase = (what) => log(`${((Date.now() - t0) / 1000).toFixed(2)} s: ${what}`);
   const { chromium } = await import('playwright-core');
-  if (!fs.existsSync(spec.movie)) throw new SpecError(`movie not found: ${spec.movie}`);
+  if (!fs.existsSync(plan.movie)) throw new PlanError(`movie not found: ${plan.movie}`);
   if (!fs.existsSync(path.join(RUFFLE_DIR, 'ruffle.js'))) {
     throw new Error(`Ruffle is not installed in ${RUFFLE_DIR}; run scripts/install-e2e.sh`);
   }
-  const movieDir = path.dirname(spec.movie);
+  const movieDir = path.dirname(plan.movie);
   // The page sits in the movie's folder, as a published page does, so that relative addresses
   // resolve there.
   const pagePath = '/__e2e_player__.html';
-  const movieUrl = `/${encodeURIComponent(path.basename(spec.movie))}`;
-  const initial = { width: spec.width ?? 550, height: spec.height ?? 400, renderer: spec.renderer };
+  const movieUrl = `/${encodeURIComponent(path.basename(plan.movie))}`;
+  const initial = { width: plan.width ?? 550, height: plan.height ?? 400, renderer: plan.renderer };
   const pages = new Map([[pagePath, playerPage(movieUrl, initial)]]);
 
   const report = {
-    movie: spec.movie,
+    movie: plan.movie,
     ok: false,
     player: {},
     metadata: null,
@@ -483,8 +483,8 @@ export async function play(spec, { screenshot = null, log = () => {} } = {}) {
       backgroundColor: md.backgroundColor,
       isActionScript3: md.isActionScript3,
     };
-    if ((spec.width !== undefined && spec.width !== md.width) || (spec.height !== undefined && spec.height !== md.height)) {
-      fail(`stage is ${md.width}x${md.height}, expected ${spec.width ?? md.width}x${spec.height ?? md.height}`);
+    if ((plan.width !== undefined && plan.width !== md.width) || (plan.height !== undefined && plan.height !== md.height)) {
+      fail(`stage is ${md.width}x${md.height}, expected ${plan.width ?? md.width}x${plan.height ?? md.height}`);
     }
     if (!(md.frameRate > 0)) throw new Error(`the movie's frame rate is ${md.frameRate}`);
     const clip = { x: 0, y: 0, width: md.width, height: md.height };
@@ -512,7 +512,7 @@ export async function play(spec, { screenshot = null, log = () => {} } = {}) {
     };
 
     let lastPng = null;
-    for (const [index, step] of spec.steps.entries()) {
+    for (const [index, step] of plan.steps.entries()) {
       stepIndex = index;
       const entry = { step: step.kind, frame: 0, checks: [] };
       if (step.click) {
@@ -557,8 +557,8 @@ export async function play(spec, { screenshot = null, log = () => {} } = {}) {
       delete n.at;
       n.relative = n.url.startsWith(`${origin}/`) ? n.url.slice(origin.length + 1) : n.url;
     }
-    if (spec.expectNavigations) {
-      const exp = spec.expectNavigations;
+    if (plan.expectNavigations) {
+      const exp = plan.expectNavigations;
       const got = report.navigations;
       const same = exp.length === got.length && exp.every((e, i) => navigationMatches(e, got[i]));
       report.navigationCheck = { expected: exp, pass: same };
@@ -607,52 +607,52 @@ export function formatReport(r) {
   return lines.join('\n');
 }
 
-const USAGE = `usage: play.mjs SPEC.json|- [--movie FILE.swf] [--screenshot OUT.png] [--json OUT.json|-]
-       play.mjs --spec-json '{"movie": "x.swf", ...}' [options]
+const USAGE = `usage: play.mjs PLAN.json|- [--movie FILE.swf] [--screenshot OUT.png] [--json OUT.json|-]
+       play.mjs --plan-json '{"movie": "x.swf", ...}' [options]
 exit status: 0 all checks pass, 1 a check failed, 2 error, 77 Chromium is missing`;
 
 async function main(argv) {
-  let specText = null;
+  let planText = null;
   let baseDir = process.cwd();
   const opts = {};
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
-      if (i + 1 >= argv.length) throw new SpecError(`${a} needs a value`);
+      if (i + 1 >= argv.length) throw new PlanError(`${a} needs a value`);
       return argv[++i];
     };
     if (a === '--movie') opts.movie = value();
     else if (a === '--screenshot') opts.screenshot = value();
     else if (a === '--json') opts.json = value();
-    else if (a === '--spec-json') specText = value();
+    else if (a === '--plan-json') planText = value();
     else if (a === '-h' || a === '--help') {
       console.log(USAGE);
       return EXIT.pass;
-    } else if (a === '-' && specText === null) specText = fs.readFileSync(0, 'utf8');
-    else if (!a.startsWith('-') && specText === null) {
-      specText = fs.readFileSync(a, 'utf8');
+    } else if (a === '-' && planText === null) planText = fs.readFileSync(0, 'utf8');
+    else if (!a.startsWith('-') && planText === null) {
+      planText = fs.readFileSync(a, 'utf8');
       baseDir = path.dirname(path.resolve(a));
-    } else throw new SpecError(`unexpected argument ${a}\n${USAGE}`);
+    } else throw new PlanError(`unexpected argument ${a}\n${USAGE}`);
   }
-  if (specText === null) throw new SpecError(USAGE);
+  if (planText === null) throw new PlanError(USAGE);
   let raw;
   try {
-    raw = JSON.parse(specText);
+    raw = JSON.parse(planText);
   } catch (e) {
-    throw new SpecError(`the spec is not JSON: ${e.message}`);
+    throw new PlanError(`the plan is not JSON: ${e.message}`);
   }
   if (opts.movie) raw = { ...raw, movie: path.resolve(opts.movie) };
-  const spec = normaliseSpec(raw, baseDir);
+  const plan = normalisePlan(raw, baseDir);
   if (!fs.existsSync(chromiumPath())) {
     console.log(`SKIP: Chromium not found at ${chromiumPath()} (scripts/install-deps.sh installs it)`);
     return EXIT.skip;
   }
   const watchdog = setTimeout(() => {
-    console.error(`error: gave up after ${spec.timeoutSeconds} s`);
+    console.error(`error: gave up after ${plan.timeoutSeconds} s`);
     process.exit(EXIT.error);
-  }, spec.timeoutSeconds * 1000);
+  }, plan.timeoutSeconds * 1000);
   const log = process.env.PARVANE_E2E_DEBUG ? (m) => console.error(`play: ${m}`) : undefined;
-  const report = await play(spec, { screenshot: opts.screenshot, log });
+  const report = await play(plan, { screenshot: opts.screenshot, log });
   clearTimeout(watchdog);
   const text = formatReport(report);
   if (opts.json === '-') {
@@ -669,7 +669,7 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
   main(process.argv.slice(2)).then(
     (code) => process.exit(code),
     (e) => {
-      const known = e instanceof SpecError || e instanceof PlayError;
+      const known = e instanceof PlanError || e instanceof PlayError;
       console.error(`error: ${known ? e.message : e.stack || e}`);
       process.exit(EXIT.error);
     },

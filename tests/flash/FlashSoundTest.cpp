@@ -302,7 +302,7 @@ TEST(FlashSoundTest, MP3AtAnotherRateIsStreamedAtItsNewRate) {
 TEST(FlashSoundTest, DefineSoundCarriesTheSamples) {
     struct TCase {
         const char* Name;
-        TWavSpec Wav;
+        TWavFormat Wav;
         uint8_t FormatByte;
         uint32_t Samples;
         bool Converted;

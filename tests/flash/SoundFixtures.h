@@ -37,7 +37,7 @@ inline void PutChunk(Bytes& b, const char* id, const Bytes& data, uint32_t size)
         b.push_back(0);
 }
 
-struct TWavSpec {
+struct TWavFormat {
     uint16_t Tag = 1;
     uint16_t Channels = 1;
     uint32_t Rate = 22050;
@@ -47,7 +47,7 @@ struct TWavSpec {
     bool OddChunkFirst = false;
 };
 
-inline Bytes MakeWav(const TWavSpec& s) {
+inline Bytes MakeWav(const TWavFormat& s) {
     Bytes fmt;
     Put16(fmt, s.Tag);
     Put16(fmt, s.Channels);

@@ -133,8 +133,8 @@ TEST(WaveReaderTest, ReadsPCMParametersAndChunks) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Rate);
-        TWavSpec spec{1, c.Channels, c.Rate, c.Bits, Bytes(c.DataBytes, 0x80), c.OddChunk};
-        const Bytes wav = MakeWav(spec);
+        TWavFormat format{1, c.Channels, c.Rate, c.Bits, Bytes(c.DataBytes, 0x80), c.OddChunk};
+        const Bytes wav = MakeWav(format);
         flash::TMemoryAudioInput input(wav, "t.wav");
         const TWaveReader r(input, "t.wav");
         // RIFF header 12, then optional LIST 8 + 5 + pad, "fmt " header 8.

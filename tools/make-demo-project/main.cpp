@@ -43,7 +43,7 @@ constexpr int32_t SlideFromRightPush = 12;
 constexpr int32_t ExpandFromCenterMiddle = 36;
 constexpr int32_t RotateCenter = 45;
 
-struct TSlideSpec {
+struct TDemoSlide {
     const char* Picture;
     TImageStyle Style;
     int32_t Effect;
@@ -55,7 +55,7 @@ struct TSlideSpec {
 };
 
 // The pictures carry captions of their own; the titles keep clear of them.
-constexpr TSlideSpec Slides[] = {
+constexpr TDemoSlide Slides[] = {
     {"\\1-dawn.jpg", TImageStyle::Stretch, Fade, "A day in pictures", TTextAlign::Center,
      TTextLayout::Center, "Stretch", ""},
     {"\\2-butterfly.png", TImageStyle::FitSize, ExpandFromCenterMiddle, "Butterfly",
@@ -97,22 +97,22 @@ void FillShow(model::TShowState& state) {
     show.NavBackColor = Cream;
     show.NavAlpha = NavOpacity;
 
-    for (const TSlideSpec& spec : Slides) {
+    for (const TDemoSlide& entry : Slides) {
         model::TSlideImage& slide = state.NewSlide();
-        slide.ImageFile = spec.Picture;
-        slide.ImageStyle = spec.Style;
-        slide.TransitionEffect = spec.Effect;
+        slide.ImageFile = entry.Picture;
+        slide.ImageStyle = entry.Style;
+        slide.TransitionEffect = entry.Effect;
         slide.TransitionFrames = TransitionFrames;
         slide.IntervalFrames = HoldFrames;
-        slide.TitleText = spec.Title;
+        slide.TitleText = entry.Title;
         slide.TitleFont = Font(White, TitlePoints);
-        slide.TitleAlign = spec.TitleAlign;
-        slide.TitleLayout = spec.TitleLayout;
+        slide.TitleAlign = entry.TitleAlign;
+        slide.TitleLayout = entry.TitleLayout;
         slide.TitleAlpha = TitleOpacity;
-        slide.FootText = spec.Foot;
+        slide.FootText = entry.Foot;
         slide.FootFont = Font(Cream, FootPoints);
         slide.FootAlpha = FootOpacity;
-        slide.LinkURL = spec.Link;
+        slide.LinkURL = entry.Link;
         slide.LinkTarget = "_blank";
     }
 }

@@ -118,7 +118,7 @@ struct TCheck {
     std::string Label;
 };
 
-std::string Spec(const std::string& movie, int width, int height, int waitFrames,
+std::string Plan(const std::string& movie, int width, int height, int waitFrames,
                  const std::vector<TCheck>& checks, const std::string& extra = {}) {
     swf::TJsonWriter out;
     out.BeginObject().Field("movie", movie).Field("width", width).Field("height", height);
@@ -194,7 +194,7 @@ TEST(ObjectMovies, ShapesBitmapsPlacementsAndAButton) {
     movie->SaveToFile((OutDir / "objects.swf").string());
 
     WriteText(OutDir / "objects.json",
-              Spec("objects.swf", 240, 180, 2,
+              Plan("objects.swf", 240, 180, 2,
                    {{5, 5, "#0000FF", 8, "background"},
                     {30, 30, "#FF0000", 8, "red shape"},
                     {10, 30, "#000000", 40, "its line"},
@@ -371,7 +371,7 @@ TEST(ObjectMovies, TextsInTwoFontsAndSounds) {
     movie->ShowFrame();
     movie->MakeStream();
     movie->SaveToFile((OutDir / "texts.swf").string());
-    WriteText(OutDir / "texts.json", Spec("texts.swf", Width, Height, 3, checks));
+    WriteText(OutDir / "texts.json", Plan("texts.swf", Width, Height, 3, checks));
 
     // ffmpeg decodes the stream sound; it reads only uncompressed movies of this size.
     movie->SetCompressed(false);

@@ -22,15 +22,15 @@ const YELLOW = [255, 255, 0];
 const BACKGROUND = [0x20, 0x40, 0xc0];
 const hex = (rgb) => `#${rgb.map((c) => c.toString(16).padStart(2, '0')).join('').toUpperCase()}`;
 
-// Runs the harness on `movie` with `spec`; returns the exit status and the JSON report.
-function runHarness(dir, name, movie, spec) {
+// Runs the harness on `movie` with `plan`; returns the exit status and the JSON report.
+function runHarness(dir, name, movie, plan) {
   fs.writeFileSync(path.join(dir, `${name}.swf`), movie);
-  const specFile = path.join(dir, `${name}.json`);
-  fs.writeFileSync(specFile, JSON.stringify({ movie: `${name}.swf`, ...spec }, null, 2));
+  const planFile = path.join(dir, `${name}.json`);
+  fs.writeFileSync(planFile, JSON.stringify({ movie: `${name}.swf`, ...plan }, null, 2));
   const reportFile = path.join(dir, `${name}.report.json`);
   const r = spawnSync(
     process.execPath,
-    [PLAY, specFile, '--json', reportFile, '--screenshot', path.join(dir, `${name}.png`)],
+    [PLAY, planFile, '--json', reportFile, '--screenshot', path.join(dir, `${name}.png`)],
     { encoding: 'utf8', timeout: 120000 },
   );
   process.stdout.write(r.stdout);

@@ -85,7 +85,7 @@ struct TCheck {
 };
 
 // Checks by frame, and clicks made at a frame before its checks.
-struct TSpec {
+struct TPlan {
     std::map<int, std::vector<TCheck>> Checks;
     std::map<int, std::pair<int, int>> Clicks;
     std::string Extra;
@@ -210,7 +210,7 @@ swf::TWinRect RestingRect(const model::TShowState& state, size_t index, int widt
 
 // Points the font service draws as full ink (and between strokes as none)
 // for a text laid into its TextRect, in stage coordinates.
-void TextChecks(TSpec& spec, int frame, const model::TShowState& state,
+void TextChecks(TPlan& plan, int frame, const model::TShowState& state,
                 const model::TSlideImage& slide, bool title, TColor paper) {
     const std::string& text = title ? slide.TitleText : slide.FootText;
     const model::TFontValue& font = title ? slide.TitleFont : slide.FootFont;
@@ -259,9 +259,9 @@ void TextChecks(TSpec& spec, int frame, const model::TShowState& state,
     // outlines allows a wide tolerance.
     constexpr int TextTol = 64;
     for (auto [x, y] : inks)
-        spec.Add(frame, rect.Left + x, rect.Top + y, font.Color, label + " ink", TextTol);
+        plan.Add(frame, rect.Left + x, rect.Top + y, font.Color, label + " ink", TextTol);
     for (auto [x, y] : papers)
-        spec.Add(frame, rect.Left + x, rect.Top + y, paper, label + " between strokes", TextTol);
+        plan.Add(frame, rect.Left + x, rect.Top + y, paper, label + " between strokes", TextTol);
     EXPECT_LE(rect.Right, StageWidth) << label;
     EXPECT_LE(rect.Bottom, StageHeight) << label;
 }
@@ -304,23 +304,23 @@ TEST(ShowMovies, StageAndImageStylesAtRest) {
     first.TitleAlpha = first.FootAlpha = 100;
     Build(state, "stage.swf");
 
-    TSpec spec;
+    TPlan plan;
     for (size_t i = 0; i < styled.size(); ++i) {
         // The second hold frame: the removal pending from the transition has landed.
         const int frame = generator::SlideFrameNumber(state, int(i)) + 1;
         const swf::TWinRect rect = RestingRect(state, i, styled[i].Width, styled[i].Height);
-        spec.Rect(frame, rect, styled[i].Color, show.BackColor, styled[i].Label);
+        plan.Rect(frame, rect, styled[i].Color, show.BackColor, styled[i].Label);
     }
     const int firstHold = generator::SlideFrameNumber(state, 0) + 1;
     // The 1-pixel line is centred on the stage's left and top edges: half of
     // it covers the edge pixel, half lies off the stage.
     const TColor halfBorder = Blend(show.BorderColor, show.BackColor, HalfAlpha);
-    spec.Add(firstHold, 0, StageHeight / 2, halfBorder, "border, left edge", Tol * 2);
-    spec.Add(firstHold, StageWidth / 2, 0, halfBorder, "border, top edge", Tol * 2);
-    spec.Add(firstHold, Inset, StageHeight / 2, show.BackColor, "inside the border");
-    TextChecks(spec, firstHold, state, first, true, show.BackColor);
-    TextChecks(spec, firstHold, state, first, false, show.BackColor);
-    WriteText(OutDir / "stage.json", spec.Json("stage.swf"));
+    plan.Add(firstHold, 0, StageHeight / 2, halfBorder, "border, left edge", Tol * 2);
+    plan.Add(firstHold, StageWidth / 2, 0, halfBorder, "border, top edge", Tol * 2);
+    plan.Add(firstHold, Inset, StageHeight / 2, show.BackColor, "inside the border");
+    TextChecks(plan, firstHold, state, first, true, show.BackColor);
+    TextChecks(plan, firstHold, state, first, false, show.BackColor);
+    WriteText(OutDir / "stage.json", plan.Json("stage.swf"));
 }
 
 // A fade half-way, a slide-in under way and a rotation about the centre.
@@ -344,7 +344,7 @@ TEST(ShowMovies, TransitionsMidWay) {
              RotateCenterId, TurnFrames, Hold);
     Build(state, "transitions.swf");
 
-    TSpec spec;
+    TPlan plan;
     const int cx = StageWidth / 2, cy = StageHeight / 2;
     // Fade, frame k of T: each picture's alpha is lowered by q = (T-1-k) * 255 / T
     // (incoming) and (k-1) * 255 / T (outgoing), truncated.
@@ -360,16 +360,16 @@ TEST(ShowMovies, TransitionsMidWay) {
     const int fadeTol = std::max(Tol, std::min(ChannelDistance(faded, fadedAt(k - 1)),
                                                ChannelDistance(faded, fadedAt(k + 1))) /
                                           2);
-    spec.Add(fadeStart + k, cx, cy, faded, "fade half-way", fadeTol);
-    spec.Add(generator::SlideFrameNumber(state, 1), cx, cy, green, "fade done");
+    plan.Add(fadeStart + k, cx, cy, faded, "fade half-way", fadeTol);
+    plan.Add(generator::SlideFrameNumber(state, 1), cx, cy, green, "fade done");
 
     // Slide from left, frame 1 of 4: moved by q = 2 * -W / 4.
     const int slideStart = generator::SlideFrameNumber(state, 2) - SlideFrames;
     const int offset = (SlideFrames - 1 - 1) * -StageWidth / SlideFrames;
     const swf::TWinRect full = RestingRect(state, 2, Full, Full);
     const int arrived = full.Right + offset; // the incoming picture's right edge
-    spec.Add(slideStart + 1, arrived - Inset * 2, cy, blue, "slid-in part");
-    spec.Add(slideStart + 1, arrived + Inset * 2, cy, green, "not reached yet");
+    plan.Add(slideStart + 1, arrived - Inset * 2, cy, blue, "slid-in part");
+    plan.Add(slideStart + 1, arrived + Inset * 2, cy, green, "not reached yet");
 
     // Rotate about the centre, frame 1 of 4: turned by 2 * -180 / 4 = -90, so the
     // wide picture stands upright and covers what it leaves free at rest.
@@ -377,13 +377,13 @@ TEST(ShowMovies, TransitionsMidWay) {
     const swf::TWinRect wide = RestingRect(state, 3, WideW, WideH);
     const int halfHeight = (wide.Right - wide.Left) / 2;
     EXPECT_LT(cy - halfHeight + Inset * 2, wide.Top);
-    spec.Add(turnStart + 1, cx, cy - halfHeight + Inset * 2, yellow, "turned picture, top end");
-    spec.Add(turnStart + 1, wide.Left + Inset, cy, blue, "where it lies at rest, not yet");
+    plan.Add(turnStart + 1, cx, cy - halfHeight + Inset * 2, yellow, "turned picture, top end");
+    plan.Add(turnStart + 1, wide.Left + Inset, cy, blue, "where it lies at rest, not yet");
     // The outgoing picture is gone on the second hold frame.
-    spec.Add(generator::SlideFrameNumber(state, 3) + 1, cx, cy - halfHeight + Inset * 2,
+    plan.Add(generator::SlideFrameNumber(state, 3) + 1, cx, cy - halfHeight + Inset * 2,
              show.BackColor, "at rest, beyond it");
-    spec.Add(generator::SlideFrameNumber(state, 3) + 1, wide.Left + Inset, cy, yellow, "at rest");
-    WriteText(OutDir / "transitions.json", spec.Json("transitions.swf"));
+    plan.Add(generator::SlideFrameNumber(state, 3) + 1, wide.Left + Inset, cy, yellow, "at rest");
+    WriteText(OutDir / "transitions.json", plan.Json("transitions.swf"));
 }
 
 // The navigator of three slides with previous and next buttons and thumbnails:
@@ -422,14 +422,14 @@ TEST(ShowMovies, NavigatorAndLink) {
     const swf::TWinRect picture = RestingRect(state, 0, Side, Side);
     const int px = (picture.Left + picture.Right) / 2, py = (picture.Top + picture.Bottom) / 2;
 
-    TSpec spec;
+    TPlan plan;
     auto slideChecks = [&](int frame, int cur) {
-        spec.Add(frame, px, py, colors[size_t(cur)], "picture of slide " + std::to_string(cur));
+        plan.Add(frame, px, py, colors[size_t(cur)], "picture of slide " + std::to_string(cur));
         for (int s = 0; s < int(colors.size()); ++s) {
             auto [x, y] = centre(FirstThumb + s);
             const TColor thumb =
                 s == cur ? AddToChannels(colors[size_t(s)], HighlightAdd) : colors[size_t(s)];
-            spec.Add(frame, x, y, thumb,
+            plan.Add(frame, x, y, thumb,
                      "thumbnail " + std::to_string(s) + (s == cur ? ", highlighted" : ""));
         }
     };
@@ -438,7 +438,7 @@ TEST(ShowMovies, NavigatorAndLink) {
     const TColor dimmed = Blend(show.NavBackColor, show.BackColor, DisabledAlpha);
     auto plate = [&](int frame, int p, TColor color, const std::string& label) {
         const swf::TWinRect r = generator::NavItemRect(show, n, p);
-        spec.Add(frame, r.Left + Inset, (r.Top + r.Bottom) / 2, color, label, Tol * 2);
+        plan.Add(frame, r.Left + Inset, (r.Top + r.Bottom) / 2, color, label, Tol * 2);
     };
     const int first = generator::SlideFrameNumber(state, 0) + 1;
     slideChecks(first, 0);
@@ -446,16 +446,16 @@ TEST(ShowMovies, NavigatorAndLink) {
     plate(first, Next, show.NavBackColor, "next on the first slide");
     // AutoPlay off: each click jumps to the slide's first hold frame and stops.
     const int afterNext = first + 2;
-    spec.Clicks[afterNext] = centre(Next);
+    plan.Clicks[afterNext] = centre(Next);
     slideChecks(afterNext, 1);
     const int afterThumb = afterNext + 2;
-    spec.Clicks[afterThumb] = centre(FirstThumb + 2);
+    plan.Clicks[afterThumb] = centre(FirstThumb + 2);
     slideChecks(afterThumb, 2);
     plate(afterThumb, Previous, show.NavBackColor, "previous on the last slide");
     plate(afterThumb, Next, dimmed, "next on the last slide, dimmed");
-    spec.Clicks[afterThumb + 2] = {px, py};
-    spec.Extra = R"(,"expectNavigations":[{"url":"next.html","target":"_blank"}])";
-    WriteText(OutDir / "navigator.json", spec.Json("navigator.swf"));
+    plan.Clicks[afterThumb + 2] = {px, py};
+    plan.Extra = R"(,"expectNavigations":[{"url":"next.html","target":"_blank"}])";
+    WriteText(OutDir / "navigator.json", plan.Json("navigator.swf"));
 }
 
 // A background picture stretched over the whole stage behind a slide without
@@ -470,14 +470,14 @@ TEST(ShowMovies, StretchedBackgroundPicture) {
     AddSlide(state, "", model::TImageStyle::Stretch, 0, 1, Interval);
     Build(state, "backpicture.swf");
 
-    TSpec spec;
+    TPlan plan;
     const int frame = generator::SlideFrameNumber(state, 0);
     // Each half of the picture widens to half the stage and keeps its height.
-    spec.Add(frame, StageWidth / 4, StageHeight / 2, left, "left half");
-    spec.Add(frame, StageWidth * 3 / 4, StageHeight / 2, right, "right half");
-    spec.Add(frame, Inset, StageHeight - Inset, left, "bottom-left corner");
-    spec.Add(frame, StageWidth - Inset, Inset, right, "top-right corner");
-    WriteText(OutDir / "backpicture.json", spec.Json("backpicture.swf"));
+    plan.Add(frame, StageWidth / 4, StageHeight / 2, left, "left half");
+    plan.Add(frame, StageWidth * 3 / 4, StageHeight / 2, right, "right half");
+    plan.Add(frame, Inset, StageHeight - Inset, left, "bottom-left corner");
+    plan.Add(frame, StageWidth - Inset, Inset, right, "top-right corner");
+    WriteText(OutDir / "backpicture.json", plan.Json("backpicture.swf"));
 }
 
 // A background picture tiled over the stage, under a frame picture whose
@@ -507,15 +507,15 @@ TEST(ShowMovies, TiledBackgroundUnderAFramePicture) {
     AddSlide(state, "", model::TImageStyle::Stretch, 0, 1, Interval);
     Build(state, "tiled.swf");
 
-    TSpec spec;
+    TPlan plan;
     const int at = generator::SlideFrameNumber(state, 0);
     auto tileColor = [&](int x) { return x % Tile < Tile / 2 ? left : right; };
     for (auto [x, y] : {std::pair{30, 40}, {45, 60}, {80, 100}, {130, 70}, {170, 140}, {205, 90}})
-        spec.Add(at, x, y, tileColor(x), "tile at " + std::to_string(x));
-    spec.Add(at, Rim / 2, StageHeight / 2, frameColor, "frame rim, left");
-    spec.Add(at, StageWidth / 2, Rim / 2, frameColor, "frame rim, top");
-    spec.Add(at, StageWidth - Rim / 2, StageHeight / 2, frameColor, "frame rim, right");
-    WriteText(OutDir / "tiled.json", spec.Json("tiled.swf"));
+        plan.Add(at, x, y, tileColor(x), "tile at " + std::to_string(x));
+    plan.Add(at, Rim / 2, StageHeight / 2, frameColor, "frame rim, left");
+    plan.Add(at, StageWidth / 2, Rim / 2, frameColor, "frame rim, top");
+    plan.Add(at, StageWidth - Rim / 2, StageHeight / 2, frameColor, "frame rim, right");
+    WriteText(OutDir / "tiled.json", plan.Json("tiled.swf"));
 }
 
 // A second of a 440 Hz tone as a mono 16-bit WAV file.
@@ -564,15 +564,15 @@ TEST(ShowMovies, BackgroundMusicKeepsTheFrames) {
                  model::TImageStyle::Stretch, 0, 1, Interval);
     Build(state, "music.swf");
 
-    TSpec spec;
+    TPlan plan;
     const int cx = StageWidth / 2, cy = StageHeight / 2;
     for (size_t i = 0; i < colors.size(); ++i) {
         const int hold = generator::SlideFrameNumber(state, int(i));
-        spec.Add(hold + 1, cx, cy, colors[i], "slide " + std::to_string(i) + ", held");
-        spec.Add(hold + Interval - 1, cx, cy, colors[i],
+        plan.Add(hold + 1, cx, cy, colors[i], "slide " + std::to_string(i) + ", held");
+        plan.Add(hold + Interval - 1, cx, cy, colors[i],
                  "slide " + std::to_string(i) + ", last hold frame");
     }
-    WriteText(OutDir / "music.json", spec.Json("music.swf"));
+    WriteText(OutDir / "music.json", plan.Json("music.swf"));
 }
 
 } // namespace
