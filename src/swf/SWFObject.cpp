@@ -86,14 +86,14 @@ std::string_view TagName(uint16_t code) {
     return code < TagNames.size() ? TagNames[code] : "";
 }
 
-void WriteTagHeader(TBitsEngine& be, uint16_t code, uint32_t bodySize) {
+void WriteTagHeader(TBitsEngine& be, uint16_t code, uint32_t bodySize, THeaderForm form) {
     assert(be.PendingBits() == 0 && "tags start on a byte boundary");
-    assert(code < 1024 && "a tag code has 10 bits");
-    if (UsesLongHeader(code, bodySize)) {
-        be.WriteWord(uint16_t(code << 6 | ShortLengthLimit));
+    assert(code <= MaxTagCode && "a tag code has 10 bits");
+    if (form == THeaderForm::Long || UsesLongHeader(code, bodySize)) {
+        be.WriteWord(uint16_t(code << TagCodeShift | ShortLengthLimit));
         be.WriteDWord(bodySize);
     } else {
-        be.WriteWord(uint16_t(code << 6 | bodySize));
+        be.WriteWord(uint16_t(code << TagCodeShift | bodySize));
     }
 }
 
@@ -101,7 +101,7 @@ TTagHeader ReadTagHeader(TBitsReader& reader) {
     TTagHeader header;
     header.HeaderOffset = reader.FileOffset();
     uint16_t word = reader.ReadWord();
-    header.Code = word >> 6;
+    header.Code = word >> TagCodeShift;
     header.Length = word & ShortLengthLimit;
     if (header.Length == ShortLengthLimit)
         header.Length = reader.ReadDWord();

@@ -84,14 +84,21 @@ std::string_view TagName(uint16_t code);
 // Body lengths of 63 and more, and always the lossless bitmaps and the video
 // stream, take the long header with a 32-bit length.
 constexpr uint16_t ShortLengthLimit = 63;
+// The header word holds the code above a 6-bit length.
+constexpr int TagCodeShift = 6;
+constexpr uint16_t MaxTagCode = (1u << (16 - TagCodeShift)) - 1;
 constexpr bool UsesLongHeader(uint16_t code, uint32_t bodySize) {
     return bodySize >= ShortLengthLimit || code == uint16_t(TTagCode::DefineBitsLossless) ||
            code == uint16_t(TTagCode::DefineBitsLossless2) ||
            code == uint16_t(TTagCode::DefineVideoStream);
 }
 
-// The one place where tag headers are written and read.
-void WriteTagHeader(TBitsEngine& be, uint16_t code, uint32_t bodySize);
+enum class THeaderForm { ByLength, Long };
+
+// The one place where tag headers are written and read. Long forces the
+// long form whatever the length (MP3 stream blocks use it).
+void WriteTagHeader(TBitsEngine& be, uint16_t code, uint32_t bodySize,
+                    THeaderForm form = THeaderForm::ByLength);
 
 struct TTagHeader {
     uint16_t Code = 0;

@@ -14,7 +14,6 @@ constexpr int ReservedHeadBits = 4;
 constexpr int ReservedSoundInfoBits = 2;
 constexpr size_t EnvelopePointSize = 8; // Pos44, LeftLevel, RightLevel
 [[maybe_unused]] constexpr size_t MaxEnvelopePoints = 255;
-constexpr int TagCodeShift = 6; // the code sits above the 6-bit short length
 
 bool IsMP3(uint8_t format) {
     return format == uint8_t(TSoundFormat::MP3);
@@ -329,9 +328,8 @@ void WriteSoundStreamBlock(TBitsEngine& be, std::span<const uint8_t> body) {
 void WriteMP3StreamBlockHeader(TBitsEngine& be, uint16_t sampleCount, int16_t seekSamples,
                                uint32_t mpegDataSize) {
     assert(mpegDataSize <= UINT32_MAX - MP3StreamBlockPrefixSize && "a tag body fits 32 bits");
-    // The long form even for short bodies.
-    be.WriteWord(uint16_t(uint16_t(TTagCode::SoundStreamBlock) << TagCodeShift | ShortLengthLimit));
-    be.WriteDWord(mpegDataSize + MP3StreamBlockPrefixSize);
+    WriteTagHeader(be, uint16_t(TTagCode::SoundStreamBlock),
+                   mpegDataSize + MP3StreamBlockPrefixSize, THeaderForm::Long);
     be.WriteWord(sampleCount);
     be.WriteWord(uint16_t(seekSamples));
 }
