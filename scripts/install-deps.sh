@@ -14,6 +14,9 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
 libemf2svg-dev libwmf-dev fonts-urw-base35
 chromium ffmpeg
 pigz libjpeg-turbo-progs time bc
+xorriso
+desktop-file-utils appstream libxml2-utils shared-mime-info
+xvfb xauth xdotool x11-apps imagemagick
 "
 
 # Node.js runs the end-to-end harness; a machine that brings its own Node.js (with npm) keeps it.

@@ -80,10 +80,16 @@ int RunInfo(const TArguments& args);
 int RunDump(const TArguments& args);
 int RunBuild(const TArguments& args);
 int RunRelativize(const TArguments& args);
+int RunPublish(const TArguments& args);
+int RunRender(const TArguments& args);
 
 inline constexpr size_t NewOptionCount = 1;
 extern const std::array<TOption, NewOptionCount> NewOptions;
 inline constexpr size_t BuildOptionCount = 3;
 extern const std::array<TOption, BuildOptionCount> BuildOptions;
+inline constexpr size_t PublishOptionCount = 14;
+extern const std::array<TOption, PublishOptionCount> PublishOptions;
+inline constexpr size_t RenderOptionCount = 3;
+extern const std::array<TOption, RenderOptionCount> RenderOptions;
 
 } // namespace cli

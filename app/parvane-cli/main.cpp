@@ -15,7 +15,7 @@ namespace {
 using namespace cli;
 
 // Each subcommand lives in its own file; add a row to offer another.
-const std::array<TCommand, 5> Commands{{
+const std::array<TCommand, 7> Commands{{
     {"new", "OUT.pvs [--stage WxH] [PICTURE...]",
      "write a project with one default slide per picture", NewOptions, RunNew},
     {"info", "FILE.pvs", "print the show and its slides as JSON", {}, RunInfo},
@@ -27,6 +27,13 @@ const std::array<TCommand, 5> Commands{{
      "make the project's picture and sound paths relative",
      {},
      RunRelativize},
+    {"publish",
+     "PROJECT.pvs (--swf OUT.swf | --html OUT.htm | --exe OUT | --autorun DIR | --burn) "
+     "[OPTION...]",
+     "publish the show as a movie, an HTML page, a player program or an AutoRun disc",
+     PublishOptions, RunPublish, true},
+    {"render", "MOVIE.swf (--frame N -o FRAME.png | --frames A-B -o DIR)",
+     "draw frames of a movie as PNG pictures at stage size", RenderOptions, RunRender, true},
 }};
 
 void PrintCommandUsage(const TCommand& command) {

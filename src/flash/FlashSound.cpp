@@ -252,7 +252,9 @@ void TFlashSound::WritePCMBlock(swf::TBitsEngine& be) {
         if (FReadPos == DataSize)
             FReadPos = 0;
     } else if (missing > 0) {
-        FBuffer.assign(size_t(missing), 0);
+        // Silence: 8-bit samples are unsigned, centred on 128.
+        constexpr uint8_t Silence8Bit = 0x80;
+        FBuffer.assign(size_t(missing), Is16Bit ? 0 : Silence8Bit);
         be.WriteBytes(FBuffer);
     }
 }

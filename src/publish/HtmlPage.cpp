@@ -4,6 +4,8 @@
 #include "swf/Streams.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace publish {
 
@@ -91,14 +93,24 @@ std::string EscapeHtml(std::string_view text) {
 }
 
 std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
-                         std::string_view movieFileName) {
+                         std::string_view movieFileName, bool webPlayer) {
     const std::string width = Quoted(std::to_string(show.MovieWidth));
     const std::string height = Quoted(std::to_string(show.MovieHeight));
     const std::string movie = Quoted(EscapeHtml(movieFileName));
     const std::string white = Quoted("#FFFFFF");
 
-    const std::array<std::string, 11> lines = {
-        "<HTML><HEAD><TITLE>" + EscapeHtml(title) + "</TITLE></HEAD>",
+    // With the web player the head ends on a line of its own that loads it.
+    const std::string titleElement = "<TITLE>" + EscapeHtml(title) + "</TITLE>";
+    const std::string playerScript =
+        std::string(WebPlayerFolderName) + '/' + std::string(WebPlayerScriptName);
+    std::vector<std::string> lines;
+    if (webPlayer) {
+        lines.push_back("<HTML><HEAD>" + titleElement);
+        lines.push_back("<SCRIPT SRC=" + Quoted(playerScript) + "></SCRIPT></HEAD>");
+    } else {
+        lines.push_back("<HTML><HEAD>" + titleElement + "</HEAD>");
+    }
+    const std::array<std::string, 10> body = {
         "<!-- saved from url=(0014)about:internet -->",
         std::string(CreditComment),
         "<BODY BGCOLOR=" + Quoted(HtmlColor(show.BackColor)) + ">",
@@ -114,12 +126,48 @@ std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
         "</OBJECT></BODY>",
         "</HTML>",
     };
+    lines.insert(lines.end(), body.begin(), body.end());
     std::string page;
     for (const std::string& line : lines) {
         page += line;
         page += LineEnd;
     }
     return page;
+}
+
+std::optional<std::string> PageTitle(std::string_view page) {
+    constexpr std::string_view Open = "<TITLE>";
+    constexpr std::string_view Close = "</TITLE>";
+    const size_t start = page.find(Open);
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    const size_t end = page.find(Close, start + Open.size());
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view escaped = page.substr(start + Open.size(), end - start - Open.size());
+
+    // The inverse of EscapeHtml; any other text stays as it is.
+    static constexpr std::array<std::pair<std::string_view, char>, 4> Entities = {{
+        {"&amp;", '&'},
+        {"&lt;", '<'},
+        {"&gt;", '>'},
+        {"&quot;", '"'},
+    }};
+    std::string title;
+    for (size_t i = 0; i < escaped.size();) {
+        bool replaced = false;
+        for (const auto& [entity, c] : Entities) {
+            if (escaped.substr(i, entity.size()) == entity) {
+                title += c;
+                i += entity.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            title += escaped[i++];
+    }
+    return title;
 }
 
 void WriteHtmlPage(const std::string& fileName, std::string_view text) {

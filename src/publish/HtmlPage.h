@@ -2,6 +2,7 @@
 
 #include "model/SlideShow.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,14 @@ inline constexpr std::string_view DefaultTitle = "Slide Show";
 struct THtmlSettings {
     std::string Title{DefaultTitle};
     std::string SWFFileName; // base name of the movie; empty: the page's own name
+    // Put the web player beside the page, for browsers without the plugin.
+    bool WebPlayer = false;
 };
+
+// The web player's folder in the data folder and beside a page, and the
+// script in it that the page loads.
+inline constexpr std::string_view WebPlayerFolderName = "ruffle";
+inline constexpr std::string_view WebPlayerScriptName = "ruffle.js";
 
 // "#RRGGBB" of a 0x00BBGGRR colour; system colours resolve first.
 std::string HtmlColor(model::TColor color);
@@ -31,9 +39,15 @@ std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swf
 std::string EscapeHtml(std::string_view text);
 
 // The complete page: eleven lines, each ending in CR LF. movieFileName is the
-// movie's file name without a folder.
+// movie's file name without a folder. With webPlayer the head ends on a line
+// of its own that loads the web player from its folder beside the page
+// (twelve lines).
 std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
-                         std::string_view movieFileName);
+                         std::string_view movieFileName, bool webPlayer = false);
+
+// The title of a page that HtmlPageText wrote, unescaped; nothing when the
+// text holds no complete TITLE element.
+std::optional<std::string> PageTitle(std::string_view page);
 
 // Writes text to fileName through a temporary file renamed over it when
 // complete. Throws swf::ESWFError naming the file.

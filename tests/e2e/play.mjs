@@ -16,9 +16,12 @@ export const EXIT = { pass: 0, fail: 1, error: 2, skip: 77 };
 // Ruffle is served under a prefix so that the movie's own folder can be served at the root.
 const PREFIX = '/__e2e__/';
 const TICKS_PER_FRAME = 4;
+// Room around the stage of a published page, which centres it below a margin of its own.
+const PAGE_MARGIN = 64;
 
 const MIME = {
   '.html': 'text/html; charset=utf-8',
+  '.htm': 'text/html; charset=utf-8',
   '.js': 'text/javascript',
   '.mjs': 'text/javascript',
   '.json': 'application/json',
@@ -276,7 +279,15 @@ function normaliseChecks(list, where) {
 // The plan as a list of steps: the start (play to waitFrames), then each click or wait.
 export function normalisePlan(plan, baseDir) {
   if (!plan || typeof plan !== 'object') throw new PlanError('the plan must be a JSON object');
-  if (typeof plan.movie !== 'string' || !plan.movie) throw new PlanError('"movie" must name a SWF file');
+  if ((plan.movie === undefined) === (plan.page === undefined)) {
+    throw new PlanError('the plan needs "movie" (a SWF file) or "page" (an HTML page), not both');
+  }
+  if (plan.movie !== undefined && (typeof plan.movie !== 'string' || !plan.movie)) {
+    throw new PlanError('"movie" must name a SWF file');
+  }
+  if (plan.page !== undefined && (typeof plan.page !== 'string' || !plan.page)) {
+    throw new PlanError('"page" must name an HTML file');
+  }
   const steps = [
     {
       kind: 'start',
@@ -323,7 +334,8 @@ export function normalisePlan(plan, baseDir) {
     throw new PlanError(`"renderer" must be one of webgpu, wgpu-webgl, webgl, canvas`);
   }
   return {
-    movie: path.resolve(baseDir, plan.movie),
+    movie: plan.movie === undefined ? null : path.resolve(baseDir, plan.movie),
+    page: plan.page === undefined ? null : path.resolve(baseDir, plan.page),
     width: plan.width,
     height: plan.height,
     renderer: plan.renderer,
@@ -362,20 +374,26 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
   const t0 = Date.now();
   const phase = (what) => log(`${((Date.now() - t0) / 1000).toFixed(2)} s: ${what}`);
   const { chromium } = await import('playwright-core');
-  if (!fs.existsSync(plan.movie)) throw new PlanError(`movie not found: ${plan.movie}`);
-  if (!fs.existsSync(path.join(RUFFLE_DIR, 'ruffle.js'))) {
+  // A published page brings its own player and refers to its own movie.
+  const ownPage = plan.page !== null;
+  const file = ownPage ? plan.page : plan.movie;
+  if (!fs.existsSync(file)) throw new PlanError(`${ownPage ? 'page' : 'movie'} not found: ${file}`);
+  if (!ownPage && !fs.existsSync(path.join(RUFFLE_DIR, 'ruffle.js'))) {
     throw new Error(`Ruffle is not installed in ${RUFFLE_DIR}; run scripts/install-e2e.sh`);
   }
-  const movieDir = path.dirname(plan.movie);
+  const movieDir = path.dirname(file);
   // The page sits in the movie's folder, as a published page does, so that relative addresses
   // resolve there.
-  const pagePath = '/__e2e_player__.html';
-  const movieUrl = `/${encodeURIComponent(path.basename(plan.movie))}`;
+  const pagePath = ownPage ? `/${encodeURIComponent(path.basename(plan.page))}` : '/__e2e_player__.html';
   const initial = { width: plan.width ?? 550, height: plan.height ?? 400, renderer: plan.renderer };
-  const pages = new Map([[pagePath, playerPage(movieUrl, initial)]]);
+  const pages = new Map();
+  if (!ownPage) {
+    const movieUrl = `/${encodeURIComponent(path.basename(plan.movie))}`;
+    pages.set(pagePath, playerPage(movieUrl, initial));
+  }
 
   const report = {
-    movie: plan.movie,
+    movie: file,
     ok: false,
     player: {},
     metadata: null,
@@ -458,10 +476,14 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     const deadline = Date.now() + 30000;
     let state;
     for (;;) {
-      state = await page.evaluate(() => ({
-        ...window.__e2e,
-        playing: document.getElementById('player')?.ruffle?.().isPlaying ?? false,
-      }));
+      state = await page.evaluate(() => {
+        const own = document.getElementById('player');
+        if (own) return { ...window.__e2e, playing: own.ruffle?.().isPlaying ?? false };
+        // A published page: Ruffle's element in place of the OBJECT tag.
+        const p = document.querySelector('ruffle-object, ruffle-embed')?.ruffle?.();
+        const loaded = p?.readyState === 2;
+        return { state: loaded ? 'loaded' : 'loading', metadata: loaded ? p.metadata : null, playing: p?.isPlaying ?? false };
+      });
       if (state.state === 'error') throw new PlayError(`Ruffle could not load the movie: ${state.error}`);
       if (state.state === 'loaded' && state.metadata && state.playing) break;
       const ruffleError = report.console.some((l) => / ERROR /.test(l));
@@ -487,13 +509,24 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
       fail(`stage is ${md.width}x${md.height}, expected ${plan.width ?? md.width}x${plan.height ?? md.height}`);
     }
     if (!(md.frameRate > 0)) throw new Error(`the movie's frame rate is ${md.frameRate}`);
-    const clip = { x: 0, y: 0, width: md.width, height: md.height };
-    await page.setViewportSize({ width: md.width, height: md.height });
-    await page.evaluate(([w, h]) => {
-      const p = document.getElementById('player');
-      p.style.width = `${w}px`;
-      p.style.height = `${h}px`;
-    }, [md.width, md.height]);
+    let clip = { x: 0, y: 0, width: md.width, height: md.height };
+    if (ownPage) {
+      // The page lays the stage out itself; the screen gets room around it and the stage is
+      // cut out where it landed.
+      await page.setViewportSize({ width: md.width + 2 * PAGE_MARGIN, height: md.height + 2 * PAGE_MARGIN });
+      const box = await page.evaluate(() => {
+        const r = document.querySelector('ruffle-object, ruffle-embed').getBoundingClientRect();
+        return { x: r.left, y: r.top };
+      });
+      clip = { x: Math.round(box.x), y: Math.round(box.y), width: md.width, height: md.height };
+    } else {
+      await page.setViewportSize({ width: md.width, height: md.height });
+      await page.evaluate(([w, h]) => {
+        const p = document.getElementById('player');
+        p.style.width = `${w}px`;
+        p.style.height = `${h}px`;
+      }, [md.width, md.height]);
+    }
 
     // Frame N is on screen from N to N+1 frame periods after the start; stop halfway.
     const tickMs = 1000 / md.frameRate / TICKS_PER_FRAME;
@@ -517,7 +550,7 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
       const entry = { step: step.kind, frame: 0, checks: [] };
       if (step.click) {
         entry.click = step.click;
-        await page.mouse.move(step.click.x + 0.5, step.click.y + 0.5);
+        await page.mouse.move(clip.x + step.click.x + 0.5, clip.y + step.click.y + 0.5);
         await page.evaluate((ms) => window.__e2eAdvance(ms), 0);
         await page.mouse.down();
         await page.mouse.up();
@@ -607,7 +640,7 @@ export function formatReport(r) {
   return lines.join('\n');
 }
 
-const USAGE = `usage: play.mjs PLAN.json|- [--movie FILE.swf] [--screenshot OUT.png] [--json OUT.json|-]
+const USAGE = `usage: play.mjs PLAN.json|- [--movie FILE.swf | --page FILE.htm] [--screenshot OUT.png] [--json OUT.json|-]
        play.mjs --plan-json '{"movie": "x.swf", ...}' [options]
 exit status: 0 all checks pass, 1 a check failed, 2 error, 77 Chromium is missing`;
 
@@ -622,6 +655,7 @@ async function main(argv) {
       return argv[++i];
     };
     if (a === '--movie') opts.movie = value();
+    else if (a === '--page') opts.page = value();
     else if (a === '--screenshot') opts.screenshot = value();
     else if (a === '--json') opts.json = value();
     else if (a === '--plan-json') planText = value();
@@ -641,7 +675,8 @@ async function main(argv) {
   } catch (e) {
     throw new PlanError(`the plan is not JSON: ${e.message}`);
   }
-  if (opts.movie) raw = { ...raw, movie: path.resolve(opts.movie) };
+  if (opts.movie) raw = { ...raw, movie: path.resolve(opts.movie), page: undefined };
+  if (opts.page) raw = { ...raw, page: path.resolve(opts.page), movie: undefined };
   const plan = normalisePlan(raw, baseDir);
   if (!fs.existsSync(chromiumPath())) {
     console.log(`SKIP: Chromium not found at ${chromiumPath()} (scripts/install-deps.sh installs it)`);

@@ -135,8 +135,9 @@ TEST(FlashSoundTest, PCMStreamBlocksHoldOneFrameAndEndZeroFilled) {
         EXPECT_EQ(head->PlaybackSoundType, c.Channels == 2);
         EXPECT_EQ(head->StreamSoundSampleCount, c.SamplesPerFrame);
 
+        // The tail is silence: 0 for signed 16-bit samples, 128 for unsigned 8-bit ones.
         Bytes expected = data;
-        expected.resize(4 * c.BlockSize, 0);
+        expected.resize(4 * c.BlockSize, c.Bits == 16 ? 0 : 0x80);
         Bytes streamed;
         for (const TBlock& block : Blocks(file)) {
             EXPECT_EQ(block.Body.size(), c.BlockSize);

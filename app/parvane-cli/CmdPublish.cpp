@@ -1,0 +1,245 @@
+// parvane-cli publish PROJECT.pvs with one output: a movie, an HTML page with
+// its movie, a player program, or the files of an AutoRun disc in a folder or
+// burnt. What was written goes to stdout.
+#include "Cli.h"
+#include "ShowBuild.h"
+#include "project/ProgramFolders.h"
+#include "publish/AutoRunOutput.h"
+#include "publish/ExeOutput.h"
+#include "publish/HtmlOutput.h"
+#include "swf/SWFError.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view SwfOption = "--swf";
+constexpr std::string_view HtmlOption = "--html";
+constexpr std::string_view ExeOption = "--exe";
+constexpr std::string_view AutoRunOption = "--autorun";
+constexpr std::string_view BurnOption = "--burn";
+constexpr std::string_view VariantOption = "--variant";
+constexpr std::string_view IconOption = "--icon";
+constexpr std::string_view TitleOption = "--title";
+constexpr std::string_view SwfNameOption = "--swf-name";
+constexpr std::string_view WebPlayerOption = "--web-player";
+constexpr std::string_view StyleOption = "--style";
+constexpr std::string_view ExitKeyOption = "--exit-key";
+
+constexpr std::array<std::string_view, 5> Outputs = {SwfOption, HtmlOption, ExeOption,
+                                                     AutoRunOption, BurnOption};
+
+constexpr std::array<std::pair<std::string_view, publish::TExeStyle>, 4> StyleNames{{
+    {"normal", publish::TExeStyle::Normal},
+    {"borderless", publish::TExeStyle::NormalWithoutBorder},
+    {"fullscreen", publish::TExeStyle::FullScreen},
+    {"fullscreen-fit", publish::TExeStyle::FullScreenFitSize},
+}};
+
+constexpr std::array<std::pair<std::string_view, publish::TExitKey>, 5> ExitKeyNames{{
+    {"none", publish::TExitKey::None},
+    {"esc", publish::TExitKey::Esc},
+    {"space", publish::TExitKey::Space},
+    {"enter", publish::TExitKey::Enter},
+    {"any", publish::TExitKey::Any},
+}};
+
+constexpr std::array<std::pair<std::string_view, publish::TAutoRunVariant>, 2> VariantNames{{
+    {"exe", publish::TAutoRunVariant::Executable},
+    {"html", publish::TAutoRunVariant::Html},
+}};
+
+template <typename T, size_t N>
+T Named(const std::array<std::pair<std::string_view, T>, N>& names, std::string_view option,
+        const std::string& value) {
+    for (const auto& [name, item] : names) {
+        if (name == value)
+            return item;
+    }
+    std::string known;
+    for (const auto& [name, item] : names)
+        known += (known.empty() ? "" : "|") + std::string(name);
+    throw EUsageError(std::string(option) + " must be one of " + known + ", not '" + value + "'");
+}
+
+// The value of an option that names a file or folder.
+std::string PathValue(const TArguments& args, std::string_view option) {
+    std::string value = args.Value(option).value_or("");
+    if (value.empty())
+        throw EUsageError("empty " + std::string(option));
+    return value;
+}
+
+// Each option that only some outputs take, and those outputs.
+void CheckApplies(const TArguments& args, std::string_view output,
+                  std::optional<publish::TAutoRunVariant> variant) {
+    const bool html = output == HtmlOption || variant == publish::TAutoRunVariant::Html;
+    const bool exe = output == ExeOption || variant == publish::TAutoRunVariant::Executable;
+    const bool autorun = variant.has_value();
+    const std::array<std::pair<std::string_view, bool>, 7> applies{{
+        {TitleOption, output != SwfOption},
+        {SwfNameOption, output == HtmlOption},
+        {WebPlayerOption, html},
+        {StyleOption, exe},
+        {ExitKeyOption, exe},
+        {VariantOption, autorun},
+        {IconOption, autorun},
+    }};
+    for (const auto& [option, ok] : applies) {
+        if (args.Has(option) && !ok)
+            throw EUsageError(std::string(option) + " does not apply to " + std::string(output) +
+                              (variant ? " --variant " + *args.Value(VariantOption) : ""));
+    }
+}
+
+publish::TExeSettings ExeSettings(const TArguments& args) {
+    publish::TExeSettings settings;
+    if (auto title = args.Value(TitleOption))
+        settings.Title = *title;
+    if (auto style = args.Value(StyleOption))
+        settings.Style = Named(StyleNames, StyleOption, *style);
+    if (auto key = args.Value(ExitKeyOption))
+        settings.KeyForExit = Named(ExitKeyNames, ExitKeyOption, *key);
+    return settings;
+}
+
+std::string FileNames(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+void WriteExecutable(const std::string& fileName, const publish::TExeSettings& settings,
+                     const model::TSlideShow& show, std::span<const uint8_t> movie) {
+    publish::WriteExecutable(fileName, project::LibexecFile(publish::PlayerStubName), settings,
+                             show, movie);
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(fileName, error);
+    std::cout << "Executable written to " << WrittenPath(fileName) << " (" << (error ? 0 : size)
+              << " bytes)\n";
+}
+
+void WriteHtml(const std::string& fileName, const TArguments& args, const model::TSlideShow& show,
+               std::span<const uint8_t> movie, uint16_t frameCount) {
+    publish::THtmlSettings settings;
+    if (auto title = args.Value(TitleOption))
+        settings.Title = *title;
+    if (auto name = args.Value(SwfNameOption))
+        settings.SWFFileName = *name;
+    settings.WebPlayer = args.Has(WebPlayerOption);
+    const publish::THtmlOutputFiles files =
+        publish::WriteHtmlOutput(fileName, settings, show, movie);
+    PrintMovieWritten(files.Movie, frameCount);
+    if (!files.WebPlayer.empty())
+        std::cout << "Web player copied to " << WrittenPath(files.WebPlayer) << '\n';
+    std::cout << "Page written to " << WrittenPath(files.Page) << '\n';
+}
+
+// Burning starts the disc writer on the staging folder and waits for it.
+void WriteAutoRun(std::string_view output, const TArguments& args, publish::TAutoRunVariant variant,
+                  const model::TSlideShow& show, std::span<const uint8_t> movie) {
+    const bool burn = output == BurnOption;
+    std::string folder;
+    if (burn) {
+        folder = publish::PrepareBurnFolder();
+    } else {
+        folder = PathValue(args, AutoRunOption);
+        if (!project::EnsureFolder(folder))
+            throw ECommandError("Cannot create the folder \"" + folder + "\"");
+    }
+    publish::TAutoRunSettings settings;
+    settings.Variant = variant;
+    settings.Exe = ExeSettings(args);
+    settings.WebPlayer = args.Has(WebPlayerOption);
+    settings.IconFile = args.Value(IconOption).value_or("");
+    if (!settings.IconFile.empty() && !std::filesystem::is_regular_file(settings.IconFile))
+        PrintWarning(settings.IconFile + ": no such icon file; the default icon takes its place");
+
+    const publish::TAutoRunFiles files = publish::WriteAutoRunFiles(folder, settings, show, movie);
+    for (const std::string& warning : files.Warnings)
+        PrintWarning(warning);
+    std::cout << "AutoRun files written to " << WrittenPath(folder) << ": "
+              << FileNames(files.Written) << '\n';
+    if (!burn)
+        return;
+
+    const publish::TDiscWriterRun run = publish::RunDiscWriter(folder);
+    if (!run.Started)
+        throw ECommandError("cannot start the disc writer " +
+                            project::LibexecFile(publish::DiscWriterName) + ": " + run.Error);
+    if (run.Crashed || run.ExitCode != ExitSuccess)
+        throw ECommandError("the disc was not written: " +
+                            (run.Error.empty() ? "the disc writer failed" : run.Error));
+    if (!run.Output.empty())
+        std::cout << run.Output << '\n';
+}
+
+} // namespace
+
+const std::array<TOption, PublishOptionCount> PublishOptions{{
+    {SwfOption, "OUT.swf", "write the movie"},
+    {HtmlOption, "OUT.htm", "write an HTML page and its movie beside it"},
+    {ExeOption, "OUT", "write a program that plays the show"},
+    {AutoRunOption, "DIR", "write the files of an AutoRun disc into DIR"},
+    {BurnOption, "", "write the files of an AutoRun disc and burn them"},
+    {VariantOption, "exe|html", "what the AutoRun disc starts: the program or the page"},
+    {IconOption, "FILE.ico", "the disc's icon (default: the program's)"},
+    {TitleOption, "T", "the page or window title (default \"Slide Show\")"},
+    {SwfNameOption, "NAME", "the movie's name beside the page (default: the page's name)"},
+    {WebPlayerOption, "", "put the web player beside the page, for browsers without a plugin"},
+    {StyleOption, "normal|borderless|fullscreen|fullscreen-fit",
+     "the player's window (default normal)"},
+    {ExitKeyOption, "none|esc|space|enter|any", "the key that closes the player (default any)"},
+    FitPicturesOption,
+    QuietOption,
+}};
+
+int RunPublish(const TArguments& args) {
+    args.ExpectPositionals(1, 1, "PROJECT.pvs");
+    const auto given = std::count_if(Outputs.begin(), Outputs.end(),
+                                     [&](std::string_view option) { return args.Has(option); });
+    if (given != 1)
+        throw EUsageError("give exactly one of --swf, --html, --exe, --autorun, --burn");
+    const std::string_view output = *std::find_if(
+        Outputs.begin(), Outputs.end(), [&](std::string_view option) { return args.Has(option); });
+    std::optional<publish::TAutoRunVariant> variant;
+    if (output == AutoRunOption || output == BurnOption) {
+        const std::optional<std::string> name = args.Value(VariantOption);
+        if (!name)
+            throw EUsageError(std::string(output) + " needs --variant exe|html");
+        variant = Named(VariantNames, VariantOption, *name);
+    }
+    CheckApplies(args, output, variant);
+    // Every value is checked before the show is built.
+    const publish::TExeSettings exeSettings = ExeSettings(args);
+    const std::string target = output == BurnOption ? "" : PathValue(args, output);
+
+    model::TShowState state;
+    const auto movie = BuildShow(args.Positionals.front(), args, state);
+    const std::vector<uint8_t> bytes = MovieBytes(*movie);
+    try {
+        if (output == SwfOption) {
+            publish::WriteMovieFile(target, bytes);
+            PrintMovieWritten(target, movie->FrameCount());
+        } else if (output == HtmlOption) {
+            WriteHtml(target, args, state.SlideShow, bytes, movie->FrameCount());
+        } else if (output == ExeOption) {
+            WriteExecutable(target, exeSettings, state.SlideShow, bytes);
+        } else {
+            WriteAutoRun(output, args, *variant, state.SlideShow, bytes);
+        }
+    } catch (const publish::EExecutableError& e) {
+        throw ECommandError(std::string(e.what()) + " " + e.Detail());
+    } catch (const swf::ESWFError& e) {
+        throw ECommandError(e.what());
+    }
+    return ExitSuccess;
+}
+
+} // namespace cli

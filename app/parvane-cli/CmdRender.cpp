@@ -1,0 +1,178 @@
+// parvane-cli render MOVIE.swf --frame N -o FRAME.png | --frames A-B -o DIR/:
+// draws frames of a movie as PNG pictures at stage size, each as playing the
+// movie up to it shows it, so a published movie can be looked at without a
+// player.
+#include "Cli.h"
+#include "player/DisplayList.h"
+#include "player/MovieData.h"
+#include "player/PlayerMovie.h"
+#include "player/Render.h"
+#include "swf/SWFError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSaveFile>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <iostream>
+#include <memory>
+#include <string>
+
+namespace cli {
+
+const std::array<TOption, RenderOptionCount> RenderOptions{{
+    {"--frame", "N", "the frame to draw, counted from 1"},
+    {"--frames", "A-B",
+     "the frames A to B, written into the -o folder as frame-0001.png...; the number is the "
+     "frame's own, zero-padded to 4 digits or to as many as the movie's frame count has"},
+    {"-o", "FILE.png|DIR",
+     "the picture (--frame) or the folder, made when missing (--frames); an old picture is "
+     "replaced once the new one is whole"},
+}};
+
+namespace {
+
+constexpr int MinNameDigits = 4;
+constexpr char RangeSeparator = '-';
+constexpr const char* PictureFormat = "PNG";
+
+struct TFrameRange {
+    int First = 0; // counted from 1, as the movie numbers its frames
+    int Last = 0;
+};
+
+// A frame number as typed: digits only, no sign or spaces.
+int ParseFrameNumber(std::string_view text, std::string_view option) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front())) ||
+        error != std::errc() || stop != end)
+        throw EUsageError(std::string(option) + ": '" + std::string(text) +
+                          "' is not a frame number");
+    return value;
+}
+
+TFrameRange ParseFrames(const TArguments& args) {
+    const std::optional<std::string> one = args.Value("--frame");
+    const std::optional<std::string> range = args.Value("--frames");
+    if (one && range)
+        throw EUsageError("give --frame or --frames, not both");
+    if (one) {
+        const int frame = ParseFrameNumber(*one, "--frame");
+        return {frame, frame};
+    }
+    if (!range)
+        throw EUsageError("missing --frame N or --frames A-B");
+    const size_t separator = range->find(RangeSeparator);
+    if (separator == std::string::npos)
+        throw EUsageError("--frames: '" + *range + "' is not a range A-B");
+    const std::string_view text = *range;
+    return {ParseFrameNumber(text.substr(0, separator), "--frames"),
+            ParseFrameNumber(text.substr(separator + 1), "--frames")};
+}
+
+void CheckRange(const TFrameRange& range, int frameCount, const std::string& fileName) {
+    if (range.First >= 1 && range.First <= range.Last && range.Last <= frameCount)
+        return;
+    const std::string asked = range.First == range.Last ? "frame " + std::to_string(range.First)
+                                                        : "frames " + std::to_string(range.First) +
+                                                              "-" + std::to_string(range.Last);
+    throw EUsageError(asked + " is not in " + fileName + ": its frames are 1-" +
+                      std::to_string(frameCount));
+}
+
+// Writes beside the target and renames it over only once whole.
+void SavePicture(const QImage& image, const QString& fileName) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ECommandError(fileName.toStdString() + ": " + file.errorString().toStdString());
+    // A failed write of the file's buffer is lost by commit() (Qt 6.4), so the
+    // buffer is written out here, where a failure can still be seen.
+    if (!image.save(&file, PictureFormat) || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : QStringLiteral("the picture could not be encoded");
+        file.cancelWriting();
+        throw ECommandError(fileName.toStdString() + ": " + reason.toStdString());
+    }
+    if (!file.commit())
+        throw ECommandError(fileName.toStdString() + ": " + file.errorString().toStdString());
+}
+
+int DecimalDigits(int value) {
+    return static_cast<int>(std::to_string(value).size());
+}
+
+QString RangeFileName(const QDir& folder, int frame, int digits) {
+    return folder.filePath(QStringLiteral("frame-%1.png").arg(frame, digits, 10, QLatin1Char('0')));
+}
+
+int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output) {
+    const QImage image = player::RenderFrame(movie, frame - 1);
+    SavePicture(image, output);
+    std::cout << "Frame " << frame << " written to " << output.toStdString() << " ("
+              << image.width() << 'x' << image.height() << ")\n";
+    return ExitSuccess;
+}
+
+int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range,
+                const QString& output) {
+    if (QFileInfo(output).isFile())
+        throw ECommandError(output.toStdString() + ": not a folder");
+    if (!QDir().mkpath(output))
+        throw ECommandError(output.toStdString() + ": cannot make the folder");
+    const QDir folder(output);
+    const int digits = std::max(MinNameDigits, DecimalDigits(movie.FrameCount()));
+
+    // Played once: the first frame from the start, each later one from the
+    // frame before it.
+    player::TDisplayList list = player::DisplayListAt(movie, range.First - 1);
+    for (int frame = range.First;; ++frame) {
+        SavePicture(player::RenderDisplayList(movie, list, {}),
+                    RangeFileName(folder, frame, digits));
+        if (frame == range.Last)
+            break;
+        player::ApplyFrame(movie.Data(), frame, list); // the next frame, counted from 0
+    }
+    std::cout << range.Last - range.First + 1 << " frames written to "
+              << RangeFileName(folder, range.First, digits).toStdString() << " to "
+              << QFileInfo(RangeFileName(folder, range.Last, digits)).fileName().toStdString()
+              << '\n';
+    return ExitSuccess;
+}
+
+} // namespace
+
+int RunRender(const TArguments& args) {
+    args.ExpectPositionals(1, 1, "MOVIE.swf");
+    const std::optional<std::string> output = args.Value("-o");
+    if (!output)
+        throw EUsageError("missing -o FILE.png or -o DIR");
+    if (output->empty())
+        throw EUsageError("empty output name");
+    const TFrameRange range = ParseFrames(args);
+    const std::string& fileName = args.Positionals.front();
+
+    std::shared_ptr<const player::TPlayerMovie> movie;
+    try {
+        movie = player::LoadMovieFile(fileName);
+    } catch (const swf::ESWFError& e) {
+        std::string message = e.what();
+        // Errors of the file system name the file already.
+        if (message.find(fileName) == std::string::npos)
+            message = fileName + ": " + message;
+        throw ECommandError(message);
+    }
+    CheckRange(range, movie->FrameCount(), fileName);
+
+    const QString target = QString::fromStdString(*output);
+    if (args.Has("--frame"))
+        return RenderOne(*movie, range.First, target);
+    return RenderRange(*movie, range, target);
+}
+
+} // namespace cli

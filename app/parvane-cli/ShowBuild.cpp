@@ -1,0 +1,80 @@
+#include "ShowBuild.h"
+
+#include "TerminalProgress.h"
+#include "generator/BuildMovie.h"
+#include "project/ProjectFile.h"
+#include "swf/SWFError.h"
+#include "swf/Streams.h"
+
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace cli {
+
+namespace {
+
+generator::TBuildResult Build(const model::TShowState& state, const TArguments& args) {
+    generator::TBuildOptions options;
+    options.FitPictures = args.Has(FitPicturesOption.Name);
+    // The bar is for a person watching; redirected output stays clean.
+    if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1) {
+        TTerminalProgress progress(stderr);
+        return generator::BuildMovie(state, progress, options);
+    }
+    generator::TNoProgress progress;
+    return generator::BuildMovie(state, progress, options);
+}
+
+} // namespace
+
+void PrintWarning(const std::string& message) {
+    std::cerr << ProgramName << ": warning: " << message << '\n';
+}
+
+std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
+                                              const TArguments& args, model::TShowState& state) {
+    if (auto read = project::ReadProject(state, projectFile); !read)
+        throw ECommandError(read.Message);
+    try {
+        generator::TBuildResult result = Build(state, args);
+        for (const generator::TBuildWarning& warning : result.Warnings) {
+            // Most reasons name the file already.
+            if (warning.Message.find(warning.FileName) == std::string::npos)
+                PrintWarning(warning.FileName + ": " + warning.Message);
+            else
+                PrintWarning(warning.Message);
+        }
+        if (!result.Movie)
+            throw ECommandError(projectFile + ": the slides could not be composed");
+        return std::move(result.Movie);
+    } catch (const swf::ESWFError& e) {
+        // Its message names the file or record.
+        throw ECommandError(e.what());
+    }
+}
+
+std::vector<uint8_t> MovieBytes(flash::TFlashMovie& movie) {
+    swf::TMemoryStream stream;
+    try {
+        movie.SaveToStream(stream);
+    } catch (const swf::ESWFError& e) {
+        throw ECommandError(e.what());
+    }
+    return std::move(stream.Data);
+}
+
+std::string WrittenPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+void PrintMovieWritten(const std::string& fileName, uint16_t frameCount) {
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(fileName, sizeError);
+    std::cout << "Movie written to " << WrittenPath(fileName) << " (" << frameCount << " frames, "
+              << (sizeError ? 0 : size) << " bytes)\n";
+}
+
+} // namespace cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Cli.h"
+#include "flash/FlashMovie.h"
+#include "model/ShowState.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The options of every command that builds a show's movie.
+inline constexpr TOption FitPicturesOption{
+    "--fit-pictures", "", "reduce pictures larger than the stage to the stage's size"};
+inline constexpr TOption QuietOption{"-q", "", "show no progress bar"};
+
+// Reads projectFile into state and builds its movie as --fit-pictures and -q
+// say, with a progress bar on a terminal. Skipped files are warnings on
+// stderr. Throws ECommandError when the project cannot be read or the slides
+// cannot be composed.
+std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
+                                              const TArguments& args, model::TShowState& state);
+
+// The movie's complete file.
+std::vector<uint8_t> MovieBytes(flash::TFlashMovie& movie);
+
+// "warning: " and the message on stderr.
+void PrintWarning(const std::string& message);
+
+// The absolute, normalised form of a path the user gave, for the report.
+std::string WrittenPath(const std::string& path);
+
+// "Movie written to <file> (<frames> frames, <size> bytes)" on stdout.
+void PrintMovieWritten(const std::string& fileName, uint16_t frameCount);
+
+} // namespace cli

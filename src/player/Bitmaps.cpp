@@ -1,0 +1,184 @@
+#include "player/Bitmaps.h"
+
+#include "player/MovieData.h"
+#include "swf/SWFBitmaps.h"
+#include "swf/SWFError.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <zlib.h>
+
+namespace player {
+
+namespace {
+
+constexpr std::array<uint8_t, 4> ErroneousJPEGHeader{0xFF, 0xD9, 0xFF, 0xD8};
+constexpr int RGB15ChannelBits = 5;
+constexpr int RGB15ChannelMask = 0x1F;
+constexpr int ChannelBits = 8;
+constexpr double ChannelMax = 255.0;
+
+void CheckPixels(int64_t width, int64_t height, int64_t maxPixels, const char* what) {
+    if (width <= 0 || height <= 0)
+        throw swf::ESWFError(std::string(what) + " has no pixels");
+    if (width * height > maxPixels)
+        throw swf::ESWFError(std::string(what) + " of " + std::to_string(width) + "x" +
+                             std::to_string(height) + " pixels exceeds the limit of " +
+                             std::to_string(maxPixels));
+}
+
+// Inflates a zlib stream that must give exactly size bytes.
+std::vector<uint8_t> InflateExactly(std::span<const uint8_t> data, size_t size, const char* what) {
+    std::vector<uint8_t> out(size + 1); // one byte more tells an overlong stream
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw swf::ESWFError("Cannot start the decompressor");
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(std::min<size_t>(data.size(), UINT32_MAX));
+    z.next_out = out.data();
+    z.avail_out = uInt(std::min<size_t>(out.size(), UINT32_MAX));
+    int rc = inflate(&z, Z_FINISH);
+    size_t produced = z.total_out;
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END || produced != size)
+        throw swf::ESWFError(std::string(what) + ": the zlib data " +
+                             (rc == Z_STREAM_END ? "inflates to " + std::to_string(produced) +
+                                                       " bytes, not " + std::to_string(size)
+                                                 : std::string("is damaged or incomplete")));
+    out.resize(size);
+    return out;
+}
+
+uint8_t Expand5(int v) {
+    return uint8_t(v << (ChannelBits - RGB15ChannelBits) |
+                   v >> (2 * RGB15ChannelBits - ChannelBits));
+}
+
+} // namespace
+
+QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
+                  int64_t maxPixels) {
+    if (jpeg.size() >= ErroneousJPEGHeader.size() &&
+        std::equal(ErroneousJPEGHeader.begin(), ErroneousJPEGHeader.end(), jpeg.begin()))
+        jpeg = jpeg.subspan(ErroneousJPEGHeader.size());
+    QByteArray bytes(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    QSize size = reader.size();
+    if (!size.isValid())
+        throw swf::ESWFError("The JPEG data has no readable header");
+    CheckPixels(size.width(), size.height(), maxPixels, "The JPEG image");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw swf::ESWFError("The JPEG data cannot be decoded: " +
+                             reader.errorString().toStdString());
+    if (alphaZlib.empty())
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint8_t> alpha = InflateExactly(
+        alphaZlib, size_t(image.width()) * size_t(image.height()), "The JPEG alpha plane");
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb p = row[x];
+            row[x] = qRgba(qRed(p), qGreen(p), qBlue(p), alpha[size_t(y) * image.width() + x]);
+        }
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels) {
+    CheckPixels(tag.BitmapWidth, tag.BitmapHeight, maxPixels, "The bitmap");
+    std::vector<uint8_t> data = tag.InflateData(); // exactly the layout's size, or throws
+    const bool alpha = tag.HasAlpha();
+    const int width = tag.BitmapWidth, height = tag.BitmapHeight;
+    const size_t stride = size_t(swf::LosslessRowBytes(tag.BitmapFormat, tag.BitmapWidth));
+    QImage image(width, height, QImage::Format_ARGB32);
+    if (image.isNull())
+        throw swf::ESWFError("Out of memory for a bitmap of " + std::to_string(width) + "x" +
+                             std::to_string(height) + " pixels");
+
+    switch (swf::TBitmapFormat(tag.BitmapFormat)) {
+    case swf::TBitmapFormat::ColorMapped8: {
+        const size_t entrySize = alpha ? 4 : 3;
+        const size_t entries = size_t(tag.BitmapColorTableSize) + 1;
+        std::vector<QRgb> table(entries);
+        for (size_t i = 0; i < entries; ++i) {
+            const uint8_t* e = &data[i * entrySize];
+            table[i] = qRgba(e[0], e[1], e[2], alpha ? e[3] : 0xFF);
+        }
+        const uint8_t* pixels = data.data() + entries * entrySize;
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                uint8_t index = pixels[size_t(y) * stride + x];
+                // An index beyond the table shows nothing.
+                row[x] = index < entries ? table[index] : qRgba(0, 0, 0, 0);
+            }
+        }
+        break;
+    }
+    case swf::TBitmapFormat::RGB15:
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = &data[size_t(y) * stride + size_t(x) * 2];
+                int v = p[0] << ChannelBits | p[1];
+                row[x] = qRgb(Expand5(v >> (2 * RGB15ChannelBits) & RGB15ChannelMask),
+                              Expand5(v >> RGB15ChannelBits & RGB15ChannelMask),
+                              Expand5(v & RGB15ChannelMask));
+            }
+        }
+        break;
+    case swf::TBitmapFormat::RGB32:
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = &data[size_t(y) * stride + size_t(x) * 4];
+                row[x] = qRgba(p[1], p[2], p[3], alpha ? p[0] : 0xFF);
+            }
+        }
+        break;
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage ApplyColorTransform(const QImage& image, const TColorTransform& cx) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    auto channel = [](int v, double mult, double add) {
+        return int(std::lround(std::clamp(v * mult + add, 0.0, ChannelMax)));
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            QRgb p = row[x];
+            row[x] =
+                qRgba(channel(qRed(p), cx.MultR, cx.AddR), channel(qGreen(p), cx.MultG, cx.AddG),
+                      channel(qBlue(p), cx.MultB, cx.AddB), channel(qAlpha(p), cx.MultA, cx.AddA));
+        }
+    }
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
+                                           const TColorTransform& cx) const {
+    std::lock_guard lock(CacheLock);
+    for (auto it = BitmapCache.begin(); it != BitmapCache.end(); ++it) {
+        if (it->Id == id && it->Transform == cx) {
+            BitmapCache.splice(BitmapCache.begin(), BitmapCache, it);
+            return BitmapCache.front().Image;
+        }
+    }
+    BitmapCache.push_front({id, cx, ApplyColorTransform(image, cx)});
+    if (BitmapCache.size() > BitmapCacheSize)
+        BitmapCache.pop_back();
+    return BitmapCache.front().Image;
+}
+
+} // namespace player

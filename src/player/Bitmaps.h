@@ -1,0 +1,29 @@
+#pragma once
+
+// Decoding the bitmap tags into premultiplied images. Every failure throws
+// swf::ESWFError; the caller adds the tag and its offset.
+
+#include "player/PlayerMovie.h"
+
+#include <QImage>
+#include <cstdint>
+#include <span>
+
+namespace swf {
+class TSWFDefineBitsLossless;
+}
+
+namespace player {
+
+// JPEG data as a DefineBitsJPEG2/3 holds it (an EOI/SOI pair in front is
+// tolerated); alphaZlib, when not empty, is the zlib-compressed alpha plane
+// of DefineBitsJPEG3 and must inflate to one byte per pixel. Colours stay
+// straight under the alpha, as the lossless bitmaps do.
+QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
+                  int64_t maxPixels);
+
+// Formats 3, 4 and 5; with alpha (DefineBitsLossless2) the colours are
+// straight, not premultiplied.
+QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels);
+
+} // namespace player

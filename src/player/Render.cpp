@@ -1,0 +1,341 @@
+#include "player/Render.h"
+
+#include "player/DisplayList.h"
+#include "player/MovieData.h"
+#include "swf/SWFButtons.h"
+
+#include <QLinearGradient>
+#include <QRadialGradient>
+#include <algorithm>
+#include <vector>
+
+namespace player {
+
+namespace {
+
+// Buttons may hold buttons; a movie that nests them in a loop stops here.
+constexpr int MaxNesting = 8;
+// Gradients are defined on a square of this half-size in twips.
+constexpr double GradientHalfSize = 16384.0;
+
+enum class TSpreadMode { Pad = 0, Reflect = 1, Repeat = 2 };
+
+uint8_t StateBit(TButtonState state) {
+    switch (state) {
+    case TButtonState::Up:
+        return swf::ButtonState::Up;
+    case TButtonState::Over:
+        return swf::ButtonState::Over;
+    case TButtonState::Down:
+        return swf::ButtonState::Down;
+    }
+    assert(false && "unknown button state");
+    return swf::ButtonState::Up;
+}
+
+QGradient::Spread SpreadOf(int mode) {
+    switch (TSpreadMode(mode)) {
+    case TSpreadMode::Reflect:
+        return QGradient::ReflectSpread;
+    case TSpreadMode::Repeat:
+        return QGradient::RepeatSpread;
+    default:
+        return QGradient::PadSpread;
+    }
+}
+
+class TPainterContext {
+public:
+    TPainterContext(QPainter& painter, const TPlayerMovieData& data, const QTransform& base)
+        : P(painter), D(data), Base(base) {}
+
+    // m: character twips to stage twips.
+    void DrawCharacter(uint16_t id, const QTransform& m, const TColorTransform& cx,
+                       uint8_t stateBit, int nesting) {
+        auto it = D.Characters.find(id);
+        if (it == D.Characters.end() || nesting > MaxNesting)
+            return;
+        std::visit(
+            [&](const auto& def) {
+                using T = std::decay_t<decltype(def)>;
+                if constexpr (std::is_same_v<T, TShapeDef>)
+                    DrawShape(def, m, cx);
+                else if constexpr (std::is_same_v<T, TTextDef>)
+                    DrawText(def, m, cx);
+                else if constexpr (std::is_same_v<T, TBitmapDef>)
+                    DrawBitmap(def, id, m, cx);
+                else if constexpr (std::is_same_v<T, TButtonDef>) {
+                    for (const TButtonRecordDef& r : def.Records)
+                        if (r.States & stateBit)
+                            DrawCharacter(r.CharacterId, r.Matrix * m, cx.After(r.ColorTransform),
+                                          swf::ButtonState::Up, nesting + 1);
+                }
+            },
+            it->second);
+    }
+
+private:
+    void DrawShape(const TShapeDef& shape, const QTransform& m, const TColorTransform& cx) {
+        P.setTransform(m * Base);
+        for (const TShapeLayer& layer : shape.Layers) {
+            for (const auto& [fill, path] : layer.Fills)
+                Fill(fill, path, cx);
+            for (const auto& [line, path] : layer.Lines) {
+                QPen pen(cx.Apply(line.Color));
+                pen.setCapStyle(Qt::RoundCap);
+                pen.setJoinStyle(Qt::RoundJoin);
+                if (line.Width <= 0) {
+                    pen.setCosmetic(true);
+                    pen.setWidthF(1);
+                } else {
+                    pen.setWidthF(line.Width);
+                }
+                P.strokePath(path, pen);
+            }
+        }
+    }
+
+    void Fill(const TFillStyle& fill, const QPainterPath& path, const TColorTransform& cx) {
+        switch (fill.Kind) {
+        case TFillStyle::TKind::Solid:
+            P.fillPath(path, cx.Apply(fill.Color));
+            return;
+        case TFillStyle::TKind::LinearGradient:
+        case TFillStyle::TKind::RadialGradient: {
+            if (fill.Stops.isEmpty())
+                return;
+            std::unique_ptr<QGradient> g;
+            if (fill.Kind == TFillStyle::TKind::LinearGradient)
+                g = std::make_unique<QLinearGradient>(-GradientHalfSize, 0, GradientHalfSize, 0);
+            else
+                g = std::make_unique<QRadialGradient>(
+                    QPointF(0, 0), GradientHalfSize,
+                    QPointF(fill.FocalPoint * GradientHalfSize, 0));
+            QGradientStops stops = fill.Stops;
+            for (auto& stop : stops)
+                stop.second = cx.Apply(stop.second);
+            g->setStops(stops);
+            g->setSpread(SpreadOf(fill.SpreadMode));
+            QBrush brush(*g);
+            brush.setTransform(fill.Matrix);
+            P.fillPath(path, brush);
+            return;
+        }
+        case TFillStyle::TKind::Bitmap:
+            FillBitmap(fill, path, cx);
+            return;
+        }
+    }
+
+    // The bitmap with the colour transform applied: by opacity where only
+    // alpha is scaled, else on its pixels.
+    QImage Colored(uint16_t id, const QImage& image, const TColorTransform& cx, double& opacity) {
+        opacity = 1;
+        if (cx.IsIdentity())
+            return image;
+        if (cx.IsAlphaOnly()) {
+            opacity = std::clamp(cx.MultA, 0.0, 1.0);
+            return image;
+        }
+        return D.TransformedBitmap(id, image, cx);
+    }
+
+    void FillBitmap(const TFillStyle& fill, QPainterPath path, const TColorTransform& cx) {
+        const TBitmapDef* bitmap = D.Find<TBitmapDef>(fill.BitmapId);
+        if (!bitmap || bitmap->Image.isNull())
+            return;
+        double opacity = 1;
+        QImage image = Colored(fill.BitmapId, bitmap->Image, cx, opacity);
+        if (!fill.Repeat) {
+            // A clipped fill shows the bitmap once: keep the path inside it.
+            QPainterPath area;
+            area.addPolygon(fill.Matrix.map(QPolygonF(QRectF(image.rect()))));
+            area.closeSubpath();
+            if (!area.contains(path.boundingRect()))
+                path = path.intersected(area);
+        }
+        P.save();
+        P.setOpacity(opacity);
+        P.setRenderHint(QPainter::SmoothPixmapTransform, fill.Smooth);
+        QBrush brush(image);
+        brush.setTransform(fill.Matrix);
+        P.fillPath(path, brush);
+        P.restore();
+    }
+
+    void DrawText(const TTextDef& text, const QTransform& m, const TColorTransform& cx) {
+        QTransform textToDevice = text.Matrix * m * Base;
+        for (const TTextGlyph& g : text.Glyphs) {
+            const TFontDef* font = D.Find<TFontDef>(g.FontId);
+            if (!font || g.GlyphIndex >= font->Glyphs.size())
+                continue;
+            QTransform glyph(g.Scale, 0, 0, g.Scale, g.Origin.x(), g.Origin.y());
+            P.setTransform(glyph * textToDevice);
+            P.fillPath(font->Glyphs[g.GlyphIndex], cx.Apply(g.Color));
+        }
+    }
+
+    // A bitmap placed as a character: one pixel to the twips of a pixel.
+    void DrawBitmap(const TBitmapDef& bitmap, uint16_t id, const QTransform& m,
+                    const TColorTransform& cx) {
+        double opacity = 1;
+        QImage image = Colored(id, bitmap.Image, cx, opacity);
+        P.save();
+        P.setOpacity(opacity);
+        P.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        P.setTransform(QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m * Base);
+        P.drawImage(QPointF(0, 0), image);
+        P.restore();
+    }
+
+    QPainter& P;
+    const TPlayerMovieData& D;
+    QTransform Base;
+};
+
+// The filled areas of a character in stage twips: what clips and what is hit.
+void CollectAreas(const TPlayerMovieData& data, uint16_t id, const QTransform& m, uint8_t stateBit,
+                  std::vector<QPainterPath>& out, int nesting) {
+    auto it = data.Characters.find(id);
+    if (it == data.Characters.end() || nesting > MaxNesting)
+        return;
+    std::visit(
+        [&](const auto& def) {
+            using T = std::decay_t<decltype(def)>;
+            if constexpr (std::is_same_v<T, TShapeDef>) {
+                for (const TShapeLayer& layer : def.Layers)
+                    for (const auto& fill : layer.Fills)
+                        out.push_back(m.map(fill.second));
+            } else if constexpr (std::is_same_v<T, TTextDef>) {
+                for (const TTextGlyph& g : def.Glyphs) {
+                    const TFontDef* font = data.Find<TFontDef>(g.FontId);
+                    if (!font || g.GlyphIndex >= font->Glyphs.size())
+                        continue;
+                    QTransform glyph(g.Scale, 0, 0, g.Scale, g.Origin.x(), g.Origin.y());
+                    out.push_back((glyph * def.Matrix * m).map(font->Glyphs[g.GlyphIndex]));
+                }
+            } else if constexpr (std::is_same_v<T, TBitmapDef>) {
+                QPainterPath rect;
+                rect.addRect(QRectF(def.Image.rect()));
+                out.push_back(
+                    (QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m).map(rect));
+            } else if constexpr (std::is_same_v<T, TButtonDef>) {
+                for (const TButtonRecordDef& r : def.Records)
+                    if (r.States & stateBit)
+                        CollectAreas(data, r.CharacterId, r.Matrix * m, swf::ButtonState::Up, out,
+                                     nesting + 1);
+            }
+        },
+        it->second);
+}
+
+QPainterPath UnitedArea(const std::vector<QPainterPath>& areas) {
+    QPainterPath united;
+    united.setFillRule(Qt::WindingFill);
+    for (const QPainterPath& a : areas)
+        united = united.isEmpty() ? a : united.united(a);
+    return united;
+}
+
+} // namespace
+
+TDisplayList DisplayListAt(const TPlayerMovie& movie, int frame) {
+    const TPlayerMovieData& data = movie.Data();
+    frame = std::clamp(frame, 0, movie.FrameCount() - 1);
+    size_t snapshot = size_t(frame / TPlayerMovieData::SnapshotInterval);
+    assert(snapshot < data.Snapshots.size() && "a snapshot for every interval");
+    TDisplayList list = data.Snapshots[snapshot];
+    for (int f = int(snapshot) * TPlayerMovieData::SnapshotInterval + 1; f <= frame; ++f)
+        ApplyFrame(data, f, list);
+    return list;
+}
+
+QRectF StageTarget(const TPlayerMovie& movie, QSize size) {
+    QSizeF stage = movie.StageSize();
+    if (size.isEmpty() || size == movie.StageSize())
+        return QRectF(QPointF(0, 0), stage);
+    QSizeF fitted = stage.scaled(size, Qt::KeepAspectRatio);
+    return QRectF(
+        QPointF((size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2),
+        fitted);
+}
+
+void PaintDisplayList(QPainter& painter, const TPlayerMovie& movie, const TDisplayList& list,
+                      const TButtonStates& buttons, const QRectF& target) {
+    const TPlayerMovieData& data = movie.Data();
+    const QRectF& stage = data.StageRect;
+    if (stage.isEmpty() || target.isEmpty())
+        return;
+    QTransform base =
+        QTransform::fromTranslate(-stage.x(), -stage.y()) *
+        QTransform::fromScale(target.width() / stage.width(), target.height() / stage.height()) *
+        QTransform::fromTranslate(target.x(), target.y());
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setClipRect(target, Qt::IntersectClip);
+    painter.fillRect(target, data.Background);
+
+    struct TClip {
+        uint16_t LastDepth;
+        QPainterPath Area; // stage twips
+    };
+    std::vector<TClip> clips;
+    TPainterContext context(painter, data, base);
+    for (const auto& [depth, placed] : list.Objects()) {
+        std::erase_if(clips, [d = depth](const TClip& c) { return c.LastDepth < d; });
+        if (placed.ClipDepth != 0) {
+            std::vector<QPainterPath> areas;
+            CollectAreas(data, placed.CharacterId, placed.Matrix, swf::ButtonState::Up, areas, 0);
+            clips.push_back({placed.ClipDepth, UnitedArea(areas)});
+            continue;
+        }
+        auto state = buttons.find(depth);
+        TButtonState buttonState = state == buttons.end() ? TButtonState::Up : state->second;
+        painter.save();
+        painter.setTransform(base);
+        for (const TClip& c : clips)
+            painter.setClipPath(c.Area, Qt::IntersectClip);
+        context.DrawCharacter(placed.CharacterId, placed.Matrix, placed.ColorTransform,
+                              StateBit(buttonState), 0);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+QImage RenderDisplayList(const TPlayerMovie& movie, const TDisplayList& list,
+                         const TButtonStates& buttons, QSize size) {
+    if (size.isEmpty())
+        size = movie.StageSize();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(movie.BackgroundColor());
+    QPainter painter(&image);
+    PaintDisplayList(painter, movie, list, buttons, StageTarget(movie, size));
+    painter.end();
+    return image;
+}
+
+QImage RenderFrame(const TPlayerMovie& movie, int frame, const TButtonStates& buttons, QSize size) {
+    return RenderDisplayList(movie, DisplayListAt(movie, frame), buttons, size);
+}
+
+std::optional<uint16_t> ButtonAt(const TPlayerMovie& movie, const TDisplayList& list,
+                                 QPointF stagePoint) {
+    const TPlayerMovieData& data = movie.Data();
+    QPointF twips = stagePoint * swf::TwipsPerPixel + data.StageRect.topLeft();
+    const auto& objects = list.Objects();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+        const TPlacedObject& placed = it->second;
+        if (placed.ClipDepth != 0 || !data.Find<TButtonDef>(placed.CharacterId))
+            continue;
+        std::vector<QPainterPath> areas;
+        CollectAreas(data, placed.CharacterId, placed.Matrix, swf::ButtonState::HitTest, areas, 0);
+        for (const QPainterPath& area : areas)
+            if (area.contains(twips))
+                return it->first;
+    }
+    return std::nullopt;
+}
+
+} // namespace player

@@ -1,0 +1,152 @@
+#include "publish/AutoRunOutput.h"
+
+#include "project/ProgramFolders.h"
+#include "publish/HtmlOutput.h"
+#include "swf/SWFError.h"
+#include "swf/Streams.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <cassert>
+#include <filesystem>
+#include <system_error>
+
+namespace publish {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An icon file is a few hundred kilobytes at most; the launcher a small program.
+constexpr size_t MaxIconSize = size_t(16) << 20;
+constexpr size_t MaxLauncherSize = size_t(64) << 20;
+constexpr unsigned DocumentMode = 0666;
+constexpr unsigned ExecutableMode = 0777;
+// The argument that names the folder to burn.
+constexpr char BurnVerb = 'B';
+
+std::string Child(const std::string& folder, std::string_view name) {
+    return (fs::path(folder) / name).string();
+}
+
+void WriteFile(const std::string& fileName, std::span<const uint8_t> bytes, unsigned mode) {
+    swf::TSafeFileStream stream(fileName, mode);
+    stream.Write(bytes);
+    stream.Commit();
+}
+
+// Copies source over target; false with a warning when it cannot.
+bool CopyOver(const std::string& source, const std::string& target, size_t maxSize, unsigned mode,
+              std::vector<std::string>& warnings) {
+    try {
+        WriteFile(target, swf::ReadWholeFile(source, maxSize), mode);
+        return true;
+    } catch (const swf::ESWFError& error) {
+        warnings.emplace_back(error.what());
+        return false;
+    }
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code ignored;
+    return !path.empty() && fs::is_regular_file(path, ignored);
+}
+
+std::string LastLine(const QByteArray& text) {
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
+}
+
+} // namespace
+
+std::string PrepareBurnFolder() {
+    const std::string folder = project::TmpCDDir();
+    if (!project::EnsureFolder(folder))
+        throw swf::ESWFError("Cannot create the folder \"" + folder + "\"");
+    for (const std::string_view name : {AutoRunMovieName, AutoRunPageName, AutoRunExeName}) {
+        std::error_code error;
+        fs::remove(Child(folder, name), error);
+        if (error)
+            throw swf::ESWFError("Cannot delete \"" + Child(folder, name) +
+                                 "\": " + error.message());
+    }
+    return folder;
+}
+
+TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSettings& settings,
+                                const model::TSlideShow& show, std::span<const uint8_t> movie) {
+    TAutoRunFiles files;
+    if (settings.Variant == TAutoRunVariant::Executable) {
+        WriteExecutable(Child(folder, AutoRunExeName), project::LibexecFile(PlayerStubName),
+                        settings.Exe, show, movie);
+        files.Written.emplace_back(AutoRunExeName);
+    } else {
+        THtmlSettings html;
+        html.Title = settings.Exe.Title;
+        // The page always refers to autorun.swf, whatever name the HTML output uses.
+        html.SWFFileName = fs::path(AutoRunMovieName).stem().string();
+        html.WebPlayer = settings.WebPlayer;
+        WriteHtmlOutput(Child(folder, AutoRunPageName), html, show, movie);
+        files.Written.emplace_back(AutoRunMovieName);
+        if (settings.WebPlayer)
+            files.Written.emplace_back(WebPlayerFolderName);
+        files.Written.emplace_back(AutoRunPageName);
+    }
+
+    const std::string_view inf = AutoRunInfText;
+    WriteFile(Child(folder, AutoRunInfName),
+              std::span(reinterpret_cast<const uint8_t*>(inf.data()), inf.size()), DocumentMode);
+    files.Written.emplace_back(AutoRunInfName);
+
+    // A chosen icon that has gone since falls back to the default one.
+    const std::string defaultIcon = project::DataFile(project::DefaultIconFileName);
+    const std::string& icon = IsFile(settings.IconFile) ? settings.IconFile : defaultIcon;
+    if (IsFile(icon) &&
+        CopyOver(icon, Child(folder, AutoRunIconName), MaxIconSize, DocumentMode, files.Warnings))
+        files.Written.emplace_back(AutoRunIconName);
+
+    if (settings.Variant == TAutoRunVariant::Html &&
+        CopyOver(project::LibexecFile(LauncherName), Child(folder, AutoRunExeName), MaxLauncherSize,
+                 ExecutableMode, files.Warnings))
+        files.Written.emplace_back(AutoRunExeName);
+    return files;
+}
+
+TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait) {
+    QProcess process;
+    process.setProgram(QString::fromStdString(project::LibexecFile(DiscWriterName)));
+    // On Windows the argument went in double quotes, which only kept a path
+    // with spaces in one piece on the command line; as a list entry it needs
+    // none, so the writer receives B and the folder alone.
+    process.setArguments({QString(BurnVerb) + QString::fromStdString(folder)});
+    process.setWorkingDirectory(QString::fromStdString(project::LibexecFolder()));
+
+    assert((wait == TWaitMode::Block || QCoreApplication::instance() != nullptr) &&
+           "an event loop needs the application object");
+    TDiscWriterRun run;
+    QEventLoop loop;
+    if (wait == TWaitMode::EventLoop)
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        run.Error = process.errorString().toStdString();
+        return run;
+    }
+    run.Started = true;
+    if (wait == TWaitMode::EventLoop) {
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
+    } else {
+        process.waitForFinished(-1);
+    }
+    run.Crashed = process.exitStatus() == QProcess::CrashExit;
+    run.ExitCode = run.Crashed ? -1 : process.exitCode();
+    run.Output = process.readAllStandardOutput().trimmed().toStdString();
+    run.Error = LastLine(process.readAllStandardError());
+    if (run.Crashed && run.Error.empty())
+        run.Error = "the disc writer crashed";
+    return run;
+}
+
+} // namespace publish

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "model/SlideShow.h"
+#include "publish/ExeOutput.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace publish {
+
+// What starts the show from the disc.
+enum class TAutoRunVariant { Executable, Html };
+
+// The files an AutoRun folder holds. The launcher and the executable both go
+// in as autorun.exe, which autorun.inf names.
+inline constexpr std::string_view AutoRunExeName = "autorun.exe";
+inline constexpr std::string_view AutoRunMovieName = "autorun.swf";
+inline constexpr std::string_view AutoRunPageName = "autorun.htm";
+inline constexpr std::string_view AutoRunInfName = "autorun.inf";
+inline constexpr std::string_view AutoRunIconName = "autorun.ico";
+inline constexpr std::string_view AutoRunInfText =
+    "[autorun]\r\nOPEN=AUTORUN.EXE\r\nICON=AUTORUN.ICO\r\n";
+
+// The helpers in the libexec folder.
+inline constexpr std::string_view LauncherName = "autorun";
+inline constexpr std::string_view DiscWriterName = "discwrit";
+inline constexpr std::string_view PlayerStubName = "showrun";
+
+struct TAutoRunSettings {
+    TAutoRunVariant Variant = TAutoRunVariant::Executable;
+    // Title for both variants; style and exit key for the executable.
+    TExeSettings Exe;
+    // HTML variant: the web player beside the page.
+    bool WebPlayer = false;
+    // The chosen disc icon; empty when none was chosen.
+    std::string IconFile;
+};
+
+// The staging folder for burning, made ready: created when missing, the
+// previous show's autorun.swf, autorun.htm and autorun.exe removed; other
+// files stay. Throws swf::ESWFError.
+std::string PrepareBurnFolder();
+
+struct TAutoRunFiles {
+    std::vector<std::string> Written; // file names inside the folder, in writing order
+    // The icon or the launcher that could not be copied; the files are
+    // usable without them.
+    std::vector<std::string> Warnings;
+};
+
+// Writes the show (the executable from the player stub, or movie and page),
+// autorun.inf, the icon (the chosen one while it exists, else the data
+// folder's default, else none) and, for the HTML variant, the launcher as
+// autorun.exe into folder. When the show cannot be written nothing else is:
+// throws EExecutableError or swf::ESWFError.
+TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSettings& settings,
+                                const model::TSlideShow& show, std::span<const uint8_t> movie);
+
+// How the caller waits for the disc writer: blocked, or with its event loop
+// running so windows stay painted (needs a Qt application object).
+enum class TWaitMode { Block, EventLoop };
+
+struct TDiscWriterRun {
+    bool Started = false;
+    bool Crashed = false;
+    int ExitCode = -1;
+    // Why it could not start, or the writer's last line on stderr.
+    std::string Error;
+    std::string Output; // what it printed on stdout
+};
+
+// Starts the disc writer from the libexec folder, in that folder, on folder
+// and waits until it ends.
+TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait = TWaitMode::Block);
+
+} // namespace publish

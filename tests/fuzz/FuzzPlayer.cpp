@@ -1,0 +1,74 @@
+// Loads a movie for playing, draws its first frames and plays a few frames
+// with a click in the middle, as the preview does with a published movie.
+#include "player/FlashPlayer.h"
+#include "player/PlayerMovie.h"
+#include "player/Render.h"
+#include "swf/SWFError.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+namespace {
+
+// Small enough that one input stays fast; the real limits are for real files.
+player::TPlayerLimits FuzzLimits() {
+    player::TPlayerLimits limits;
+    limits.MaxFileSize = size_t(64) << 20;
+    limits.MaxBitmapPixels = int64_t(1) << 20;
+    limits.MaxTotalBitmapPixels = int64_t(1) << 22;
+    limits.MaxStageSide = 2048;
+    return limits;
+}
+
+constexpr int kFramesDrawn = 4;
+constexpr int kStepsBeforeClick = 3;
+constexpr int kStepsAfterClick = 2;
+const QSize kDrawSize(64, 48);
+
+// Fonts and painting need an application object; there is no display.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "fuzz_player";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance() != nullptr)
+        return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+}
+
+void Play(const std::shared_ptr<const player::TPlayerMovie>& movie) {
+    player::TFlashPlayer flashPlayer;
+    flashPlayer.LoadMovie(movie);
+    flashPlayer.Play();
+    for (int i = 0; i < kStepsBeforeClick; ++i)
+        flashPlayer.Advance();
+    const QSize stage = movie->StageSize();
+    const QPointF middle(stage.width() / 2.0, stage.height() / 2.0);
+    flashPlayer.MouseMove(middle);
+    flashPlayer.MousePress(middle);
+    flashPlayer.Advance();
+    flashPlayer.MouseRelease(middle);
+    for (int i = 0; i < kStepsAfterClick; ++i)
+        flashPlayer.Advance();
+    (void)flashPlayer.Render(kDrawSize);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    EnsureApplication();
+    std::shared_ptr<const player::TPlayerMovie> movie;
+    try {
+        movie = player::LoadMovie(std::span(data, size), FuzzLimits());
+    } catch (const swf::ESWFError&) {
+        return 0;
+    }
+    const int frames = std::min(movie->FrameCount(), kFramesDrawn);
+    for (int frame = 0; frame < frames; ++frame)
+        (void)player::RenderFrame(*movie, frame, {}, kDrawSize);
+    Play(movie);
+    return 0;
+}

@@ -1,0 +1,264 @@
+// Loading: whole shows from the generator, files from elsewhere, and damaged
+// or oversized input, which must end in swf::ESWFError and never in a crash.
+#include "PlayerFixtures.h"
+#include "generator/BuildMovie.h"
+#include "model/ShowState.h"
+#include "player/Bitmaps.h"
+#include "player/FlashPlayer.h"
+#include "player/Render.h"
+#include "swf/SWFDisplayList.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace playerfixtures;
+namespace fs = std::filesystem;
+
+const QColor Red(255, 0, 0), Green(0, 255, 0), White(255, 255, 255);
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Loads and, when that works, draws every frame; only ESWFError may stop it.
+void LoadAndDraw(const Bytes& bytes) {
+    try {
+        auto movie = player::LoadMovie(bytes);
+        player::TFlashPlayer player;
+        player.LoadMovie(movie);
+        for (int f = 0; f < std::min(movie->FrameCount(), 8); ++f) {
+            player.GotoFrame(f);
+            player.Render(QSize(32, 32));
+        }
+    } catch (const swf::ESWFError&) {
+    }
+}
+
+// A movie with a bit of everything: shapes, bitmaps, a button, actions.
+Bytes RichMovie(bool compressed) {
+    auto movie = NewMovie(60, 40);
+    movie->SetCompressed(compressed);
+    movie->PlaceObject(SolidRect(*movie, 0, 0, 30, 40, Rgba(255, 0, 0)), 1);
+    auto& bitmap = AddBitmap(*movie, 8, 8, swf::TSourcePixels::Index8, Red, Green);
+    auto& filled = movie->AddRectangle(30, 0, 60, 20);
+    filled.SetBitmapFill(bitmap, flash::TBitmapFillMode::Tiled);
+    movie->PlaceObject(filled, 2);
+    movie->FrameActions().GotoAndPlay(2);
+    movie->ShowFrame(2);
+    movie->RemoveObject(1);
+    movie->ShowFrame();
+    return Written(*movie);
+}
+
+TEST(Load, GeneratorShowPlaysItsSlides) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    model::TShowState state;
+    state.SlideShow.MovieWidth = 120;
+    state.SlideShow.MovieHeight = 90;
+    state.SlideShow.FramePerSecond = 12;
+    state.SlideShow.AutoPlay = false;
+    const QColor colors[] = {Red, Green};
+    for (int i = 0; i < 2; ++i) {
+        QImage picture(16, 16, QImage::Format_RGB32);
+        picture.fill(colors[i]);
+        const QString file = dir.filePath(QString("slide%1.png").arg(i));
+        ASSERT_TRUE(picture.save(file, "PNG"));
+        model::TSlideImage& slide = state.NewSlide();
+        slide.ImageFile = file.toStdString();
+        slide.ImageStyle = model::TImageStyle::Stretch;
+        slide.TransitionEffect = 1; // fade
+        slide.TransitionFrames = 4;
+        slide.IntervalFrames = 6;
+    }
+    generator::TNoProgress progress;
+    generator::TBuildResult built = generator::BuildMovie(state, progress, {.Threads = 1});
+    ASSERT_TRUE(built.Movie);
+    swf::TMemoryStream out;
+    built.Movie->SaveToStream(out);
+    auto movie = player::LoadMovie(out.Data);
+    EXPECT_EQ(movie->FrameRate(), 12);
+    EXPECT_EQ(movie->StageSize(), QSize(120, 90));
+
+    for (int i = 0; i < 2; ++i) {
+        // Slide frame numbers count from 1.
+        const int hold = generator::SlideFrameNumber(state, i) - 1;
+        EXPECT_TRUE(HasColor(player::RenderFrame(*movie, hold), 60, 45, colors[i])) << i;
+    }
+
+    // Without autoplay each slide stops at the end of its hold.
+    player::TFlashPlayer player;
+    player.LoadMovie(movie);
+    for (int i = 0; i < movie->FrameCount(); ++i)
+        player.Advance();
+    EXPECT_FALSE(player.Playing());
+    const int firstStop = player.CurrentFrame();
+    EXPECT_GE(firstStop, generator::SlideFrameNumber(state, 0) - 1);
+    EXPECT_LT(firstStop, generator::SlideFrameNumber(state, 1) - 1);
+    EXPECT_TRUE(HasColor(player.Render(), 60, 45, Red));
+}
+
+TEST(Load, HandMadeFilesAndTruncatedOnes) {
+    const fs::path dir = fs::path(PARVANE_TEST_DATA) / "movies";
+    for (const char* name : {"handmade.swf", "handmade-compressed.swf"}) {
+        SCOPED_TRACE(name);
+        auto movie = player::LoadMovie(ReadFile(dir / name));
+        EXPECT_GE(movie->FrameCount(), 1);
+        EXPECT_FALSE(player::RenderFrame(*movie, 0).isNull());
+    }
+    EXPECT_THROW(player::LoadMovie(ReadFile(dir / "handmade-truncated.swf")), swf::ESWFError);
+    EXPECT_THROW(player::LoadMovieFile((dir / "none.swf").string()), swf::ESWFError);
+    EXPECT_THROW(player::LoadMovie(Bytes{'F', 'W', 'S'}), swf::ESWFError);
+    EXPECT_THROW(player::LoadMovie(Bytes(100, 0x41)), swf::ESWFError);
+}
+
+TEST(Load, DamagedMoviesNeverCrash) {
+    for (bool compressed : {false, true}) {
+        const Bytes good = RichMovie(compressed);
+        ASSERT_NO_THROW(player::LoadMovie(good));
+        for (size_t length = 0; length < good.size(); length += 3)
+            LoadAndDraw(Bytes(good.begin(), good.begin() + long(length)));
+        if (compressed)
+            continue; // flips in the deflate stream only test zlib
+        for (size_t at = 8; at < good.size(); ++at)
+            for (uint8_t mask : {0x01, 0x10, 0x80, 0xFF}) {
+                Bytes bad = good;
+                bad[at] ^= mask;
+                LoadAndDraw(bad);
+            }
+    }
+}
+
+TEST(Load, FuzzCorpus) {
+    const fs::path corpus = PARVANE_FUZZ_CORPUS;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        LoadAndDraw(ReadFile(entry.path()));
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST(Load, LimitsAreEnforced) {
+    auto movie = NewMovie(100, 100);
+    auto& bitmap = AddBitmap(*movie, 100, 50, swf::TSourcePixels::BGR24, Red, Red);
+    auto& filled = movie->AddRectangle(0, 0, 100, 50);
+    filled.SetBitmapFill(bitmap, flash::TBitmapFillMode::Fit);
+    movie->PlaceObject(filled, 1);
+    auto& second = AddBitmap(*movie, 100, 50, swf::TSourcePixels::BGR24, Green, Green);
+    auto& filled2 = movie->AddRectangle(0, 50, 100, 100);
+    filled2.SetBitmapFill(second, flash::TBitmapFillMode::Fit);
+    movie->PlaceObject(filled2, 2);
+    movie->ShowFrame();
+    const Bytes bytes = Written(*movie);
+
+    struct TCase {
+        const char* Label;
+        player::TPlayerLimits Limits;
+        bool Loads;
+    } cases[] = {
+        {"defaults", {}, true},
+        {"bitmap pixels", {.MaxBitmapPixels = 4999}, false},
+        {"bitmap pixels just enough", {.MaxBitmapPixels = 5000}, true},
+        {"all bitmaps", {.MaxTotalBitmapPixels = 9999}, false},
+        {"stage side", {.MaxStageSide = 99}, false},
+        {"file size", {.MaxFileSize = bytes.size() - 1}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        if (c.Loads)
+            EXPECT_NO_THROW(player::LoadMovie(bytes, c.Limits));
+        else
+            EXPECT_THROW(player::LoadMovie(bytes, c.Limits), swf::ESWFError);
+    }
+}
+
+// Lossless data that inflates to less or more than its header promises.
+TEST(Load, LosslessPayloadMustMatchItsHeader) {
+    for (int delta : {-1, 1}) {
+        auto movie = NewMovie(10, 10);
+        Bytes pixels(size_t(4 * 4 * 4 + delta), 0xFF);
+        auto& image = movie->AddImage();
+        image.LoadRawData(swf::ZlibCompress(pixels), false, 4, 4, 5, 0, false);
+        auto& filled = movie->AddRectangle(0, 0, 10, 10);
+        filled.SetBitmapFill(image, flash::TBitmapFillMode::Fit);
+        movie->PlaceObject(filled, 1);
+        movie->ShowFrame();
+        EXPECT_THROW(Load(*movie), swf::ESWFError) << delta;
+    }
+}
+
+TEST(Load, MissingCharactersAreSkipped) {
+    auto movie = NewMovie(40, 40);
+    movie->PlaceObject(SolidRect(*movie, 0, 0, 20, 40, Rgba(255, 0, 0)), 1);
+    auto place = std::make_unique<swf::TSWFPlaceObject2>();
+    place->SetCharacterId(999);
+    place->SetDepth(2);
+    movie->AddTag(std::move(place));
+    // A shape filled with a bitmap that is never defined.
+    auto shape = std::make_unique<swf::TSWFDefineShape3>(false);
+    shape->ShapeId = 500;
+    auto fill = std::make_unique<swf::TSWFImageFill>();
+    fill->BitmapId = 777;
+    shape->FillStyles().push_back(std::move(fill));
+    auto start = std::make_unique<swf::TSWFStyleChangeRecord>();
+    start->SetMoveTo(20 * Twips, 0);
+    start->SetFillStyle1(1);
+    shape->Records().push_back(std::move(start));
+    shape->Records().push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(20 * Twips, 0));
+    shape->Records().push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(0, 40 * Twips));
+    shape->Records().push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(-20 * Twips, 0));
+    movie->AddTag(std::move(shape));
+    auto placeShape = std::make_unique<swf::TSWFPlaceObject2>();
+    placeShape->SetCharacterId(500);
+    placeShape->SetDepth(3);
+    movie->AddTag(std::move(placeShape));
+    movie->ShowFrame();
+
+    auto m = Load(*movie);
+    EXPECT_EQ(player::DisplayListAt(*m, 0).Size(), 3u);
+    QImage image = player::RenderFrame(*m, 0);
+    EXPECT_TRUE(HasColor(image, 10, 20, Red));
+    EXPECT_TRUE(HasColor(image, 30, 20, White));
+}
+
+// DefineBitsJPEG2 data may start with an extra EOI/SOI pair; a JPEG3 alpha
+// plane must hold one byte per pixel.
+TEST(Load, JPEGHeadersAndAlphaPlanes) {
+    QImage picture(8, 4, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 200));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(picture.save(&buffer, "JPEG", 95));
+    Bytes jpeg(encoded.begin(), encoded.end());
+    Bytes wrapped = {0xFF, 0xD9, 0xFF, 0xD8};
+    wrapped.insert(wrapped.end(), jpeg.begin(), jpeg.end());
+
+    const int64_t limit = 1000;
+    for (const Bytes& data : {jpeg, wrapped}) {
+        QImage image = player::DecodeJPEG(data, {}, limit);
+        ASSERT_EQ(image.size(), QSize(8, 4));
+        EXPECT_TRUE(HasColor(image, 4, 2, QColor(0, 0, 200), 8));
+    }
+    Bytes alpha(8 * 4, 0);
+    std::fill(alpha.begin(), alpha.begin() + 4, 0xFF); // the first row's left half
+    QImage withAlpha = player::DecodeJPEG(jpeg, swf::ZlibCompress(alpha), limit);
+    EXPECT_EQ(qAlpha(withAlpha.pixel(1, 0)), 0xFF);
+    EXPECT_EQ(qAlpha(withAlpha.pixel(6, 0)), 0);
+    EXPECT_EQ(qAlpha(withAlpha.pixel(1, 3)), 0);
+
+    alpha.pop_back();
+    EXPECT_THROW(player::DecodeJPEG(jpeg, swf::ZlibCompress(alpha), limit), swf::ESWFError);
+    EXPECT_THROW(player::DecodeJPEG(jpeg, {}, 31), swf::ESWFError);
+    EXPECT_THROW(player::DecodeJPEG(Bytes(jpeg.begin(), jpeg.begin() + 20), {}, limit),
+                 swf::ESWFError);
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// Publishes a small show as an executable with the real player stub, for
+// showrun_test.py: a 160 x 120 movie, red on its left half and blue (its
+// background) on the right.
+//
+//   showrun_pack STUB OUT STYLE KEY TITLE BACKCOLOR
+//
+// STYLE and KEY are stored as given, BACKCOLOR is 0xBBGGRR.
+#include "PlayerWidgetMovies.h"
+#include "publish/ExeOutput.h"
+
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr int ArgumentCount = 7;
+constexpr int MovieWidth = 160;
+constexpr int MovieHeight = 120;
+constexpr int Base = 0; // decimal, or hexadecimal with 0x
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != ArgumentCount) {
+        std::cerr << "usage: showrun_pack STUB OUT STYLE KEY TITLE BACKCOLOR\n";
+        return 2;
+    }
+    try {
+        publish::TExeSettings settings;
+        settings.Style = publish::TExeStyle(std::stol(argv[3], nullptr, Base));
+        settings.KeyForExit = publish::TExitKey(std::stol(argv[4], nullptr, Base));
+        settings.Title = argv[5];
+        model::TSlideShow show;
+        show.BackColor = model::TColor(std::stoul(argv[6], nullptr, Base));
+        show.MovieWidth = MovieWidth;
+        show.MovieHeight = MovieHeight;
+        widgetmovies::TMovieSpec spec;
+        spec.Width = MovieWidth;
+        spec.Height = MovieHeight;
+        const auto movie = widgetmovies::MovieBytes(spec);
+        publish::WriteExecutable(argv[2], argv[1], settings, show, movie);
+    } catch (const std::exception& error) {
+        std::cerr << "showrun_pack: " << error.what() << '\n';
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,300 @@
+#!/usr/bin/env python3
+"""The stand-alone player as a user meets it.
+
+  showrun_test.py damaged SHOWRUN PACK WORKDIR
+      Files without a show or with a damaged one: exit 1, one line on stderr,
+      no crash and no window (runs without a display).
+  showrun_test.py x11 SHOWRUN PACK WORKDIR
+      Published shows played under Xvfb: the window, its colours, the movie,
+      and the exit key. Exits 77 (skipped) without xvfb-run.
+
+PACK is showrun_pack, which publishes a 160 x 120 movie (red left half, blue
+right half) with SHOWRUN as the stub.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+SIGNATURE = 0x37941FD2
+TAIL_SIZE = 8
+HEADER_SIZE = 24
+SKIP = 77
+SCREEN_W, SCREEN_H = 800, 480
+MOVIE_W, MOVIE_H = 160, 120
+RED, BLUE = (255, 0, 0), (0, 0, 255)
+BACK_COLOR = 0x336699  # 0x00BBGGRR
+BACK_RGB = (0x99, 0x66, 0x33)
+TOLERANCE = 8
+START_TIMEOUT = 30.0  # seconds; the sanitizer build starts slowly
+EXIT_TIMEOUT = 10.0
+UNDER_XVFB = "SHOWRUN_TEST_UNDER_XVFB"
+KEEPS_RUNNING = 1.5
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok     " if condition else "FAILED ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+
+
+def pack(args, out, style, key, title="Show", color=BACK_COLOR):
+    subprocess.run([args.pack, args.showrun, out, str(style), str(key), title, hex(color)],
+                   check=True)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def split(exe):
+    """The stub, the block's header, the title, the movie."""
+    stub_size = struct.unpack_from("<I", exe, len(exe) - 4)[0]
+    title_length = struct.unpack_from("<i", exe, stub_size + 20)[0]
+    at = stub_size + HEADER_SIZE
+    return (exe[:stub_size], exe[stub_size:at], exe[at:at + title_length],
+            exe[at + title_length:len(exe) - TAIL_SIZE])
+
+
+def join(stub, header, title, movie):
+    return stub + header + title + movie + struct.pack("<II", SIGNATURE, len(stub))
+
+
+def write_exe(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+    os.chmod(path, 0o755)
+
+
+# ---------------------------------------------------------------- damaged
+
+
+def damaged(args):
+    good = pack(args, os.path.join(args.work, "good"), 0, 4)
+    stub, header, title, movie = split(good)
+    with open(args.showrun, "rb") as f:
+        check(f.read() == stub, "the executable starts with the stub byte for byte")
+
+    huge_title = header[:20] + struct.pack("<i", 0x7FFFFFFF)
+    cases = [
+        ("no tail (the stub alone)", stub),
+        ("a wrong signature", good[:-TAIL_SIZE] + struct.pack("<II", SIGNATURE ^ 1, len(stub))),
+        ("the block's offset past the end", good[:-4] + struct.pack("<I", len(good) + 100)),
+        ("the block's offset inside the tail", good[:-4] + struct.pack("<I", len(good) - 10)),
+        ("a title longer than the file", join(stub, huge_title, title, movie)),
+        ("a negative title length", join(stub, header[:20] + struct.pack("<i", -5), title,
+                                          movie)),
+        ("a truncated movie", join(stub, header, title, movie[:len(movie) // 2])),
+        ("no movie", join(stub, header, title, b"")),
+        ("a movie of junk", join(stub, header, title, bytes(range(256)) * 4)),
+    ]
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
+        env.pop(name, None)
+    for name, data in cases:
+        path = os.path.join(args.work, "damaged")
+        write_exe(path, data)
+        run = subprocess.run([path], env=env, capture_output=True, text=True,
+                             timeout=EXIT_TIMEOUT * 3)
+        lines = run.stderr.splitlines()
+        check(run.returncode == 1 and len(lines) == 1 and "slide show" in lines[0],
+              "%s: exit %d, stderr %r" % (name, run.returncode, run.stderr.strip()[:300]))
+
+
+# ---------------------------------------------------------------- x11
+
+
+def screenshot(png):
+    """The root window as (width, height, rgb bytes); also saved as png."""
+    xwd = subprocess.run(["xwd", "-root", "-silent"], check=True, capture_output=True).stdout
+    subprocess.run(["convert", "xwd:-", png], input=xwd, check=True)
+    ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=xwd, check=True,
+                         capture_output=True).stdout
+    # Header: P6, width, height, maxval, each after whitespace or a comment line.
+    fields, at = [], 0
+    while len(fields) < 4:
+        while ppm[at:at + 1].isspace():
+            at += 1
+        if ppm[at:at + 1] == b"#":
+            at = ppm.index(b"\n", at) + 1
+            continue
+        end = at
+        while not ppm[end:end + 1].isspace():
+            end += 1
+        fields.append(ppm[at:end])
+        at = end
+    assert fields[0] == b"P6" and fields[3] == b"255", "an 8-bit PPM from convert"
+    return int(fields[1]), int(fields[2]), ppm[at + 1:]
+
+
+def pixel(shot, x, y):
+    width, _, rgb = shot
+    at = 3 * (y * width + x)
+    return tuple(rgb[at:at + 3])
+
+
+def near(a, b):
+    return all(abs(p - q) <= TOLERANCE for p, q in zip(a, b))
+
+
+def find_window(title, process):
+    deadline = time.monotonic() + START_TIMEOUT
+    while time.monotonic() < deadline and process.poll() is None:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                               capture_output=True, text=True)
+        if found.returncode == 0 and found.stdout.split():
+            return found.stdout.split()[0]
+        time.sleep(0.2)
+    return None
+
+
+def geometry(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], check=True,
+                         capture_output=True, text=True).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def wait_for_pixels(expected, png):
+    """Screenshots until every (x, y, rgb) matches, or the time is up."""
+    deadline = time.monotonic() + START_TIMEOUT
+    while True:
+        shot = screenshot(png)
+        wrong = [(x, y, rgb, pixel(shot, x, y)) for x, y, rgb in expected
+                 if not near(pixel(shot, x, y), rgb)]
+        if not wrong or time.monotonic() > deadline:
+            return wrong
+        time.sleep(0.3)
+
+
+def send_key(window, key):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+    subprocess.run(["xdotool", "key", key], check=True)
+
+
+def exited(process, seconds):
+    try:
+        process.wait(timeout=seconds)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def movie_pixels(left, top, scale):
+    """Points inside the red and the blue half of the movie shown at (left, top)."""
+    w, h = MOVIE_W * scale, MOVIE_H * scale
+    return [(left + w // 4, top + h // 2, RED), (left + 3 * w // 4, top + h // 2, BLUE),
+            (left + 2, top + 2, RED), (left + w - 3, top + h - 3, BLUE)]
+
+
+def centred(scale):
+    return (SCREEN_W - MOVIE_W * scale) // 2, (SCREEN_H - MOVIE_H * scale) // 2
+
+
+# style, key, a key that must not close it, the key that closes it
+CASES = [
+    ("normal, Esc", 0, 1, "a", "Escape"),
+    ("without border, Space", 1, 2, "Return", "space"),
+    ("full screen, Enter", 2, 3, "Escape", "Return"),
+    ("full screen fit, keypad Enter", 3, 3, "space", "KP_Enter"),
+    ("full screen, any key", 2, 4, None, "x"),
+    ("unknown style and key: normal, any key", 9, -1, None, "F5"),
+    ("no exit key", 0, 0, "Escape", None),
+]
+
+
+def x11_case(args, number, name, style, key, wrong_key, exit_key):
+    title = "Show%d" % number
+    path = os.path.join(args.work, "show%d" % number)
+    pack(args, path, style, key, title)
+    png = os.path.join(args.work, "show%d.png" % number)
+    process = subprocess.Popen([path], stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(title, process)
+        check(window is not None, "%s: a window titled %s" % (name, title))
+        if window is None:
+            return
+
+        x, y, width, height = geometry(window)
+        if style in (2, 3):
+            check((width, height) == (SCREEN_W, SCREEN_H),
+                  "%s: covers the screen (%dx%d)" % (name, width, height))
+            scale = SCREEN_H // MOVIE_H if style == 3 else 1
+            left, top = centred(scale)
+            expected = movie_pixels(left, top, scale) + [
+                (left - 3, SCREEN_H // 2, BACK_RGB), (SCREEN_W - 2, SCREEN_H - 2, BACK_RGB)]
+            if style == 2:
+                expected.append((left + MOVIE_W // 2, top - 3, BACK_RGB))
+        else:
+            check((width, height) == (MOVIE_W, MOVIE_H),
+                  "%s: a window at the movie's size (%dx%d)" % (name, width, height))
+            expected = movie_pixels(x, y, 1)
+        wrong = wait_for_pixels(expected, png)
+        check(not wrong, "%s: movie and background on screen %s" % (name, wrong))
+
+        if wrong_key:
+            send_key(window, wrong_key)
+            check(not exited(process, KEEPS_RUNNING),
+                  "%s: %s leaves it running" % (name, wrong_key))
+        if exit_key:
+            send_key(window, exit_key)
+            check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
+                  "%s: %s closes it with exit 0 (%s)" % (name, exit_key, process.returncode))
+    finally:
+        if process.poll() is None:
+            process.terminate()
+            process.wait(timeout=EXIT_TIMEOUT)
+        errors = process.stderr.read()
+        check("Sanitizer" not in errors and "runtime error" not in errors,
+              "%s: no sanitizer report %s" % (name, errors[-2000:]))
+
+
+def x11(args):
+    # Always a screen of our own, of a known size, that does not reset between
+    # clients (a reset refuses the next one for a moment).
+    if not os.environ.get(UNDER_XVFB):
+        if not shutil.which("xvfb-run"):
+            print("xvfb-run is missing: skipped")
+            sys.exit(SKIP)
+        command = ["xvfb-run", "-a", "-s", "-noreset -screen 0 %dx%dx24" % (SCREEN_W, SCREEN_H),
+                   sys.executable, __file__] + sys.argv[1:]
+        sys.exit(subprocess.run(command, env=dict(os.environ, **{UNDER_XVFB: "1"})).returncode)
+    for tool in ("xdotool", "xwd", "convert"):
+        if not shutil.which(tool):
+            print("%s is missing: skipped" % tool)
+            sys.exit(SKIP)
+    # The server may still be starting.
+    deadline = time.monotonic() + START_TIMEOUT
+    while subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode:
+        if time.monotonic() > deadline:
+            check(False, "the X server at %s answers" % os.environ.get("DISPLAY"))
+            return
+        time.sleep(0.2)
+    os.environ["QT_QPA_PLATFORM"] = "xcb"
+    suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    os.environ["LSAN_OPTIONS"] = ":".join(
+        filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
+    for number, case in enumerate(CASES):
+        x11_case(args, number, *case)
+
+
+class Args:
+    def __init__(self, argv):
+        self.mode, self.showrun, self.pack, self.work = argv
+
+
+def main():
+    if len(sys.argv) != 5 or sys.argv[1] not in ("damaged", "x11"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    args = Args(sys.argv[1:])
+    os.makedirs(args.work, exist_ok=True)
+    (damaged if args.mode == "damaged" else x11)(args)
+    print("%d failed" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
