@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <zlib.h>
 
@@ -58,6 +59,20 @@ uint8_t Expand5(int v) {
                    v >> (2 * RGB15ChannelBits - ChannelBits));
 }
 
+// A pixel of premultiplied data. Damaged data may hold a colour above its
+// alpha, which no premultiplied pixel can show: it is cut to the alpha.
+QRgb Premultiplied(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
+}
+
+QImage NewPremultiplied(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw swf::ESWFError("Out of memory for a bitmap of " + std::to_string(width) + "x" +
+                             std::to_string(height) + " pixels");
+    return image;
+}
+
 } // namespace
 
 QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
@@ -77,32 +92,37 @@ QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZ
     if (image.isNull())
         throw swf::ESWFError("The JPEG data cannot be decoded: " +
                              reader.errorString().toStdString());
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (alphaZlib.empty())
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return image;
 
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    // The colours under an alpha plane count as premultiplied, as players
+    // show them.
     std::vector<uint8_t> alpha = InflateExactly(
         alphaZlib, size_t(image.width()) * size_t(image.height()), "The JPEG alpha plane");
     for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             QRgb p = row[x];
-            row[x] = qRgba(qRed(p), qGreen(p), qBlue(p), alpha[size_t(y) * image.width() + x]);
+            row[x] = Premultiplied(uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p)),
+                                   alpha[size_t(y) * image.width() + x]);
         }
     }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels) {
+    // A bitmap without pixels shows nothing; its data is never read.
+    if (tag.BitmapWidth == 0 || tag.BitmapHeight == 0)
+        return {};
     CheckPixels(tag.BitmapWidth, tag.BitmapHeight, maxPixels, "The bitmap");
     std::vector<uint8_t> data = tag.InflateData(); // exactly the layout's size, or throws
     const bool alpha = tag.HasAlpha();
     const int width = tag.BitmapWidth, height = tag.BitmapHeight;
     const size_t stride = size_t(swf::LosslessRowBytes(tag.BitmapFormat, tag.BitmapWidth));
-    QImage image(width, height, QImage::Format_ARGB32);
-    if (image.isNull())
-        throw swf::ESWFError("Out of memory for a bitmap of " + std::to_string(width) + "x" +
-                             std::to_string(height) + " pixels");
+    // Opaque pixels and the premultiplied ones of DefineBitsLossless2 go
+    // into the image as they are.
+    QImage image = NewPremultiplied(width, height);
 
     switch (swf::TBitmapFormat(tag.BitmapFormat)) {
     case swf::TBitmapFormat::ColorMapped8: {
@@ -111,7 +131,7 @@ QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels)
         std::vector<QRgb> table(entries);
         for (size_t i = 0; i < entries; ++i) {
             const uint8_t* e = &data[i * entrySize];
-            table[i] = qRgba(e[0], e[1], e[2], alpha ? e[3] : 0xFF);
+            table[i] = alpha ? Premultiplied(e[0], e[1], e[2], e[3]) : qRgb(e[0], e[1], e[2]);
         }
         const uint8_t* pixels = data.data() + entries * entrySize;
         for (int y = 0; y < height; ++y) {
@@ -141,30 +161,65 @@ QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels)
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < width; ++x) {
                 const uint8_t* p = &data[size_t(y) * stride + size_t(x) * 4];
-                row[x] = qRgba(p[1], p[2], p[3], alpha ? p[0] : 0xFF);
+                row[x] = alpha ? Premultiplied(p[1], p[2], p[3], p[0]) : qRgb(p[1], p[2], p[3]);
             }
         }
         break;
     }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 QImage ApplyColorTransform(const QImage& image, const TColorTransform& cx) {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto channel = [](int v, double mult, double add) {
         return int(std::lround(std::clamp(v * mult + add, 0.0, ChannelMax)));
     };
     for (int y = 0; y < out.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
-            QRgb p = row[x];
-            row[x] =
+            // A clear pixel has no colour to change.
+            if (qAlpha(row[x]) == 0)
+                continue;
+            QRgb p = qUnpremultiply(row[x]);
+            row[x] = qPremultiply(
                 qRgba(channel(qRed(p), cx.MultR, cx.AddR), channel(qGreen(p), cx.MultG, cx.AddG),
-                      channel(qBlue(p), cx.MultB, cx.AddB), channel(qAlpha(p), cx.MultA, cx.AddA));
+                      channel(qBlue(p), cx.MultB, cx.AddB), channel(qAlpha(p), cx.MultA, cx.AddA)));
         }
     }
-    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return out;
 }
+
+QImage PadEdges(const QImage& image) {
+    if (image.isNull())
+        return {};
+    assert(image.format() == QImage::Format_ARGB32_Premultiplied && "a decoded bitmap");
+    const int width = image.width(), height = image.height();
+    QImage padded = NewPremultiplied(width + 2 * BitmapClampMargin, height + 2 * BitmapClampMargin);
+    for (int y = 0; y < padded.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(
+            image.constScanLine(std::clamp(y - BitmapClampMargin, 0, height - 1)));
+        auto* to = reinterpret_cast<QRgb*>(padded.scanLine(y));
+        std::fill_n(to, BitmapClampMargin, from[0]);
+        std::copy_n(from, width, to + BitmapClampMargin);
+        std::fill_n(to + BitmapClampMargin + width, BitmapClampMargin, from[width - 1]);
+    }
+    return padded;
+}
+
+QImage UnpaddedView(const QImage& padded) {
+    if (padded.isNull())
+        return {};
+    assert(padded.format() == QImage::Format_ARGB32_Premultiplied && "a padded bitmap");
+    assert(padded.width() > 2 * BitmapClampMargin && padded.height() > 2 * BitmapClampMargin &&
+           "an image PadEdges made");
+    const qsizetype rowBytes = padded.bytesPerLine();
+    const uchar* first = padded.constBits() + BitmapClampMargin * rowBytes +
+                         BitmapClampMargin * qsizetype(sizeof(QRgb));
+    return QImage(first, padded.width() - 2 * BitmapClampMargin,
+                  padded.height() - 2 * BitmapClampMargin, rowBytes, padded.format());
+}
+
+TBitmapDef::TBitmapDef(const QImage& image) : Padded(PadEdges(image)), Size(image.size()) {}
 
 QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
                                            const TColorTransform& cx) const {

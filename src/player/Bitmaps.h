@@ -17,13 +17,14 @@ namespace player {
 
 // JPEG data as a DefineBitsJPEG2/3 holds it (an EOI/SOI pair in front is
 // tolerated); alphaZlib, when not empty, is the zlib-compressed alpha plane
-// of DefineBitsJPEG3 and must inflate to one byte per pixel. Colours stay
-// straight under the alpha, as the lossless bitmaps do.
+// of DefineBitsJPEG3 and must inflate to one byte per pixel. The colours
+// under the alpha count as premultiplied, each cut to its alpha.
 QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
                   int64_t maxPixels);
 
 // Formats 3, 4 and 5; with alpha (DefineBitsLossless2) the colours are
-// straight, not premultiplied.
+// premultiplied, each cut to its alpha. A bitmap of no width or no height
+// is a null image.
 QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels);
 
 } // namespace player

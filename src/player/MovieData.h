@@ -62,8 +62,18 @@ struct TShapeDef {
     std::vector<TShapeLayer> Layers;
 };
 
+// A clipped bitmap fill continues the bitmap's edge pixels outward. The
+// bitmap is kept with that many of them on every side, so a fill reaching a
+// little beyond the bitmap, smoothed or not, shows its edges there.
+constexpr int BitmapClampMargin = 8;
+
 struct TBitmapDef {
-    QImage Image; // ARGB32_Premultiplied
+    TBitmapDef() = default;
+    // image: ARGB32_Premultiplied, or null for an empty bitmap.
+    explicit TBitmapDef(const QImage& image);
+
+    QImage Padded; // ARGB32_Premultiplied, BitmapClampMargin pixels larger on every side
+    QSize Size;    // of the bitmap itself
 };
 
 struct TFontDef {
@@ -173,7 +183,15 @@ void ApplyFrame(const TPlayerMovieData& data, int frame, TDisplayList& list);
 
 // --- conversion helpers (Shapes.cpp, Bitmaps.cpp) ---------------------------------------
 
-// Every pixel through the colour transform; premultiplied in and out.
+// Every pixel through the colour transform, premultiplied in and out. The
+// transform works on the straight colour; a clear pixel stays clear.
 QImage ApplyColorTransform(const QImage& image, const TColorTransform& cx);
+
+// The image (ARGB32_Premultiplied) with its edge pixels repeated
+// BitmapClampMargin times outward on every side.
+QImage PadEdges(const QImage& image);
+// The bitmap inside an image PadEdges made: a view of its pixels, no copy,
+// valid while padded lives unchanged.
+QImage UnpaddedView(const QImage& padded);
 
 } // namespace player

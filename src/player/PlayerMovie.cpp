@@ -96,7 +96,7 @@ private:
             bool winding = false;
             if (auto* s4 = dynamic_cast<const swf::TSWFDefineShape4*>(shape.get()))
                 winding = s4->UsesFillWindingRule;
-            Define(shape->ShapeId, BuildShape(*shape, winding));
+            Define(shape->ShapeId, BuildShape(*shape, winding, file.Version));
             return;
         }
         case TTagCode::DefineBitsJPEG2:

@@ -127,38 +127,50 @@ private:
         }
     }
 
-    // The bitmap with the colour transform applied: by opacity where only
-    // alpha is scaled, else on its pixels.
-    QImage Colored(uint16_t id, const QImage& image, const TColorTransform& cx, double& opacity) {
+    // The padded bitmap with the colour transform applied: by opacity where
+    // only alpha is scaled, else on its pixels.
+    QImage Colored(uint16_t id, const TBitmapDef& bitmap, const TColorTransform& cx,
+                   double& opacity) {
         opacity = 1;
         if (cx.IsIdentity())
-            return image;
+            return bitmap.Padded;
         if (cx.IsAlphaOnly()) {
             opacity = std::clamp(cx.MultA, 0.0, 1.0);
-            return image;
+            return bitmap.Padded;
         }
-        return D.TransformedBitmap(id, image, cx);
+        return D.TransformedBitmap(id, bitmap.Padded, cx);
     }
 
     void FillBitmap(const TFillStyle& fill, QPainterPath path, const TColorTransform& cx) {
         const TBitmapDef* bitmap = D.Find<TBitmapDef>(fill.BitmapId);
-        if (!bitmap || bitmap->Image.isNull())
+        if (!bitmap || bitmap->Padded.isNull())
             return;
         double opacity = 1;
-        QImage image = Colored(fill.BitmapId, bitmap->Image, cx, opacity);
-        if (!fill.Repeat) {
-            // A clipped fill shows the bitmap once: keep the path inside it.
+        const QImage padded = Colored(fill.BitmapId, *bitmap, cx, opacity);
+        QBrush brush;
+        if (fill.Repeat) {
+            brush = QBrush(UnpaddedView(padded));
+            brush.setTransform(fill.Matrix);
+        } else {
+            // A clipped fill shows the bitmap once, its edge pixels going on
+            // outward: the padded image holds them. Its outermost pixels stay
+            // outside the path, as a smooth brush blends them with the
+            // opposite side's.
+            constexpr int Reach = BitmapClampMargin - 1;
+            const QRectF shown =
+                QRectF(QPointF(0, 0), bitmap->Size).adjusted(-Reach, -Reach, Reach, Reach);
             QPainterPath area;
-            area.addPolygon(fill.Matrix.map(QPolygonF(QRectF(image.rect()))));
+            area.addPolygon(fill.Matrix.map(QPolygonF(shown)));
             area.closeSubpath();
             if (!area.contains(path.boundingRect()))
                 path = path.intersected(area);
+            brush = QBrush(padded);
+            brush.setTransform(QTransform::fromTranslate(-BitmapClampMargin, -BitmapClampMargin) *
+                               fill.Matrix);
         }
         P.save();
         P.setOpacity(opacity);
         P.setRenderHint(QPainter::SmoothPixmapTransform, fill.Smooth);
-        QBrush brush(image);
-        brush.setTransform(fill.Matrix);
         P.fillPath(path, brush);
         P.restore();
     }
@@ -178,13 +190,15 @@ private:
     // A bitmap placed as a character: one pixel to the twips of a pixel.
     void DrawBitmap(const TBitmapDef& bitmap, uint16_t id, const QTransform& m,
                     const TColorTransform& cx) {
+        if (bitmap.Padded.isNull())
+            return;
         double opacity = 1;
-        QImage image = Colored(id, bitmap.Image, cx, opacity);
+        const QImage padded = Colored(id, bitmap, cx, opacity);
         P.save();
         P.setOpacity(opacity);
         P.setRenderHint(QPainter::SmoothPixmapTransform, true);
         P.setTransform(QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m * Base);
-        P.drawImage(QPointF(0, 0), image);
+        P.drawImage(QPointF(0, 0), UnpaddedView(padded));
         P.restore();
     }
 
@@ -216,7 +230,7 @@ void CollectAreas(const TPlayerMovieData& data, uint16_t id, const QTransform& m
                 }
             } else if constexpr (std::is_same_v<T, TBitmapDef>) {
                 QPainterPath rect;
-                rect.addRect(QRectF(def.Image.rect()));
+                rect.addRect(QRectF(QPointF(0, 0), def.Size));
                 out.push_back(
                     (QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m).map(rect));
             } else if constexpr (std::is_same_v<T, TButtonDef>) {

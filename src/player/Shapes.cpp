@@ -7,6 +7,9 @@ namespace player {
 namespace {
 
 constexpr double GradientRatioMax = 255.0;
+// Version 8 brought the non-smoothed bitmap fill types; players draw the
+// bitmap fills of earlier movies unsmoothed, whatever their type says.
+constexpr uint8_t SmoothedFillsVersion = 8;
 
 QColor ColorOfRGBA(uint32_t rgba) {
     return QColor(int(rgba & 0xFF), int(rgba >> 8 & 0xFF), int(rgba >> 16 & 0xFF),
@@ -102,8 +105,9 @@ QPainterPath LinePath(const std::vector<TEdge>& edges) {
 // group in force; a new-styles change closes the group as a layer.
 class TShapeWalker {
 public:
-    TShapeWalker(std::vector<TFillStyle> fills, std::vector<TLineStyle> lines, Qt::FillRule rule)
-        : Rule(rule) {
+    TShapeWalker(std::vector<TFillStyle> fills, std::vector<TLineStyle> lines, Qt::FillRule rule,
+                 uint8_t swfVersion)
+        : Rule(rule), Version(swfVersion) {
         StartGroup(std::move(fills), std::move(lines));
     }
 
@@ -163,7 +167,7 @@ private:
             FlushGroup();
             std::vector<TFillStyle> fills;
             for (const auto& f : r.NewFillStyles())
-                fills.push_back(ConvertFillStyle(*f));
+                fills.push_back(ConvertFillStyle(*f, Version));
             std::vector<TLineStyle> lines;
             for (const auto& l : r.NewLineStyles())
                 lines.push_back(ConvertLineStyle(*l));
@@ -197,6 +201,7 @@ private:
     }
 
     Qt::FillRule Rule;
+    uint8_t Version;
     std::vector<TFillStyle> Fills;
     std::vector<TLineStyle> Lines;
     std::vector<std::vector<TEdge>> FillEdges;
@@ -208,7 +213,7 @@ private:
 
 } // namespace
 
-TFillStyle ConvertFillStyle(const swf::TSWFFillStyle& style) {
+TFillStyle ConvertFillStyle(const swf::TSWFFillStyle& style, uint8_t swfVersion) {
     TFillStyle f;
     using swf::TFillStyleType;
     switch (style.FillStyleType()) {
@@ -226,8 +231,9 @@ TFillStyle ConvertFillStyle(const swf::TSWFFillStyle& style) {
         f.Matrix = ToTransform(image.Matrix.GetRec());
         f.Repeat = style.FillStyleType() == TFillStyleType::RepeatingBitmap ||
                    style.FillStyleType() == TFillStyleType::NonSmoothedRepeatingBitmap;
-        f.Smooth = style.FillStyleType() == TFillStyleType::RepeatingBitmap ||
-                   style.FillStyleType() == TFillStyleType::ClippedBitmap;
+        f.Smooth = swfVersion >= SmoothedFillsVersion &&
+                   (style.FillStyleType() == TFillStyleType::RepeatingBitmap ||
+                    style.FillStyleType() == TFillStyleType::ClippedBitmap);
         break;
     }
     case TFillStyleType::LinearGradient:
@@ -261,21 +267,22 @@ TLineStyle ConvertLineStyle(const swf::TSWFLineStyle& style) {
     return l;
 }
 
-TShapeDef BuildShape(const swf::TSWFDefineShape& shape, bool windingFill) {
+TShapeDef BuildShape(const swf::TSWFDefineShape& shape, bool windingFill, uint8_t swfVersion) {
     std::vector<TFillStyle> fills;
     for (const auto& f : shape.FillStyles())
-        fills.push_back(ConvertFillStyle(*f));
+        fills.push_back(ConvertFillStyle(*f, swfVersion));
     std::vector<TLineStyle> lines;
     for (const auto& l : shape.LineStyles())
         lines.push_back(ConvertLineStyle(*l));
     TShapeWalker walker(std::move(fills), std::move(lines),
-                        windingFill ? Qt::WindingFill : Qt::OddEvenFill);
+                        windingFill ? Qt::WindingFill : Qt::OddEvenFill, swfVersion);
     walker.Walk(shape.Records(), false);
     return TShapeDef{walker.Finish()};
 }
 
 QPainterPath BuildGlyph(const swf::TSWFShapeRecordList& records) {
-    TShapeWalker walker({TFillStyle{}}, {}, Qt::OddEvenFill);
+    // Glyph records hold no fill styles, so no version matters.
+    TShapeWalker walker({TFillStyle{}}, {}, Qt::OddEvenFill, SmoothedFillsVersion);
     walker.Walk(records, true);
     std::vector<TShapeLayer> layers = walker.Finish();
     if (layers.empty() || layers.front().Fills.empty())

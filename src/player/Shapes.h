@@ -9,11 +9,12 @@
 
 namespace player {
 
-TFillStyle ConvertFillStyle(const swf::TSWFFillStyle& style);
+// swfVersion: the movie's, which decides whether bitmap fills are smoothed.
+TFillStyle ConvertFillStyle(const swf::TSWFFillStyle& style, uint8_t swfVersion);
 TLineStyle ConvertLineStyle(const swf::TSWFLineStyle& style);
 
 // windingFill: DefineShape4's non-zero rule instead of even-odd.
-TShapeDef BuildShape(const swf::TSWFDefineShape& shape, bool windingFill);
+TShapeDef BuildShape(const swf::TSWFDefineShape& shape, bool windingFill, uint8_t swfVersion);
 
 // A font glyph: every fill index stands for the one glyph fill.
 QPainterPath BuildGlyph(const swf::TSWFShapeRecordList& records);

@@ -76,6 +76,11 @@ void PadRow(std::vector<uint8_t>& out, size_t rowStart, uint64_t rowBytes) {
     out.resize(rowStart + rowBytes, 0);
 }
 
+// A straight colour channel multiplied by its alpha, rounded to nearest.
+uint8_t Premultiply(uint8_t channel, uint8_t alpha) {
+    return uint8_t((unsigned(channel) * alpha + OpaqueAlpha / 2) / OpaqueAlpha);
+}
+
 } // namespace
 
 // --- TSWFDataObject ----------------------------------------------------------------
@@ -365,9 +370,13 @@ std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
                                  uint8_t(colorMapped ? colorTable.size() - 1 : 0), hasAlpha));
     if (colorMapped) {
         for (uint32_t color : colorTable) {
-            out.insert(out.end(), {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)});
-            if (hasAlpha)
-                out.push_back(uint8_t(color >> 24));
+            const uint8_t r = uint8_t(color), g = uint8_t(color >> 8), b = uint8_t(color >> 16);
+            if (!hasAlpha) {
+                out.insert(out.end(), {r, g, b});
+                continue;
+            }
+            const uint8_t a = uint8_t(color >> 24);
+            out.insert(out.end(), {Premultiply(r, a), Premultiply(g, a), Premultiply(b, a), a});
         }
     }
     for (size_t y = 0; y < source.Height; ++y) {
@@ -392,10 +401,9 @@ std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
                 uint8_t alpha = source.Layout == TSourcePixels::BGRA32 ? p[3] : OpaqueAlpha;
                 if (!hasAlpha)
                     out.insert(out.end(), {OpaqueAlpha, p[2], p[1], p[0]});
-                else if (alpha == 0)
-                    out.insert(out.end(), {0, 0, 0, 0});
                 else
-                    out.insert(out.end(), {alpha, p[2], p[1], p[0]});
+                    out.insert(out.end(), {alpha, Premultiply(p[2], alpha),
+                                           Premultiply(p[1], alpha), Premultiply(p[0], alpha)});
                 break;
             }
             }

@@ -185,7 +185,10 @@ uint64_t LosslessDataSize(uint8_t format, uint16_t width, uint16_t height, uint8
 // packed colours) then one index byte per pixel, each row padded with zeros
 // to a multiple of 4 bytes; format 4: big-endian 16-bit pixels, rows padded
 // to an even pixel count; format 5: 0xFF, R, G, B per pixel, or with alpha
-// A, R, G, B where a pixel of alpha 0 is all zeros.
+// A, R, G, B. With alpha (DefineBitsLossless2) the colours are stored
+// premultiplied, as players read them: the straight source colours and
+// table entries are multiplied by their alpha and rounded, so a pixel of
+// alpha 0 is all zeros.
 std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
                                        std::span<const uint32_t> colorTable, bool hasAlpha);
 

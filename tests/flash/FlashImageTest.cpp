@@ -333,7 +333,9 @@ std::vector<LosslessCase> LosslessCases() {
         f.Width = 2;
         f.Bits = 32;
         f.Pixels = {10, 20, 30, 128, 40, 50, 60, 0};
-        cases.push_back({"32-bit with alpha", f, 1, 2, 0, true, 5, {128, 30, 20, 10, 0, 0, 0, 0}});
+        // Stored premultiplied, c * 128 / 255 rounded: R 30 (15.06) 15, G 20
+        // (10.04) 10, B 10 (5.02) 5; alpha 0 is all zeros.
+        cases.push_back({"32-bit with alpha", f, 1, 2, 0, true, 5, {128, 15, 10, 5, 0, 0, 0, 0}});
         f.Pixels = {10, 20, 30, 0, 40, 50, 60, 0};
         cases.push_back({"32-bit without alpha is opaque",
                          f,
@@ -562,8 +564,11 @@ TEST_F(FlashImageTest, FFmpegDecodesTheWrittenBitmaps) {
         f.Height = 2;
         f.Bits = 32;
         f.Pixels = {10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 128, 100, 110, 120, 1};
+        // ffmpeg hands on the stored colours as they are, premultiplied:
+        // c * a / 255 rounded, so R 90 at alpha 128 (45.2) is 45, G 80 (40.2)
+        // 40, B 70 (35.1) 35, and at alpha 1 every colour rounds to 0.
         pictures.push_back(
-            {"argb", f.Build(), {90, 80, 70, 128, 120, 110, 100, 1, 30, 20, 10, 255, 0, 0, 0, 0}});
+            {"argb", f.Build(), {45, 40, 35, 128, 0, 0, 0, 1, 30, 20, 10, 255, 0, 0, 0, 0}});
     }
 
     for (const Picture& p : pictures) {

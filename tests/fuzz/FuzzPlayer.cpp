@@ -36,6 +36,9 @@ void EnsureApplication() {
     if (QGuiApplication::instance() != nullptr)
         return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Damaged pictures make Qt's decoders chatty; the output would only slow
+    // the runs.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static QGuiApplication app(argc, argv);
 }
 

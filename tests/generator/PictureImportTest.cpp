@@ -506,14 +506,14 @@ TEST_F(PictureImportTest, AJPEGFileIsWrittenAsItsOwnBytes) {
 }
 
 TEST_F(PictureImportTest, ARGBDataKeepsAlphaAndClearsTransparentPixels) {
-    // PNG keeps partial alpha; a transparent pixel is four zeros; opaque black
-    // stays opaque black.
+    // PNG keeps partial alpha, stored premultiplied (green 255 at alpha 128 is
+    // 128); a transparent pixel is four zeros; opaque black stays opaque black.
     TImported png = Import(Save("alpha.png", AlphaPicture(), "PNG"));
     ASSERT_TRUE(png.Loaded);
     const Bytes argb = WrittenARGB(*png.Movie);
     using A = std::array<uint8_t, 4>;
     EXPECT_EQ(ARGBAt(argb, 4, 0, 0), (A{255, 255, 0, 0}));
-    EXPECT_EQ(ARGBAt(argb, 4, 1, 0), (A{128, 0, 255, 0}));
+    EXPECT_EQ(ARGBAt(argb, 4, 1, 0), (A{128, 0, 128, 0}));
     EXPECT_EQ(ARGBAt(argb, 4, 2, 0), (A{0, 0, 0, 0}));
     EXPECT_EQ(ARGBAt(argb, 4, 3, 0), (A{255, 0, 0, 0}));
     EXPECT_EQ(ARGBAt(argb, 4, 3, 1), (A{255, 255, 0, 255}));

@@ -247,18 +247,78 @@ TEST(Load, JPEGHeadersAndAlphaPlanes) {
         ASSERT_EQ(image.size(), QSize(8, 4));
         EXPECT_TRUE(HasColor(image, 4, 2, QColor(0, 0, 200), 8));
     }
+    // The first row opaque on the left, at alpha 0x80 on the right; the
+    // colours count as premultiplied, so blue 200 is cut to 0x80 there.
+    constexpr uint8_t HalfAlpha = 0x80;
     Bytes alpha(8 * 4, 0);
-    std::fill(alpha.begin(), alpha.begin() + 4, 0xFF); // the first row's left half
+    std::fill(alpha.begin(), alpha.begin() + 4, 0xFF);
+    std::fill(alpha.begin() + 4, alpha.begin() + 8, HalfAlpha);
     QImage withAlpha = player::DecodeJPEG(jpeg, swf::ZlibCompress(alpha), limit);
-    EXPECT_EQ(qAlpha(withAlpha.pixel(1, 0)), 0xFF);
-    EXPECT_EQ(qAlpha(withAlpha.pixel(6, 0)), 0);
-    EXPECT_EQ(qAlpha(withAlpha.pixel(1, 3)), 0);
+    ASSERT_EQ(withAlpha.format(), QImage::Format_ARGB32_Premultiplied);
+    auto raw = [&](int x, int y) {
+        return reinterpret_cast<const QRgb*>(withAlpha.constScanLine(y))[x];
+    };
+    EXPECT_EQ(qAlpha(raw(1, 0)), 0xFF);
+    EXPECT_NEAR(qBlue(raw(1, 0)), 200, 8);
+    EXPECT_EQ(raw(6, 0), qRgba(qRed(raw(6, 0)), qGreen(raw(6, 0)), HalfAlpha, HalfAlpha));
+    EXPECT_LE(std::max(qRed(raw(6, 0)), qGreen(raw(6, 0))), 8);
+    EXPECT_EQ(raw(1, 3), 0u);
 
     alpha.pop_back();
     EXPECT_THROW(player::DecodeJPEG(jpeg, swf::ZlibCompress(alpha), limit), swf::ESWFError);
     EXPECT_THROW(player::DecodeJPEG(jpeg, {}, 31), swf::ESWFError);
     EXPECT_THROW(player::DecodeJPEG(Bytes(jpeg.begin(), jpeg.begin() + 20), {}, limit),
                  swf::ESWFError);
+}
+
+// DefineBitsLossless2 colours are premultiplied and go into the image as
+// they are; one above its alpha (damaged data) is cut to it. An index
+// beyond the colour table is clear.
+TEST(Load, Lossless2ColoursArePremultiplied) {
+    const std::vector<QRgb> expected = {qRgba(100, 50, 20, 0x80), qRgba(0x80, 50, 20, 0x80),
+                                        qRgba(1, 2, 3, 0xFF), qRgba(0, 0, 0, 0)};
+    const Bytes argb = {0x80, 100, 50, 20, 0x80, 200, 50, 20, 0xFF, 1, 2, 3, 0, 0, 0, 0};
+    const Bytes mapped = {100, 50, 20, 0x80, 200, 50, 20, 0x80, 1, 2, 3, 0xFF, 0, 1, 2, 7};
+    struct TCase {
+        swf::TBitmapFormat Format;
+        const Bytes& Data;
+        uint8_t ColorTableSize;
+    } cases[] = {{swf::TBitmapFormat::RGB32, argb, 0},
+                 {swf::TBitmapFormat::ColorMapped8, mapped, 2}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.Format));
+        swf::TSWFDefineBitsLossless2 tag;
+        tag.BitmapFormat = uint8_t(c.Format);
+        tag.BitmapWidth = 4;
+        tag.BitmapHeight = 1;
+        tag.BitmapColorTableSize = c.ColorTableSize;
+        tag.Data = swf::ZlibCompress(c.Data);
+        QImage image = player::DecodeLossless(tag, 100);
+        ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(image.size(), QSize(4, 1));
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(0));
+        EXPECT_EQ(std::vector<QRgb>(row, row + 4), expected);
+    }
+}
+
+// The generator writes a bitmap of no pixels for a slide without a picture:
+// it loads as a null image and draws nothing.
+TEST(Load, EmptyBitmapsDrawNothing) {
+    swf::TSWFDefineBitsLossless2 empty;
+    empty.BitmapFormat = uint8_t(swf::TBitmapFormat::RGB32);
+    empty.Data = swf::ZlibCompress({});
+    EXPECT_TRUE(player::DecodeLossless(empty, 100).isNull());
+
+    auto movie = NewMovie(40, 40);
+    auto& nothing = movie->AddImage(); // written as a 0 x 0 lossless bitmap
+    auto& filled = movie->AddRectangle(0, 0, 20, 40);
+    filled.SetBitmapFill(nothing, flash::TBitmapFillMode::Tiled);
+    movie->PlaceObject(filled, 1);
+    movie->PlaceObject(SolidRect(*movie, 20, 0, 40, 40, Rgba(255, 0, 0)), 2);
+    movie->ShowFrame();
+    QImage image = player::RenderFrame(*Load(*movie), 0);
+    EXPECT_TRUE(HasColor(image, 10, 20, White));
+    EXPECT_TRUE(HasColor(image, 30, 20, Red));
 }
 
 } // namespace

@@ -130,10 +130,83 @@ TEST(Render, LosslessBitmapFormats) {
         movie->ShowFrame();
         QImage frame = RenderFrame(*Load(*movie), 0);
         EXPECT_TRUE(HasColor(frame, 20, 30, c.Left));
-        // A straight alpha of 128 over the white stage.
+        // Blue at alpha 128, stored premultiplied, over the white stage.
         QColor right = c.Right.alpha() == 255 ? c.Right : QColor(127, 127, 255);
         EXPECT_TRUE(HasColor(frame, 80, 30, right));
         EXPECT_TRUE(HasColor(frame, 50, 70, White));
+    }
+}
+
+// A rectangle of stage pixels (the movie's only shape) filled with a bitmap
+// through a fill of the given type whose matrix puts the bitmap's top left at origin, each bitmap
+// pixel scale stage pixels wide and high.
+void PlaceBitmapFilledRect(flash::TFlashMovie& movie, uint16_t bitmapId, QRect rect, QPoint origin,
+                           int scale, swf::TFillStyleType type) {
+    constexpr uint16_t ShapeId = 100;
+    auto shape = std::make_unique<swf::TSWFDefineShape3>(false);
+    shape->ShapeId = ShapeId;
+    shape->ShapeBounds.SetRec({rect.left() * Twips, (rect.right() + 1) * Twips, rect.top() * Twips,
+                               (rect.bottom() + 1) * Twips});
+    auto fill = std::make_unique<swf::TSWFImageFill>(type);
+    fill->BitmapId = bitmapId;
+    fill->Matrix.SetScale(scale * Twips, scale * Twips);
+    fill->Matrix.SetTranslate(origin.x() * Twips, origin.y() * Twips);
+    shape->FillStyles().push_back(std::move(fill));
+    auto start = std::make_unique<swf::TSWFStyleChangeRecord>();
+    start->SetMoveTo(rect.left() * Twips, rect.top() * Twips);
+    start->SetFillStyle1(1);
+    shape->Records().push_back(std::move(start));
+    const int w = rect.width() * Twips, h = rect.height() * Twips;
+    shape->Records().push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(w, 0));
+    shape->Records().push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(0, h));
+    shape->Records().push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(-w, 0));
+    shape->Records().push_back(std::make_unique<swf::TSWFStraightEdgeRecord>(0, -h));
+    shape->Records().push_back(std::make_unique<swf::TSWFEndShapeRecord>());
+    movie.AddTag(std::move(shape));
+    auto place = std::make_unique<swf::TSWFPlaceObject2>();
+    place->SetCharacterId(ShapeId);
+    place->SetDepth(1);
+    movie.AddTag(std::move(place));
+}
+
+// A 2 x 1 bitmap, yellow then cyan, 40 pixels to a bitmap pixel from x 10
+// to 90, under a shape from 0 to 100. A clipped fill continues the edge
+// pixels outward (no background, no other side showing through a smooth
+// edge); movies before version 8 are drawn unsmoothed whatever the type.
+TEST(Render, ClippedBitmapFillsClampAndSmoothFromVersion8) {
+    constexpr int Scale = 40;
+    using swf::TFillStyleType;
+    const struct {
+        uint8_t Version;
+        TFillStyleType Type;
+        bool Smooth;
+    } cases[] = {
+        {6, TFillStyleType::ClippedBitmap, false},
+        {8, TFillStyleType::ClippedBitmap, true},
+        {8, TFillStyleType::NonSmoothedClippedBitmap, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Version) + " " + std::to_string(int(c.Type)));
+        auto movie = NewMovie(100, 20);
+        movie->SetVersion(c.Version);
+        auto& bitmap = AddBitmap(*movie, 2, 1, swf::TSourcePixels::BGR24, Yellow, Cyan);
+        PlaceBitmapFilledRect(*movie, bitmap.CharacterId(), QRect(0, 0, 100, 20), QPoint(10, 0),
+                              Scale, c.Type);
+        movie->ShowFrame();
+        QImage image = RenderFrame(*Load(*movie), 0);
+        for (int x : {1, 5, 12})
+            EXPECT_TRUE(HasColor(image, x, 10, Yellow)) << x;
+        for (int x : {72, 88, 95, 98})
+            EXPECT_TRUE(HasColor(image, x, 10, Cyan)) << x;
+        // Pixel 45 lies 0.39 of the way from the yellow pixel's centre to the
+        // cyan one's.
+        const QColor between = image.pixelColor(45, 10);
+        if (c.Smooth) {
+            EXPECT_NEAR(between.red(), 156, 2 * Tol) << Describe(between);
+            EXPECT_NEAR(between.blue(), 99, 2 * Tol) << Describe(between);
+        } else {
+            EXPECT_TRUE(HasColor(image, 45, 10, Yellow));
+        }
     }
 }
 
@@ -199,6 +272,35 @@ TEST(Render, ColourTransformsOnSolidsAndBitmaps) {
     EXPECT_TRUE(HasColor(image, 60, 20, QColor(128, 0, 127)));
     EXPECT_TRUE(HasColor(image, 100, 20, Magenta));
     EXPECT_TRUE(HasColor(image, 140, 20, QColor(128, 0, 127)));
+}
+
+// A bitmap's colour transform works on the straight colour of each pixel
+// that shows, as Ruffle does: a clear pixel stays clear even when alpha is
+// added.
+TEST(Render, BitmapColourTransformsLeaveClearPixelsClear) {
+    constexpr int One = 256, Half = 128; // 8.8 multiply terms
+    constexpr int AddRed = 50, AddAlpha = 64;
+    auto movie = NewMovie(80, 40);
+    movie->PlaceObject(SolidRect(*movie, 0, 0, 80, 40, Rgba(0, 0, 255)), 1);
+    auto& bitmap = AddBitmap(*movie, 2, 2, swf::TSourcePixels::BGRA32, QColor(255, 255, 255, 0),
+                             QColor(200, 100, 40, 128));
+    auto& filled = movie->AddRectangle(0, 0, 80, 40);
+    filled.SetBitmapFill(bitmap, flash::TBitmapFillMode::Fit);
+    auto& cx = movie->PlaceObject(filled, 2).ColorTransform();
+    cx.SetMultR(One);
+    cx.SetMultG(Half);
+    cx.SetMultB(One);
+    cx.SetMultA(One);
+    cx.SetAddR(AddRed);
+    cx.SetAddA(AddAlpha);
+    movie->ShowFrame();
+
+    QImage image = RenderFrame(*Load(*movie), 0);
+    EXPECT_TRUE(HasColor(image, 20, 20, Blue));
+    // Stored (100, 50, 20) at alpha 128 is straight (199, 100, 40); made
+    // (249, 50, 40) at alpha 192, that is (187, 38, 30) premultiplied, over
+    // blue.
+    EXPECT_TRUE(HasColor(image, 60, 20, QColor(187, 38, 93)));
 }
 
 TEST(Render, TextInkFollowsTheGlyphOutlines) {

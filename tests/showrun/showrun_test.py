@@ -4,9 +4,10 @@
   showrun_test.py damaged SHOWRUN PACK WORKDIR
       Files without a show or with a damaged one: exit 1, one line on stderr,
       no crash and no window (runs without a display).
-  showrun_test.py x11 SHOWRUN PACK WORKDIR
+  showrun_test.py x11 SHOWRUN PACK WORKDIR CLI
       Published shows played under Xvfb: the window, its colours, the movie,
-      and the exit key. Exits 77 (skipped) without xvfb-run.
+      and the exit key; and a show published by CLI (parvane-cli publish
+      --exe) from a project. Exits 77 (skipped) without xvfb-run.
 
 PACK is showrun_pack, which publishes a 160 x 120 movie (red left half, blue
 right half) with SHOWRUN as the stub.
@@ -17,6 +18,7 @@ import struct
 import subprocess
 import sys
 import time
+import zlib
 
 SIGNATURE = 0x37941FD2
 TAIL_SIZE = 8
@@ -251,6 +253,64 @@ def x11_case(args, number, name, style, key, wrong_key, exit_key):
               "%s: no sanitizer report %s" % (name, errors[-2000:]))
 
 
+def write_png(path, width, height, rgb_at):
+    """A plain 8-bit RGB PNG; rgb_at(x, y) gives each pixel."""
+    rows = b"".join(b"\0" + b"".join(bytes(rgb_at(x, y)) for x in range(width))
+                    for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" +
+                chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def published_case(args):
+    """parvane-cli publish --exe from a project whose one slide is the red and
+    blue picture: the program it writes plays the show and closes on Esc."""
+    name = "published by parvane-cli"
+    picture = os.path.join(args.work, "halves.png")
+    write_png(picture, MOVIE_W, MOVIE_H, lambda x, y: RED if x < MOVIE_W // 2 else BLUE)
+    project = os.path.join(args.work, "published.pvs")
+    program = os.path.join(args.work, "published")
+    subprocess.run([args.cli, "new", project, "--stage", "%dx%d" % (MOVIE_W, MOVIE_H), picture],
+                   check=True, capture_output=True)
+    title = "Published"
+    run = subprocess.run([args.cli, "publish", project, "-q", "--exe", program, "--title", title,
+                          "--exit-key", "esc"], capture_output=True, text=True)
+    check(run.returncode == 0, "%s: written (%s)" % (name, run.stderr.strip()))
+    if run.returncode != 0:
+        return
+    check(os.access(program, os.X_OK), "%s: the program is executable" % name)
+    process = subprocess.Popen([program], stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(title, process)
+        check(window is not None, "%s: a window titled %s" % (name, title))
+        if window is None:
+            return
+        x, y, width, height = geometry(window)
+        check((width, height) == (MOVIE_W, MOVIE_H),
+              "%s: a window at the stage's size (%dx%d)" % (name, width, height))
+        # The slide's transition ends with the picture at rest on the stage.
+        inside = [(x + MOVIE_W // 4, y + MOVIE_H // 2, RED),
+                  (x + 3 * MOVIE_W // 4, y + MOVIE_H // 2, BLUE)]
+        wrong = wait_for_pixels(inside, os.path.join(args.work, "published.png"))
+        check(not wrong, "%s: the slide's picture on screen %s" % (name, wrong))
+        send_key(window, "Escape")
+        check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
+              "%s: Esc closes it with exit 0 (%s)" % (name, process.returncode))
+    finally:
+        if process.poll() is None:
+            process.terminate()
+            process.wait(timeout=EXIT_TIMEOUT)
+        errors = process.stderr.read()
+        check("Sanitizer" not in errors and "runtime error" not in errors,
+              "%s: no sanitizer report %s" % (name, errors[-2000:]))
+
+
 def x11(args):
     # Always a screen of our own, of a known size, that does not reset between
     # clients (a reset refuses the next one for a moment).
@@ -278,15 +338,18 @@ def x11(args):
         filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
     for number, case in enumerate(CASES):
         x11_case(args, number, *case)
+    published_case(args)
 
 
 class Args:
     def __init__(self, argv):
-        self.mode, self.showrun, self.pack, self.work = argv
+        self.mode, self.showrun, self.pack, self.work = argv[:4]
+        self.cli = argv[4] if len(argv) > 4 else None
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in ("damaged", "x11"):
+    if sys.argv[1:2] not in (["damaged"], ["x11"]) or len(sys.argv) != (
+            5 if sys.argv[1] == "damaged" else 6):
         print(__doc__, file=sys.stderr)
         return 2
     args = Args(sys.argv[1:])

@@ -307,14 +307,16 @@ const std::vector<LayoutCase> LayoutCases = {
      false,
      4,
      {0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0x00, 0x00}},
-    // Alpha 0 writes zeros whatever the colour; other pixels stay unpremultiplied.
-    {"TransparentPixelIsZeros",
-     {10, 20, 30, 0, 1, 2, 3, 0x80},
-     {{}, 8, 2, 1, TSourcePixels::BGRA32, false},
+    // With alpha the colours are stored premultiplied, c * a / 255 rounded:
+    // at alpha 0x80, R 255 gives 128, G 3 (1.51) gives 2, B 1 (0.50) gives 1.
+    // Alpha 0 writes zeros whatever the colour; alpha 255 keeps the colour.
+    {"PremultipliedAndRounded",
+     {10, 20, 30, 0, 1, 3, 255, 0x80, 7, 8, 9, 0xFF},
+     {{}, 12, 3, 1, TSourcePixels::BGRA32, false},
      {},
      true,
      5,
-     {0, 0, 0, 0, 0x80, 3, 2, 1}},
+     {0, 0, 0, 0, 0x80, 128, 2, 1, 0xFF, 9, 8, 7}},
     {"OpaqueFrom32BitIgnoresAlpha",
      {1, 2, 3, 0},
      {{}, 4, 1, 1, TSourcePixels::BGRA32, false},
@@ -322,13 +324,15 @@ const std::vector<LayoutCase> LayoutCases = {
      false,
      5,
      {0xFF, 3, 2, 1}},
+    // Table entries are premultiplied too: at alpha 0x40, 255 gives 64,
+    // 100 (25.1) gives 25 and 2 (0.50) gives 1.
     {"ColourTableWithAlpha",
      {0},
      {{}, 1, 1, 1, TSourcePixels::Index8, false},
-     {MakeSWFRGBA(1, 2, 3, 0x40)},
+     {MakeSWFRGBA(255, 100, 2, 0x40), MakeSWFRGBA(9, 9, 9, 0), MakeSWFRGBA(7, 8, 9, 0xFF)},
      true,
      3,
-     {1, 2, 3, 0x40, 0, 0, 0, 0}},
+     {64, 25, 1, 0x40, 0, 0, 0, 0, 7, 8, 9, 0xFF, 0, 0, 0, 0}},
 };
 
 class LosslessLayouts : public testing::TestWithParam<LayoutCase> {};
