@@ -26,7 +26,7 @@ constexpr uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
     return swf::MakeSWFRGBA(r, g, b, 255);
 }
 
-struct TMovieSpec {
+struct TMovieRecipe {
     int Width = 100;
     int Height = 50;
     float FrameRate = 10;
@@ -45,36 +45,36 @@ struct TMovieSpec {
 // Stage pixels the button covers.
 constexpr int ButtonLeft = 60, ButtonTop = 10, ButtonRight = 90, ButtonBottom = 40;
 
-inline std::vector<uint8_t> MovieBytes(const TMovieSpec& spec) {
-    flash::TFlashMovie movie(0, 0, spec.Width * TwipsPerPixel, spec.Height * TwipsPerPixel,
-                             spec.FrameRate, false);
+inline std::vector<uint8_t> MovieBytes(const TMovieRecipe& recipe) {
+    flash::TFlashMovie movie(0, 0, recipe.Width * TwipsPerPixel, recipe.Height * TwipsPerPixel,
+                             recipe.FrameRate, false);
     movie.SetPixelUnits(true);
     movie.SetVersion(SwfVersion);
     movie.SetCompressed(true);
 
     auto background = std::make_unique<swf::TSWFSetBackgroundColor>();
-    background->Color.SetRGB(spec.Background);
+    background->Color.SetRGB(recipe.Background);
     movie.AddTag(std::move(background));
 
-    auto& red = movie.AddRectangle(0, 0, spec.Width / 2, spec.Height);
+    auto& red = movie.AddRectangle(0, 0, recipe.Width / 2, recipe.Height);
     red.SetSolidFill(Rgb(255, 0, 0));
     movie.PlaceObject(red, 1);
 
-    if (spec.ButtonUrl) {
+    if (recipe.ButtonUrl) {
         auto& face = movie.AddRectangle(ButtonLeft, ButtonTop, ButtonRight, ButtonBottom);
         face.SetSolidFill(Rgb(255, 255, 0));
         auto& button = movie.AddButton(false, true);
         constexpr uint8_t AllStates = 15;
         button.AddRecord(face, AllStates, 1);
-        button.ReleaseActions().GetURL(*spec.ButtonUrl, "_blank");
+        button.ReleaseActions().GetURL(*recipe.ButtonUrl, "_blank");
         movie.PlaceObject(button, 2);
     }
 
-    const flash::TFlashSound* sound = spec.SoundFile ? &movie.AddSound(*spec.SoundFile) : nullptr;
-    for (int frame = 0; frame < spec.Frames; ++frame) {
-        if (sound && spec.SoundFrame == frame)
+    const flash::TFlashSound* sound = recipe.SoundFile ? &movie.AddSound(*recipe.SoundFile) : nullptr;
+    for (int frame = 0; frame < recipe.Frames; ++frame) {
+        if (sound && recipe.SoundFrame == frame)
             movie.StartSound(*sound);
-        if (spec.StopFrame == frame)
+        if (recipe.StopFrame == frame)
             movie.FrameActions().Stop();
         movie.ShowFrame();
     }

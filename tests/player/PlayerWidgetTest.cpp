@@ -21,8 +21,8 @@ using namespace widgetmovies;
 using namespace std::chrono_literals;
 using std::chrono::microseconds;
 
-std::shared_ptr<const player::TPlayerMovie> Movie(const TMovieSpec& spec) {
-    return player::LoadMovie(MovieBytes(spec));
+std::shared_ptr<const player::TPlayerMovie> Movie(const TMovieRecipe& recipe) {
+    return player::LoadMovie(MovieBytes(recipe));
 }
 
 class PlayerWidgetTest : public ::testing::Test {
@@ -61,11 +61,11 @@ protected:
 
 // 10 frames a second; a Stop in frame 12.
 std::shared_ptr<const player::TPlayerMovie> PacedMovie() {
-    TMovieSpec spec;
-    spec.FrameRate = 10;
-    spec.Frames = 30;
-    spec.StopFrame = 12;
-    return Movie(spec);
+    TMovieRecipe recipe;
+    recipe.FrameRate = 10;
+    recipe.Frames = 30;
+    recipe.StopFrame = 12;
+    return Movie(recipe);
 }
 
 TEST_F(PlayerWidgetTest, AdvancesAtTheMovieRateFromWhenPlayingStarted) {
@@ -107,11 +107,11 @@ TEST_F(PlayerWidgetTest, TheSoundHearsOfDroppedFrames) {
     fixtures::TWavFormat wav;
     wav.Rate = Rate;
     wav.Data = fixtures::ToBytes(fixtures::Tone(Rate, Rate * 2, 1)); // two seconds
-    TMovieSpec spec;
-    spec.Frames = 10;
-    spec.SoundFile = fixtures::WriteFile("widget_tone.wav", fixtures::MakeWav(wav));
-    spec.SoundFrame = 3;
-    Widget.LoadMovie(Movie(spec), {});
+    TMovieRecipe recipe;
+    recipe.Frames = 10;
+    recipe.SoundFile = fixtures::WriteFile("widget_tone.wav", fixtures::MakeWav(wav));
+    recipe.SoundFrame = 3;
+    Widget.LoadMovie(Movie(recipe), {});
     ASSERT_NE(Widget.Sound().Track(), nullptr);
     const microseconds start = Now;
 
@@ -223,9 +223,9 @@ TEST_F(PlayerWidgetTest, AClickReachesTheButtonThroughTheFitScaling) {
     ASSERT_TRUE(folder.isValid());
     const std::string fileName = folder.filePath("show.swf").toStdString();
     {
-        TMovieSpec spec;
-        spec.ButtonUrl = "pages/next.htm";
-        const auto bytes = MovieBytes(spec);
+        TMovieRecipe recipe;
+        recipe.ButtonUrl = "pages/next.htm";
+        const auto bytes = MovieBytes(recipe);
         std::ofstream out(fileName, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }

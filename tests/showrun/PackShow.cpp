@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
         show.BackColor = model::TColor(std::stoul(argv[6], nullptr, Base));
         show.MovieWidth = MovieWidth;
         show.MovieHeight = MovieHeight;
-        widgetmovies::TMovieSpec spec;
-        spec.Width = MovieWidth;
-        spec.Height = MovieHeight;
-        const auto movie = widgetmovies::MovieBytes(spec);
+        widgetmovies::TMovieRecipe recipe;
+        recipe.Width = MovieWidth;
+        recipe.Height = MovieHeight;
+        const auto movie = widgetmovies::MovieBytes(recipe);
         publish::WriteExecutable(argv[2], argv[1], settings, show, movie);
     } catch (const std::exception& error) {
         std::cerr << "showrun_pack: " << error.what() << '\n';

@@ -76,7 +76,7 @@ model::TShowState NewShow() {
     return state;
 }
 
-struct TSlideSpec {
+struct TSlideRecipe {
     std::string File;
     TImageStyle Style = TImageStyle::Stretch;
     int Effect = 0;
@@ -84,13 +84,13 @@ struct TSlideSpec {
     int Interval = 2;
 };
 
-model::TSlideImage& AddSlide(model::TShowState& state, const TSlideSpec& spec) {
+model::TSlideImage& AddSlide(model::TShowState& state, const TSlideRecipe& recipe) {
     model::TSlideImage& slide = state.NewSlide();
-    slide.ImageFile = spec.File;
-    slide.ImageStyle = spec.Style;
-    slide.TransitionEffect = spec.Effect;
-    slide.TransitionFrames = spec.Transition;
-    slide.IntervalFrames = spec.Interval;
+    slide.ImageFile = recipe.File;
+    slide.ImageStyle = recipe.Style;
+    slide.TransitionEffect = recipe.Effect;
+    slide.TransitionFrames = recipe.Transition;
+    slide.IntervalFrames = recipe.Interval;
     return slide;
 }
 
