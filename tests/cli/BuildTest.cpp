@@ -1,6 +1,7 @@
 // parvane-cli build on the demo show and on broken projects: the movie it
 // writes, read back with parvane-cli dump; its warnings, errors and exit
 // codes; the progress bar on a terminal; and what a failed write leaves.
+#include "CliRun.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
 
@@ -10,12 +11,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <functional>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <spawn.h>
@@ -27,23 +25,9 @@ extern char** environ;
 
 namespace {
 
+using namespace clitest;
+
 const QString DemoProject = QStringLiteral(PARVANE_DEMO "/demo.pvs");
-
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun RunCli(const QStringList& args, const std::function<void()>& inChild = {}) {
-    QProcess process;
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start(PARVANE_CLI, args);
-    EXPECT_TRUE(process.waitForFinished(-1)) << "parvane-cli did not finish";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "parvane-cli crashed";
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 void ExpectOneErrorLine(const TRun& run) {
     EXPECT_TRUE(run.Err.startsWith("parvane-cli: ")) << run.Err.toStdString();
@@ -346,11 +330,7 @@ TEST(Build, FailedWriteKeepsTheOldMovieAndLeavesNoPart) {
 
     // A file size limit makes the write fail half-way, also for root.
     constexpr rlim_t SizeLimit = 4096;
-    TRun run = RunCli({"build", DemoProject, "-o", movie}, [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{SizeLimit, SizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    TRun run = RunCli({"build", DemoProject, "-o", movie}, {.InChild = FileSizeLimit(SizeLimit)});
     EXPECT_EQ(run.ExitCode, 1);
     ExpectOneErrorLine(run);
     EXPECT_TRUE(run.Err.contains(movie.toUtf8())) << run.Err.toStdString();

@@ -1,5 +1,6 @@
 // Runs the built parvane-cli as a user would and checks its output, its
 // messages and its exit codes.
+#include "CliRun.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
 
@@ -8,28 +9,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun RunCli(const QStringList& args, const QString& workingDir = QString()) {
-    QProcess process;
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    process.start(PARVANE_CLI, args);
-    EXPECT_TRUE(process.waitForFinished()) << "parvane-cli did not finish";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "parvane-cli crashed";
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using namespace clitest;
 
 // One line on stderr, naming the program.
 void ExpectOneErrorLine(const TRun& run) {
@@ -64,7 +50,7 @@ TEST(Cli, NewThenInfo) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QDir(dir.path()).mkdir("pics");
-    TRun made = RunCli({"new", "show.pvs", "pics/b.png", "a.jpg"}, dir.path());
+    TRun made = RunCli({"new", "show.pvs", "pics/b.png", "a.jpg"}, {.WorkingDir = dir.path()});
     ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
     EXPECT_TRUE(made.Err.isEmpty());
 
@@ -124,14 +110,15 @@ TEST(Cli, NewThenInfo) {
 TEST(Cli, NewTakesAStageSize) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    TRun made = RunCli({"new", "show.pvs", "--stage", "1920x1080", "a.jpg"}, dir.path());
+    TRun made =
+        RunCli({"new", "show.pvs", "--stage", "1920x1080", "a.jpg"}, {.WorkingDir = dir.path()});
     ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
     QJsonObject show = ParseJson(RunCli({"info", dir.filePath("show.pvs")}).Out)["show"].toObject();
     EXPECT_EQ(show["MovieWidth"].toInt(), 1920);
     EXPECT_EQ(show["MovieHeight"].toInt(), 1080);
 
     for (const char* bad : {"1920", "0x10", "10x", "ax10", "10x-5"}) {
-        TRun refused = RunCli({"new", "bad.pvs", "--stage", bad}, dir.path());
+        TRun refused = RunCli({"new", "bad.pvs", "--stage", bad}, {.WorkingDir = dir.path()});
         EXPECT_EQ(refused.ExitCode, 2) << bad;
         ExpectOneErrorLine(refused);
     }

@@ -1,12 +1,15 @@
 // parvane-cli dump on movies written by hand from the format
 // (tests/data/movies/make_fixtures.py).
+#include "CliRun.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace clitest;
 
 struct TDump {
     int ExitCode = -1;
@@ -15,12 +18,9 @@ struct TDump {
 };
 
 TDump Dump(const QString& movie) {
-    QProcess process;
-    process.start(PARVANE_CLI, {"dump", QString(PARVANE_TEST_DATA) + "/movies/" + movie});
-    EXPECT_TRUE(process.waitForFinished());
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "parvane-cli crashed";
-    TDump dump{process.exitCode(), {}, process.readAllStandardError()};
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+    TRun run = RunCli({"dump", QString(PARVANE_TEST_DATA) + "/movies/" + movie});
+    TDump dump{run.ExitCode, {}, run.Err};
+    for (const QByteArray& line : run.Out.split('\n')) {
         if (line.isEmpty())
             continue;
         QJsonParseError error{};
@@ -111,10 +111,7 @@ TEST(Dump, MissingFileAndUsage) {
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_TRUE(missing.Err.contains("no-such-movie.swf")) << missing.Err.toStdString();
 
-    QProcess process;
-    process.start(PARVANE_CLI, {"dump"});
-    ASSERT_TRUE(process.waitForFinished());
-    EXPECT_EQ(process.exitCode(), 2);
+    EXPECT_EQ(RunCli({"dump"}).ExitCode, 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // parvane-cli publish as a user runs it: each output's files, the usage
 // errors; and the two helpers it hands a disc to, discwrit (writing a real
 // ISO image, read back with xorriso) and the autorun launcher.
+#include "CliRun.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
 #include "publish/ExeOutput.h"
@@ -8,37 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace clitest;
+
 const QString DemoProject = QStringLiteral(PARVANE_DEMO "/demo.pvs");
 constexpr size_t MaxRead = size_t(256) << 20;
 
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun RunProgram(const QString& program, const QStringList& args,
-                const QMap<QString, QString>& env = {}) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (auto it = env.begin(); it != env.end(); ++it)
-        environment.insert(it.key(), it.value());
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(-1)) << program.toStdString() << " did not finish";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString() << " crashed";
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
 TRun Publish(const QStringList& args, const QMap<QString, QString>& env = {}) {
-    return RunProgram(PARVANE_CLI, QStringList{"publish", DemoProject} + args, env);
+    return RunCli(QStringList{"publish", DemoProject} + args, {.Env = env});
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -99,7 +82,7 @@ TEST(Publish, UsageErrors) {
         EXPECT_TRUE(run.Err.contains(c.Message)) << run.Err.toStdString();
         EXPECT_TRUE(run.Out.isEmpty());
     }
-    TRun noProject = RunProgram(PARVANE_CLI, {"publish", "--swf", "a.swf"});
+    TRun noProject = RunCli({"publish", "--swf", "a.swf"});
     EXPECT_EQ(noProject.ExitCode, 2);
     ExpectOneErrorLine(noProject);
 }
@@ -229,8 +212,9 @@ TEST(Publish, BurnWritesTheStagingFolderToADiscImage) {
                            "\" (volume DAWN_DUSK_2024)\n");
 
     const QString extracted = dir.filePath("extracted");
-    TRun extract = RunProgram("xorriso", {"-indev", dir.filePath("disc.iso"), "-osirrox", "on",
-                                          "-extract", "/", extracted});
+    TRun extract =
+        RunCli({"-indev", dir.filePath("disc.iso"), "-osirrox", "on", "-extract", "/", extracted},
+               {.Program = "xorriso"});
     ASSERT_EQ(extract.ExitCode, 0) << extract.Err.toStdString();
     const QStringList files{"autorun.exe", "autorun.htm", "autorun.ico", "autorun.inf",
                             "autorun.swf"};
@@ -247,7 +231,7 @@ TEST(Publish, BurnWritesTheStagingFolderToADiscImage) {
     // Rock Ridge keeps the launcher executable.
     EXPECT_TRUE(QFileInfo(extracted + "/autorun.exe").isExecutable());
 
-    TRun info = RunProgram("xorriso", {"-indev", dir.filePath("disc.iso"), "-pvd_info"});
+    TRun info = RunCli({"-indev", dir.filePath("disc.iso"), "-pvd_info"}, {.Program = "xorriso"});
     EXPECT_TRUE(info.Out.contains("Volume Id    : DAWN_DUSK_2024")) << info.Out.toStdString();
 }
 
@@ -288,8 +272,9 @@ TEST(DiscWriter, RefusesWhatItCannotWrite) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     WriteAll(dir.filePath("used.iso"), "");
-    ASSERT_EQ(RunProgram(PARVANE_DISCWRIT, {"B" + QString(PARVANE_DEMO)},
-                         {{"PARVANE_DISC_IMAGE", dir.filePath("used.iso")}})
+    ASSERT_EQ(RunCli({"B" + QString(PARVANE_DEMO)},
+                     {.Program = PARVANE_DISCWRIT,
+                      .Env = {{"PARVANE_DISC_IMAGE", dir.filePath("used.iso")}}})
                   .ExitCode,
               0);
     const struct {
@@ -313,7 +298,7 @@ TEST(DiscWriter, RefusesWhatItCannotWrite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args.join(' ').toStdString());
-        TRun run = RunProgram(PARVANE_DISCWRIT, c.Args, c.Env);
+        TRun run = RunCli(c.Args, {.Program = PARVANE_DISCWRIT, .Env = c.Env});
         EXPECT_EQ(run.ExitCode, c.ExitCode);
         ExpectOneErrorLine(run, "discwrit");
         EXPECT_TRUE(run.Err.contains(c.Message)) << run.Err.toStdString();
@@ -338,14 +323,14 @@ TEST(Launcher, OpensThePageBesideItself) {
     const QMap<QString, QString> env{
         {"PATH", dir.filePath("bin") + ":" + qEnvironmentVariable("PATH")}};
 
-    TRun missing = RunProgram(launcher, {}, env);
+    TRun missing = RunCli({}, {.Program = launcher, .Env = env});
     EXPECT_EQ(missing.ExitCode, 1);
     ExpectOneErrorLine(missing, "autorun");
     EXPECT_TRUE(missing.Err.contains("autorun.htm is missing")) << missing.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(record));
 
     WriteAll(dir.filePath("disc/autorun.htm"), "<HTML></HTML>");
-    TRun run = RunProgram(launcher, {}, env);
+    TRun run = RunCli({}, {.Program = launcher, .Env = env});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     // The opener runs on its own; give it a moment.
     for (int i = 0; i < 100 && !QFileInfo::exists(record); ++i)

@@ -1,27 +1,15 @@
 // parvane-cli relativize: the project's paths stored in the relative form.
+#include "CliRun.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun RunCli(const QStringList& args) {
-    QProcess process;
-    process.start(PARVANE_CLI, args);
-    EXPECT_TRUE(process.waitForFinished()) << "parvane-cli did not finish";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "parvane-cli crashed";
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using namespace clitest;
 
 QByteArray FileBytes(const QString& path) {
     QFile file(path);

@@ -2,6 +2,7 @@
 // it writes (size, background, each slide's picture), the range's file names
 // and its agreement with single frames, the errors and exit codes, and what a
 // failed write leaves.
+#include "CliRun.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
 
@@ -9,30 +10,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace {
 
-struct TRun {
-    int ExitCode = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-TRun RunCli(const QStringList& args, const std::function<void()>& inChild = {}) {
-    QProcess process;
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start(PARVANE_CLI, args);
-    EXPECT_TRUE(process.waitForFinished(-1)) << "parvane-cli did not finish";
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "parvane-cli crashed";
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
+using namespace clitest;
 
 constexpr int StageWidth = 160, StageHeight = 120, Margin = 20;
 constexpr int TransitionFrames = 2, IntervalFrames = 3;
@@ -222,11 +206,8 @@ TEST_F(RenderTest, FailedWriteKeepsTheOldPictureAndLeavesNoPart) {
     // A file size limit smaller than any picture fails the write, also for
     // root.
     constexpr rlim_t SizeLimit = 64;
-    TRun run = RunCli({"render", Movie, "--frame", "1", "-o", picture}, [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{SizeLimit, SizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    TRun run = RunCli({"render", Movie, "--frame", "1", "-o", picture},
+                      {.InChild = FileSizeLimit(SizeLimit)});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains(picture.toUtf8())) << run.Err.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

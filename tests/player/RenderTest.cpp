@@ -3,6 +3,7 @@
 #include "player/Render.h"
 
 #include "PlayerFixtures.h"
+#include "TextCoverage.h"
 #include "flash/FlashButton.h"
 #include "flash/FlashFont.h"
 #include "flash/FontService.h"
@@ -315,18 +316,6 @@ TEST(Render, TextInkFollowsTheGlyphOutlines) {
 
     flash::TTextPicture picture =
         flash::TFontService::Shared().DrawCoverage(request, PixelHeight, text);
-    auto coverage = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
-            return 0;
-        return int(picture.Bytes[size_t(y) * size_t(picture.Stride) + size_t(x)]);
-    };
-    auto all = [&](int x, int y, int r, int value) {
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (coverage(x + dx, y + dy) != value)
-                    return false;
-        return true;
-    };
     // Full ink with full ink around it is dark here; no ink two pixels round
     // is paper. Both layouts of the same outlines may differ by a pixel.
     constexpr int FullInk = 255, DarkInk = 96, LightPaper = 224;
@@ -334,10 +323,10 @@ TEST(Render, TextInkFollowsTheGlyphOutlines) {
     for (int y = 0; y < picture.Height; ++y)
         for (int x = 0; x < picture.Width; ++x) {
             int gray = qGray(image.pixel(Left + x, Top + y));
-            if (all(x, y, 1, FullInk)) {
+            if (textcoverage::CoverageAllAround(picture, x, y, 1, FullInk)) {
                 ++inks;
                 wrong += gray > DarkInk;
-            } else if (all(x, y, 2, 0)) {
+            } else if (textcoverage::CoverageAllAround(picture, x, y, 2, 0)) {
                 ++papers;
                 wrong += gray < LightPaper;
             }

@@ -5,39 +5,24 @@
 // tiled background. Beside each movie goes a plan for play.mjs with a
 // screenshot of every frame to compare; the steps' extra keys "label" and
 // "moving" are read by the comparison, not the harness.
-#include "generator/BuildMovie.h"
+#include "ShowFixtures.h"
 #include "generator/TransitionEffects.h"
-#include "model/ShowState.h"
 #include "swf/JsonWriter.h"
 
-#include <QImage>
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using model::TColor;
+using namespace showfixtures;
 using model::TImageStyle;
 
 const fs::path OutDir = PARVANE_DIFF_MOVIES;
 
 constexpr int32_t StageWidth = 240, StageHeight = 180, Fps = 12;
-constexpr int MaxByte = 255;
-
-constexpr TColor Rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r | g << 8 | b << 16;
-}
-
-QRgb ToQRgb(TColor c, int alpha = MaxByte) {
-    return qRgba(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF), alpha);
-}
 
 // Four colours, one per quadrant of a picture.
 using TPalette = std::array<TColor, 4>;
@@ -54,50 +39,15 @@ const TColor MarkerColor = Rgb(0xFF, 0xFF, 0xFF);
 std::string Picture(const std::string& name, int width, int height, const TPalette& palette) {
     constexpr int MarkerDivisor = 8; // the square's side and inset, as a part of the smaller side
     const int marker = std::max(1, std::min(width, height) / MarkerDivisor);
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const size_t quadrant = size_t(x >= width / 2) + size_t(y >= height / 2) * 2;
-            const bool inMarker = x >= marker && x < 2 * marker && y >= marker && y < 2 * marker;
-            image.setPixel(x, y, ToQRgb(inMarker ? MarkerColor : palette[quadrant]));
-        }
-    fs::create_directories(OutDir);
-    const fs::path path = OutDir / name;
-    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG")) << path;
-    return path.string();
+    return WritePicture(OutDir / name, width, height, QImage::Format_RGB32, [&](int x, int y) {
+        const size_t quadrant = size_t(x >= width / 2) + size_t(y >= height / 2) * 2;
+        const bool inMarker = x >= marker && x < 2 * marker && y >= marker && y < 2 * marker;
+        return ToQRgb(inMarker ? MarkerColor : palette[quadrant]);
+    });
 }
 
 model::TShowState NewShow() {
-    model::TShowState state;
-    auto& show = state.SlideShow;
-    show.MovieWidth = StageWidth;
-    show.MovieHeight = StageHeight;
-    show.FramePerSecond = Fps;
-    return state;
-}
-
-struct TSlideRecipe {
-    std::string File;
-    TImageStyle Style = TImageStyle::Stretch;
-    int Effect = 0;
-    int Transition = 1;
-    int Interval = 2;
-};
-
-model::TSlideImage& AddSlide(model::TShowState& state, const TSlideRecipe& recipe) {
-    model::TSlideImage& slide = state.NewSlide();
-    slide.ImageFile = recipe.File;
-    slide.ImageStyle = recipe.Style;
-    slide.TransitionEffect = recipe.Effect;
-    slide.TransitionFrames = recipe.Transition;
-    slide.IntervalFrames = recipe.Interval;
-    return slide;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    ASSERT_TRUE(out.good()) << path;
+    return showfixtures::NewShow(StageWidth, StageHeight, Fps);
 }
 
 // The frames to compare (counted from 1, as the harness counts them), each
@@ -164,15 +114,6 @@ private:
     std::map<int, TShot> Shots;
 };
 
-void Build(const model::TShowState& state, const std::string& name) {
-    generator::TNoProgress progress;
-    generator::TBuildResult result = generator::BuildMovie(state, progress, {.Threads = 1});
-    ASSERT_TRUE(result.Movie);
-    for (const auto& warning : result.Warnings)
-        ADD_FAILURE() << warning.FileName << ": " << warning.Message;
-    result.Movie->SaveToFile((OutDir / name).string());
-}
-
 // Long enough that the outgoing picture moves too (Push, Squeeze) half-way.
 constexpr int TransitionFrames = 6;
 // Frames each slide holds still; the first of them is compared at rest.
@@ -198,7 +139,7 @@ void TransitionsMovie(size_t first, size_t last, const std::string& name) {
                   TImageStyle::Stretch, effect.Id, TransitionFrames, HoldFrames});
         names.push_back(generator::EffectText(effect.Id));
     }
-    Build(state, name + ".swf");
+    Build(state, OutDir / (name + ".swf"));
     TShots shots;
     shots.AddSlides(state, names);
     shots.Write(name + ".swf");
@@ -266,7 +207,7 @@ TEST(DiffMovies, ImageStylesAndTexts) {
         slide.FootAlpha = Alphas[(i + 1) % Alphas.size()];
         names.push_back(s.Label);
     }
-    Build(state, "styles.swf");
+    Build(state, OutDir / "styles.swf");
     TShots shots;
     shots.AddSlides(state, names);
     shots.Write("styles.swf");
@@ -317,7 +258,7 @@ void NavigatorMovie(const TNavigatorCase& c) {
                          TImageStyle::FitSize, SlideFromRightId, Transition, Interval});
         names.push_back("slide " + std::to_string(i + 1));
     }
-    Build(state, c.Name + ".swf");
+    Build(state, OutDir / (c.Name + ".swf"));
     TShots shots;
     shots.AddSlides(state, names);
     shots.Write(c.Name + ".swf");
@@ -338,21 +279,16 @@ TEST(DiffMovies, Navigators) {
 // alpha rises from clear to opaque, and a clear middle.
 std::string FramePicture(const std::string& name, TColor color) {
     constexpr int Rim = 12, Band = 24;
-    QImage frame(StageWidth, StageHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < StageHeight; ++y)
-        for (int x = 0; x < StageWidth; ++x) {
+    return WritePicture(
+        OutDir / name, StageWidth, StageHeight, QImage::Format_ARGB32, [&](int x, int y) {
             const int inset = std::min({x, y, StageWidth - 1 - x, StageHeight - 1 - y});
             int alpha = 0;
             if (inset < Rim)
                 alpha = MaxByte;
             else if (inset < Rim + Band)
                 alpha = MaxByte * (Rim + Band - inset) / (Band + 1);
-            frame.setPixel(x, y, ToQRgb(color, alpha));
-        }
-    fs::create_directories(OutDir);
-    const fs::path path = OutDir / name;
-    EXPECT_TRUE(frame.save(QString::fromStdString(path.string()), "PNG")) << path;
-    return path.string();
+            return ToQRgb(color, alpha);
+        });
 }
 
 // A frame picture with alpha over a tiled background picture and slides
@@ -372,7 +308,7 @@ TEST(DiffMovies, FramePictureOverTiledBackground) {
     AddSlide(state, {Picture("frame-1.png", TallWidth, TallHeight, Palettes[1]),
                      TImageStyle::EnlargeFit, ExpandCenterId, Transition, Interval});
     AddSlide(state, {"", TImageStyle::Stretch, FadeId, Transition, Interval});
-    Build(state, "frame.swf");
+    Build(state, OutDir / "frame.swf");
     TShots shots;
     shots.AddSlides(state, {"wide picture", "tall picture", "no picture"});
     shots.Write("frame.swf");

@@ -4,27 +4,23 @@
 // navigator and a slide link (navigator.swf), a stretched background
 // picture (backpicture.swf) and background music (music.swf). Every expected place comes from the
 // generator's own geometry, every colour from the show's values.
+#include "ShowFixtures.h"
+#include "TextCoverage.h"
 #include "flash/FontService.h"
-#include "generator/BuildMovie.h"
 #include "generator/Navigator.h"
 #include "generator/PictureGeometry.h"
-#include "model/ShowState.h"
 #include "swf/JsonWriter.h"
 
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
 #include <map>
 #include <optional>
 
 namespace {
 
-namespace fs = std::filesystem;
-using model::TColor;
+using namespace showfixtures;
+using namespace textcoverage;
 
 const fs::path OutDir = PARVANE_E2E_SHOWS;
 
@@ -34,14 +30,10 @@ constexpr int Tol = 8;
 // Checks this far inside or outside a rectangle's edge stay clear of its
 // anti-aliased boundary.
 constexpr int Inset = 3;
-constexpr int MaxByte = 255, HalfAlpha = 128;
+constexpr int HalfAlpha = 128;
 // Text checks keep this far apart (in x plus y).
 constexpr int MinDistance = 8;
 
-// A model colour (red in the low byte) from its components.
-constexpr TColor Rgb(uint32_t r, uint32_t g, uint32_t b) {
-    return r | g << 8 | b << 16;
-}
 constexpr uint32_t Red(TColor c) {
     return c & 0xFF;
 }
@@ -153,54 +145,16 @@ struct TPlan {
     }
 };
 
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    ASSERT_TRUE(out.good()) << path;
-}
-
 // A picture file in one colour, or in two halves side by side.
 std::string Picture(const std::string& name, int width, int height, TColor left,
                     std::optional<TColor> right = {}) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            TColor c = right && x >= width / 2 ? *right : left;
-            image.setPixel(x, y, qRgb(int(Red(c)), int(Green(c)), int(Blue(c))));
-        }
-    fs::create_directories(OutDir);
-    const fs::path path = OutDir / name;
-    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG")) << path;
-    return path.string();
+    return WritePicture(OutDir / name, width, height, QImage::Format_RGB32, [&](int x, int) {
+        return ToQRgb(right && x >= width / 2 ? *right : left);
+    });
 }
 
 model::TShowState NewShow() {
-    model::TShowState state;
-    auto& show = state.SlideShow;
-    show.MovieWidth = StageWidth;
-    show.MovieHeight = StageHeight;
-    show.FramePerSecond = Fps;
-    return state;
-}
-
-model::TSlideImage& AddSlide(model::TShowState& state, const std::string& file,
-                             model::TImageStyle style, int effect, int transition, int interval) {
-    model::TSlideImage& slide = state.NewSlide();
-    slide.ImageFile = file;
-    slide.ImageStyle = style;
-    slide.TransitionEffect = effect;
-    slide.TransitionFrames = transition;
-    slide.IntervalFrames = interval;
-    return slide;
-}
-
-void Build(const model::TShowState& state, const std::string& name) {
-    generator::TNoProgress progress;
-    generator::TBuildResult result = generator::BuildMovie(state, progress, {.Threads = 1});
-    ASSERT_TRUE(result.Movie);
-    for (const auto& warning : result.Warnings)
-        ADD_FAILURE() << warning.FileName << ": " << warning.Message;
-    result.Movie->SaveToFile((OutDir / name).string());
+    return showfixtures::NewShow(StageWidth, StageHeight, Fps);
 }
 
 swf::TWinRect RestingRect(const model::TShowState& state, size_t index, int width, int height) {
@@ -225,18 +179,6 @@ void TextChecks(TPlan& plan, int frame, const model::TShowState& state,
     auto& service = flash::TFontService::Shared();
     const std::u32string text32(text.begin(), text.end()); // ASCII texts only
     const flash::TTextPicture picture = service.DrawCoverage(request, pixelHeight, text32);
-    auto coverage = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
-            return 0;
-        return int(picture.Bytes[size_t(y) * size_t(picture.Stride) + size_t(x)]);
-    };
-    auto all = [&](int x, int y, int r, int value) {
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (coverage(x + dx, y + dy) != value)
-                    return false;
-        return true;
-    };
     constexpr int Wanted = 3, FullInk = 255;
     std::vector<std::pair<int, int>> inks, papers;
     auto farFrom = [](const std::vector<std::pair<int, int>>& points, int x, int y) {
@@ -246,10 +188,13 @@ void TextChecks(TPlan& plan, int frame, const model::TShowState& state,
     };
     for (int y = 0; y < picture.Height; ++y)
         for (int x = 0; x < picture.Width; ++x) {
-            if (int(inks.size()) < Wanted && farFrom(inks, x, y) && all(x, y, 1, FullInk))
+            if (int(inks.size()) < Wanted && farFrom(inks, x, y) &&
+                CoverageAllAround(picture, x, y, 1, FullInk))
                 inks.emplace_back(x, y);
-            else if (int(papers.size()) < Wanted && farFrom(papers, x, y) && all(x, y, 2, 0) &&
-                     coverage(x - Inset - 1, y) > 0 && coverage(x + Inset + 1, y) > 0)
+            else if (int(papers.size()) < Wanted && farFrom(papers, x, y) &&
+                     CoverageAllAround(picture, x, y, 2, 0) &&
+                     CoverageAt(picture, x - Inset - 1, y) > 0 &&
+                     CoverageAt(picture, x + Inset + 1, y) > 0)
                 papers.emplace_back(x, y);
         }
     ASSERT_EQ(int(inks.size()), Wanted) << label;
@@ -291,9 +236,9 @@ TEST(ShowMovies, StageAndImageStylesAtRest) {
     constexpr int Transition = 1, Interval = 4;
     for (const TStyled& s : styled)
         AddSlide(state,
-                 Picture(std::string("stage-") + std::to_string(&s - styled.data()) + ".png",
-                         s.Width, s.Height, s.Color),
-                 s.Style, 0, Transition, Interval);
+                 {Picture(std::string("stage-") + std::to_string(&s - styled.data()) + ".png",
+                          s.Width, s.Height, s.Color),
+                  s.Style, 0, Transition, Interval});
     auto& first = *state.Slides[0];
     first.TitleText = "Harbour";
     first.FootText = "Mole";
@@ -302,7 +247,7 @@ TEST(ShowMovies, StageAndImageStylesAtRest) {
     first.TitleFont.Color = Rgb(0xFF, 0xFF, 0xFF);
     first.FootFont.Color = Rgb(0x00, 0x00, 0x00);
     first.TitleAlpha = first.FootAlpha = 100;
-    Build(state, "stage.swf");
+    Build(state, OutDir / "stage.swf");
 
     TPlan plan;
     for (size_t i = 0; i < styled.size(); ++i) {
@@ -334,15 +279,15 @@ TEST(ShowMovies, TransitionsMidWay) {
     const TColor red = Rgb(0xF0, 0, 0), green = Rgb(0, 0xC0, 0), blue = Rgb(0, 0, 0xF0),
                  yellow = Rgb(0xF0, 0xF0, 0);
     constexpr int Full = 8, WideW = 100, WideH = 40;
-    AddSlide(state, Picture("trans-red.png", Full, Full, red), model::TImageStyle::Stretch, 0, 1,
-             Hold);
-    AddSlide(state, Picture("trans-green.png", Full, Full, green), model::TImageStyle::Stretch,
-             FadeId, FadeFrames, Hold);
-    AddSlide(state, Picture("trans-blue.png", Full, Full, blue), model::TImageStyle::Stretch,
-             SlideFromLeftId, SlideFrames, Hold);
-    AddSlide(state, Picture("trans-yellow.png", WideW, WideH, yellow), model::TImageStyle::FitSize,
-             RotateCenterId, TurnFrames, Hold);
-    Build(state, "transitions.swf");
+    AddSlide(state,
+             {Picture("trans-red.png", Full, Full, red), model::TImageStyle::Stretch, 0, 1, Hold});
+    AddSlide(state, {Picture("trans-green.png", Full, Full, green), model::TImageStyle::Stretch,
+                     FadeId, FadeFrames, Hold});
+    AddSlide(state, {Picture("trans-blue.png", Full, Full, blue), model::TImageStyle::Stretch,
+                     SlideFromLeftId, SlideFrames, Hold});
+    AddSlide(state, {Picture("trans-yellow.png", WideW, WideH, yellow), model::TImageStyle::FitSize,
+                     RotateCenterId, TurnFrames, Hold});
+    Build(state, OutDir / "transitions.swf");
 
     TPlan plan;
     const int cx = StageWidth / 2, cy = StageHeight / 2;
@@ -404,11 +349,11 @@ TEST(ShowMovies, NavigatorAndLink) {
                                         Rgb(0x20, 0x20, 0xC0)};
     constexpr int Side = 16, Transition = 2, Interval = 3;
     for (size_t i = 0; i < colors.size(); ++i)
-        AddSlide(state, Picture("nav-" + std::to_string(i) + ".png", Side, Side, colors[i]),
-                 model::TImageStyle::Stretch, 0, Transition, Interval);
+        AddSlide(state, {Picture("nav-" + std::to_string(i) + ".png", Side, Side, colors[i]),
+                         model::TImageStyle::Stretch, 0, Transition, Interval});
     state.Slides[2]->LinkURL = "next.html";
     state.Slides[2]->LinkTarget = "_blank";
-    Build(state, "navigator.swf");
+    Build(state, OutDir / "navigator.swf");
 
     // Items: previous, the three thumbnails, next.
     const int n = int(generator::NavigatorItems(show, int(colors.size()), 0).size());
@@ -467,8 +412,8 @@ TEST(ShowMovies, StretchedBackgroundPicture) {
     show.BackStyle = model::TBackStyle::ImageStretched;
     constexpr int BackWidth = 20, BackHeight = 10, Interval = 2;
     show.BackImageFile = Picture("back.png", BackWidth, BackHeight, left, right);
-    AddSlide(state, "", model::TImageStyle::Stretch, 0, 1, Interval);
-    Build(state, "backpicture.swf");
+    AddSlide(state, {"", model::TImageStyle::Stretch, 0, 1, Interval});
+    Build(state, OutDir / "backpicture.swf");
 
     TPlan plan;
     const int frame = generator::SlideFrameNumber(state, 0);
@@ -492,20 +437,14 @@ TEST(ShowMovies, TiledBackgroundUnderAFramePicture) {
     show.BackImageFile = Picture("tile.png", Tile, Tile, left, right);
 
     // Opaque rim, clear middle, as a PNG with its own alpha.
-    QImage frame(StageWidth, StageHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < StageHeight; ++y)
-        for (int x = 0; x < StageWidth; ++x) {
-            bool rim = x < Rim || y < Rim || x >= StageWidth - Rim || y >= StageHeight - Rim;
-            frame.setPixel(x, y, rim ? qRgba(int(Red(frameColor)), int(Green(frameColor)),
-                                             int(Blue(frameColor)), 255)
-                                     : qRgba(0, 0, 0, 0));
-        }
-    const fs::path framePath = OutDir / "frame.png";
-    ASSERT_TRUE(frame.save(QString::fromStdString(framePath.string()), "PNG"));
     show.BorderStyle = model::TBorderStyle::FrameImage;
-    show.FrameImageFile = framePath.string();
-    AddSlide(state, "", model::TImageStyle::Stretch, 0, 1, Interval);
-    Build(state, "tiled.swf");
+    show.FrameImageFile = WritePicture(
+        OutDir / "frame.png", StageWidth, StageHeight, QImage::Format_ARGB32, [&](int x, int y) {
+            const bool rim = x < Rim || y < Rim || x >= StageWidth - Rim || y >= StageHeight - Rim;
+            return rim ? ToQRgb(frameColor) : qRgba(0, 0, 0, 0);
+        });
+    AddSlide(state, {"", model::TImageStyle::Stretch, 0, 1, Interval});
+    Build(state, OutDir / "tiled.swf");
 
     TPlan plan;
     const int at = generator::SlideFrameNumber(state, 0);
@@ -560,9 +499,9 @@ TEST(ShowMovies, BackgroundMusicKeepsTheFrames) {
                                         Rgb(0x30, 0x30, 0xD0)};
     constexpr int Side = 8, Interval = 6;
     for (size_t i = 0; i < colors.size(); ++i)
-        AddSlide(state, Picture("music-" + std::to_string(i) + ".png", Side, Side, colors[i]),
-                 model::TImageStyle::Stretch, 0, 1, Interval);
-    Build(state, "music.swf");
+        AddSlide(state, {Picture("music-" + std::to_string(i) + ".png", Side, Side, colors[i]),
+                         model::TImageStyle::Stretch, 0, 1, Interval});
+    Build(state, OutDir / "music.swf");
 
     TPlan plan;
     const int cx = StageWidth / 2, cy = StageHeight / 2;
