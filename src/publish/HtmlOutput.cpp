@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace publish {
@@ -26,6 +27,14 @@ constexpr const char* TempFolderPattern = ".tmp-XXXXXX";
 
 [[noreturn]] void Fail(const std::string& what, const std::error_code& error) {
     throw swf::ESWFError(what + ": " + error.message());
+}
+
+// What mkdir would give a new folder: everything the user's umask allows.
+mode_t NewFolderMode() {
+    constexpr mode_t AllAccess = 0777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return AllAccess & ~mask;
 }
 
 void CopyTree(const fs::path& source, const fs::path& target) {
@@ -80,6 +89,10 @@ TWebPlayerCopy::TWebPlayerCopy(const std::string& sourceFolder, const std::strin
     Temp = pattern;
     // A failed copy never gets to the destructor.
     try {
+        // mkdtemp keeps the folder to its owner; a web server must read it.
+        if (::chmod(Temp.c_str(), NewFolderMode()) != 0)
+            Fail("Cannot open \"" + Temp.string() + "\" to readers",
+                 std::error_code(errno, std::generic_category()));
         CopyTree(source, Temp);
     } catch (...) {
         fs::remove_all(Temp, error);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <map>
 #include <set>
 #include <unistd.h>
@@ -93,6 +94,11 @@ TEST_F(HtmlOutputTest, WebPlayerReplacesAnOlderCopyWhole) {
                   {"show.htm", publish::HtmlPageText(Show, "Slide Show", "show.swf", true)}}));
     // No temporary folder is left beside the page.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "site"), {}), 3);
+    // Readable by a web server running as another user, as the umask allows.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(Dir / "site" / "ruffle").permissions(),
+              fs::perms(0777 & ~mask));
 }
 
 TEST_F(HtmlOutputTest, PageWithWebPlayerLoadsItInTheHead) {
