@@ -62,8 +62,11 @@ T Named(const std::array<std::pair<std::string_view, T>, N>& names, std::string_
             return item;
     }
     std::string known;
-    for (const auto& [name, item] : names)
-        known += (known.empty() ? "" : "|") + std::string(name);
+    for (const auto& [name, item] : names) {
+        if (!known.empty())
+            known += '|';
+        known += name;
+    }
     throw EUsageError(std::string(option) + " must be one of " + known + ", not '" + value + "'");
 }
 

@@ -81,8 +81,10 @@ TWebPlayerCopy::TWebPlayerCopy(const std::string& sourceFolder, const std::strin
                              "\" does not exist");
     const fs::path folder = pageFolder.empty() ? fs::path(".") : fs::path(pageFolder);
     Target = folder / WebPlayerFolderName;
-    std::string pattern =
-        (folder / ("." + std::string(WebPlayerFolderName))).string() + TempFolderPattern;
+    // Hidden beside the page until it is complete.
+    std::string hidden(".");
+    hidden += WebPlayerFolderName;
+    std::string pattern = (folder / hidden).string() + TempFolderPattern;
     if (::mkdtemp(pattern.data()) == nullptr)
         Fail("Cannot create a folder in \"" + folder.string() + "\"",
              std::error_code(errno, std::generic_category()));
