@@ -5,6 +5,7 @@
 // stream).
 #include "BMPFixture.h"
 #include "JPEGFixture.h"
+#include "TextCoverage.h"
 #include "flash/FlashButton.h"
 #include "flash/FlashFont.h"
 #include "flash/FlashImage.h"
@@ -284,18 +285,9 @@ void TextChecks(const flash::TFontRequest& font, int pixelHeight, const std::u32
     auto& service = flash::TFontService::Shared();
     flash::TTextPicture picture = service.DrawCoverage(font, pixelHeight, text);
     int ascent = int(std::lround(service.Metrics(font).Ascent * pixelHeight / 1024.0));
-    auto coverage = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height)
-            return 0;
-        return int(picture.Bytes[size_t(y) * size_t(picture.Stride) + size_t(x)]);
-    };
-    auto around = [&](int x, int y, int r, auto test) {
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-                if (!test(coverage(x + dx, y + dy)))
-                    return false;
-        return true;
-    };
+    using textcoverage::CoverageAllAround;
+    using textcoverage::CoverageAt;
+    constexpr int FullInk = 255, NoInk = 0;
     // Spread the points: each at least MinDistance from the others.
     constexpr int MinDistance = 8, Wanted = 4;
     std::vector<std::pair<int, int>> inks, papers;
@@ -308,11 +300,11 @@ void TextChecks(const flash::TFontRequest& font, int pixelHeight, const std::u32
     for (int y = 0; y < picture.Height; ++y) {
         for (int x = 0; x < picture.Width; ++x) {
             if (int(inks.size()) < Wanted && farFrom(inks, x, y) &&
-                around(x, y, 1, [](int c) { return c == 255; }))
+                CoverageAllAround(picture, x, y, 1, FullInk))
                 inks.emplace_back(x, y);
             else if (int(papers.size()) < Wanted && farFrom(papers, x, y) &&
-                     around(x, y, 2, [](int c) { return c == 0; }) && coverage(x - 4, y) > 0 &&
-                     coverage(x + 4, y) > 0)
+                     CoverageAllAround(picture, x, y, 2, NoInk) &&
+                     CoverageAt(picture, x - 4, y) > 0 && CoverageAt(picture, x + 4, y) > 0)
                 papers.emplace_back(x, y);
         }
     }
