@@ -9,16 +9,19 @@
 #include "swf/SWFBitmaps.h"
 #include "swf/SWFError.h"
 #include "swf/SWFTools.h"
+#include "swf/Streams.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <span>
 
 namespace generator {
@@ -189,36 +192,170 @@ QImage Normalized(const QImage& image) {
                                                          : QImage::Format_RGB32);
 }
 
-// Hands a straight-alpha ARGB32 picture to the image as 32-bit lossless data.
-bool ArgbToFlashImage(const QImage& argb, flash::TFlashImage& image) {
+bool FitsBitmap(const QImage& image) {
+    return uint32_t(image.width()) <= kMaxBitmapSide && uint32_t(image.height()) <= kMaxBitmapSide;
+}
+
+std::string SizeText(int64_t width, int64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Straight-alpha ARGB32 pixels as zlib-compressed 32-bit lossless data with
+// alpha.
+std::vector<uint8_t> ArgbLosslessData(const QImage& argb) {
     assert(argb.format() == QImage::Format_ARGB32 && "straight ARGB32 pixels");
-    if (argb.isNull() || uint32_t(argb.width()) > kMaxBitmapSide ||
-        uint32_t(argb.height()) > kMaxBitmapSide)
-        return false;
     swf::TBitmapSource source;
     source.Pixels = {argb.constBits(), size_t(argb.sizeInBytes())};
     source.Stride = size_t(argb.bytesPerLine());
     source.Width = uint16_t(argb.width());
     source.Height = uint16_t(argb.height());
     source.Layout = swf::TSourcePixels::BGRA32;
-    const auto data = swf::ZlibCompress(swf::BuildLosslessData(source, {}, true));
-    image.LoadRawData(data, false, source.Width, source.Height, flash::kLosslessARGB32, 0, true);
+    return swf::ZlibCompress(swf::BuildLosslessData(source, {}, true));
+}
+
+// Hands a straight-alpha ARGB32 picture to the image as 32-bit lossless data.
+bool ArgbToFlashImage(const QImage& argb, flash::TFlashImage& image) {
+    if (argb.isNull() || !FitsBitmap(argb))
+        return false;
+    image.LoadRawData(ArgbLosslessData(argb), false, uint32_t(argb.width()),
+                      uint32_t(argb.height()), flash::kLosslessARGB32, 0, true);
     return true;
 }
 
-void LoadUprightJPEG(flash::TFlashImage& image, const TPicture& picture) {
-    const QByteArray bytes = ReadFileBytes(picture.FileName);
-    const TExifOrientation orientation = ReadExifOrientation(AsBytes(bytes));
-    if (orientation.Value == kOrientationUpright) {
-        image.LoadFromFile(picture.FileName);
+// Resolves the stored path; the file's path when it is there, else none,
+// with a warning when a file was named and warnings are asked for.
+std::optional<std::string> ExistingFile(std::string_view storedPath,
+                                        std::string_view projectFileName,
+                                        std::vector<TBuildWarning>* warnings) {
+    if (storedPath.empty())
+        return std::nullopt;
+    std::string path = model::ResolvePath(storedPath, projectFileName);
+    std::error_code error;
+    if (path.empty() || !std::filesystem::exists(path, error)) {
+        if (warnings)
+            warnings->push_back({path, "Picture \"" + path + "\": the file does not exist"});
+        return std::nullopt;
+    }
+    return path;
+}
+
+// The same data GraphicToFlashImage makes.
+void EncodeARGB(const QImage& graphic, const std::string& fileName, TPreparedImage& out) {
+    const QImage argb = GraphicToAlphaPng(graphic);
+    if (argb.isNull())
+        Fail(fileName, "the picture is empty");
+    if (!FitsBitmap(argb))
+        Fail(fileName, "the picture of " + SizeText(argb.width(), argb.height()) +
+                           " pixels is larger than a bitmap of " +
+                           SizeText(kMaxBitmapSide, kMaxBitmapSide));
+    out.Data = ArgbLosslessData(argb);
+    out.Width = uint16_t(argb.width());
+    out.Height = uint16_t(argb.height());
+    out.Kind = TPreparedImage::TKind::LosslessARGB;
+}
+
+void EncodeJPEG(const QImage& picture, const std::string& fileName, TPreparedImage& out) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kFitJPEGQuality);
+    if (!writer.write(picture))
+        Fail(fileName,
+             "cannot encode the reduced picture (" + writer.errorString().toStdString() + ")");
+    const flash::TJPEGSize size = flash::ScanJPEGHeader(AsBytes(bytes));
+    if (!size.Found())
+        Fail(fileName, "the reduced picture has no frame header");
+    out.Data.assign(bytes.begin(), bytes.end());
+    out.Width = size.Width;
+    out.Height = size.Height;
+    out.Kind = TPreparedImage::TKind::JPEGData;
+}
+
+// Upright JPEGs by reference (progressive ones encoded again), turned ones
+// upright in memory.
+void PrepareJPEG(const TPicture& picture, TPreparedImage& out) {
+    if (picture.Orientation == kOrientationUpright) {
+        flash::TJPEGInfo info = flash::ReadJPEGFileInfo(picture.FileName, true);
+        out.Width = info.Width;
+        out.Height = info.Height;
+        if (info.Recoded) {
+            out.Data = std::move(*info.Recoded);
+            out.Kind = TPreparedImage::TKind::JPEGData;
+        } else {
+            out.Kind = TPreparedImage::TKind::JPEGFile;
+        }
         return;
     }
-    const TUprightJPEG upright =
-        UprightJPEG(AsBytes(bytes), orientation, picture.Image, picture.FileName);
+    const std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, kMaxPictureFileBytes);
+    TUprightJPEG upright =
+        UprightJPEG(bytes, ReadExifOrientation(bytes), picture.Image, picture.FileName);
     const flash::TJPEGSize size = flash::ScanJPEGHeader(upright.Data);
     if (!size.Found())
         Fail(picture.FileName, "the upright picture has no frame header");
-    image.LoadRawData(upright.Data, true, size.Width, size.Height, 0, 0, false);
+    out.Data = std::move(upright.Data);
+    out.Width = size.Width;
+    out.Height = size.Height;
+    out.Kind = TPreparedImage::TKind::JPEGData;
+}
+
+// BMP files the movie's reader takes go in as they are; the rest as ARGB.
+bool PrepareBitmapFile(const TPicture& picture, TPreparedImage& out) {
+    std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, kMaxPictureFileBytes);
+    flash::TBMPReader reader;
+    try {
+        reader.LoadFromBuffer(bytes, picture.FileName);
+    } catch (const swf::ESWFError&) {
+        // The movie's own reader takes the classic layouts only (no top-down
+        // rows, no newer headers).
+        return false;
+    }
+    out.Data = std::move(bytes);
+    out.Width = uint16_t(reader.Width());
+    out.Height = uint16_t(reader.Height());
+    out.Kind = TPreparedImage::TKind::BitmapFile;
+    return true;
+}
+
+void PrepareDecoded(const TPicture& picture, const std::optional<TFitArea>& fit,
+                    TPreparedImage& out) {
+    if (fit) {
+        const TPictureSize size{picture.Image.width(), picture.Image.height()};
+        if (const auto reduced = ReducedPictureSize(*fit, size)) {
+            const QImage scaled = picture.Image.scaled(
+                reduced->Width, reduced->Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (scaled.isNull())
+                Fail(picture.FileName, "not enough memory to reduce the picture");
+            if (picture.Format == TPictureFormat::JPEG)
+                EncodeJPEG(scaled, picture.FileName, out);
+            else
+                EncodeARGB(scaled, picture.FileName, out);
+            return;
+        }
+    }
+    if (picture.Format == TPictureFormat::JPEG) {
+        PrepareJPEG(picture, out);
+        return;
+    }
+    if (picture.Format == TPictureFormat::BMP && picture.BitsPerPixel != kBitsWithAlpha &&
+        PrepareBitmapFile(picture, out))
+        return;
+    EncodeARGB(picture.Image, picture.FileName, out);
+}
+
+// Prepares the picture file at the resolved path, which exists.
+void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit,
+                     TPreparedImage& out) {
+    out.FileName = path;
+    try {
+        const TPicture picture = ReadPicture(path);
+        out.Decoded = true;
+        PrepareDecoded(picture, fit, out);
+    } catch (const swf::ESWFError& e) {
+        out.Kind = TPreparedImage::TKind::None;
+        out.Data.clear();
+        out.Warnings.push_back({path, e.what()});
+    }
 }
 
 } // namespace
@@ -286,52 +423,102 @@ TPicture ReadPicture(const std::string& fileName) {
 bool LoadPicture(TPicture& picture, std::string_view storedPath, std::string_view projectFileName,
                  std::vector<TBuildWarning>* warnings) {
     picture = TPicture{};
-    const std::string path = model::ResolvePath(storedPath, projectFileName);
-    std::error_code error;
-    if (path.empty() || !std::filesystem::exists(path, error))
+    const auto path = ExistingFile(storedPath, projectFileName, nullptr);
+    if (!path)
         return false;
     try {
-        picture = ReadPicture(path);
+        picture = ReadPicture(*path);
         return true;
     } catch (const swf::ESWFError& e) {
         if (warnings)
-            warnings->push_back({path, e.what()});
+            warnings->push_back({*path, e.what()});
         return false;
     }
 }
 
-bool LoadFlashImage(flash::TFlashImage& image, std::string_view storedPath,
-                    std::string_view projectFileName, std::vector<TBuildWarning>* warnings) {
-    TPicture picture;
-    if (!LoadPicture(picture, storedPath, projectFileName, warnings))
-        return false;
+std::optional<TPictureSize> ReducedPictureSize(const TFitArea& area, TPictureSize picture) {
+    switch (area.Style) {
+    case model::TImageStyle::FitSize:
+    case model::TImageStyle::EnlargeFit:
+    case model::TImageStyle::Stretch:
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (area.Width <= 0 || area.Height <= 0 || picture.Width <= 0 || picture.Height <= 0)
+        return std::nullopt;
+    TPictureSize size = picture;
+    FitPicture(area.Width, area.Height, false, size.Width, size.Height);
+    size.Width = std::max(size.Width, 1);
+    size.Height = std::max(size.Height, 1);
+    if (size.Width >= picture.Width && size.Height >= picture.Height)
+        return std::nullopt;
+    return size;
+}
+
+TPreparedImage PrepareFlashImage(std::string_view storedPath, std::string_view projectFileName,
+                                 const std::optional<TFitArea>& fit) {
+    TPreparedImage out;
+    if (const auto path = ExistingFile(storedPath, projectFileName, &out.Warnings))
+        PrepareExisting(*path, fit, out);
+    return out;
+}
+
+TPreparedImage PreparePicture(std::string_view storedPath, std::string_view projectFileName) {
+    TPreparedImage out;
+    const auto path = ExistingFile(storedPath, projectFileName, &out.Warnings);
+    if (!path)
+        return out;
+    out.FileName = *path;
     try {
-        if (picture.Format == TPictureFormat::JPEG) {
-            LoadUprightJPEG(image, picture);
+        out.Picture = ReadPicture(*path);
+        out.Decoded = !out.Picture.Empty();
+    } catch (const swf::ESWFError& e) {
+        out.Warnings.push_back({*path, e.what()});
+    }
+    return out;
+}
+
+bool ApplyPreparedImage(flash::TFlashImage& image, const TPreparedImage& prepared,
+                        std::vector<TBuildWarning>& warnings) {
+    using TKind = TPreparedImage::TKind;
+    try {
+        switch (prepared.Kind) {
+        case TKind::None:
+            return false;
+        case TKind::JPEGFile:
+            image.LoadFromFile(prepared.FileName);
+            return true;
+        case TKind::JPEGData:
+            image.LoadRawData(prepared.Data, true, prepared.Width, prepared.Height, 0, 0, false);
+            return true;
+        case TKind::BitmapFile:
+            image.LoadFromBitmapStream(prepared.Data, prepared.FileName);
+            return true;
+        case TKind::LosslessARGB:
+            image.LoadRawData(prepared.Data, false, prepared.Width, prepared.Height,
+                              flash::kLosslessARGB32, 0, true);
             return true;
         }
-        if (picture.Format == TPictureFormat::BMP && picture.BitsPerPixel != kBitsWithAlpha) {
-            try {
-                image.LoadFromFile(picture.FileName);
-                return true;
-            } catch (const swf::ESWFError&) {
-                // The movie's own reader takes the classic layouts only (no
-                // top-down rows, no newer headers); the picture read above
-                // goes in as lossless data instead.
-            }
-        }
-        if (!GraphicToFlashImage(picture.Image, image))
-            Fail(picture.FileName, "the picture of " + std::to_string(picture.Image.width()) +
-                                       " x " + std::to_string(picture.Image.height()) +
-                                       " pixels is larger than a bitmap of " +
-                                       std::to_string(kMaxBitmapSide) + " x " +
-                                       std::to_string(kMaxBitmapSide));
-        return true;
     } catch (const swf::ESWFError& e) {
-        if (warnings)
-            warnings->push_back({picture.FileName, e.what()});
+        warnings.push_back({prepared.FileName, e.what()});
         return false;
     }
+    assert(false && "a prepared image of an unknown kind");
+    return false;
+}
+
+bool LoadFlashImage(flash::TFlashImage& image, std::string_view storedPath,
+                    std::string_view projectFileName, std::vector<TBuildWarning>* warnings) {
+    TPreparedImage prepared;
+    // Unlike PrepareFlashImage, a missing file is no warning here.
+    if (const auto path = ExistingFile(storedPath, projectFileName, nullptr))
+        PrepareExisting(*path, std::nullopt, prepared);
+    std::vector<TBuildWarning> found = prepared.Warnings;
+    const bool loaded = ApplyPreparedImage(image, prepared, found);
+    if (warnings)
+        warnings->insert(warnings->end(), found.begin(), found.end());
+    return loaded;
 }
 
 QImage GraphicToAlphaPng(const QImage& graphic) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "PictureGeometry.h"
 #include "Progress.h"
 #include "model/SlideShow.h"
 
 #include <QImage>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +51,65 @@ TPicture ReadPicture(const std::string& fileName);
 bool LoadPicture(TPicture& picture, std::string_view storedPath, std::string_view projectFileName,
                  std::vector<TBuildWarning>* warnings = nullptr);
 
-// Loads a picture file into an image character: JPEG and BMP files that are
-// not 32-bit go in as files (a JPEG stored turned goes in upright), every
-// other picture as 32-bit lossless data with alpha. On failure the image
+// A picture ready for its image character, made without a movie so that
+// pictures can be prepared on worker threads.
+struct TPreparedImage {
+    enum class TKind : uint8_t {
+        None,         // nothing to hand over: missing, unreadable or too large
+        JPEGFile,     // the file itself, referenced by the character
+        JPEGData,     // JPEG bytes: upright, baseline or reduced
+        BitmapFile,   // the bytes of a BMP file the movie's reader takes
+        LosslessARGB, // zlib-compressed 32-bit ARGB pixels
+    };
+    TKind Kind = TKind::None;
+    // The file was found and decoded (also when it could not be encoded).
+    bool Decoded = false;
+    // The path it was read from.
+    std::string FileName;
+    std::vector<uint8_t> Data;
+    uint16_t Width = 0;
+    uint16_t Height = 0;
+    // A picture to draw, when it was asked for (frame and background pictures).
+    TPicture Picture;
+    std::vector<TBuildWarning> Warnings;
+};
+
+// Where a slide shows its picture: the picture's slide style and the stage
+// area less the margins.
+struct TFitArea {
+    model::TImageStyle Style = model::TImageStyle::Stretch;
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// The size to reduce a picture to before it is embedded: the size its slide
+// shows it at, keeping proportions; none when the picture is no larger, or
+// its style has no name and shows it at its own size.
+std::optional<TPictureSize> ReducedPictureSize(const TFitArea& area, TPictureSize picture);
+
+inline constexpr int kFitJPEGQuality = 90;
+
+// What goes into an image character for a picture file: JPEG and BMP files
+// that are not 32-bit go in as files (a JPEG stored turned goes in upright, a
+// progressive one encoded again as baseline), every other picture as 32-bit
+// lossless data with alpha. With a fit area a picture larger than its slide
+// shows it is scaled down first: a JPEG is encoded again at kFitJPEGQuality,
+// any other picture becomes ARGB data. A file that is named but missing,
+// unreadable or undecodable gives a warning and no data.
+TPreparedImage PrepareFlashImage(std::string_view storedPath, std::string_view projectFileName,
+                                 const std::optional<TFitArea>& fit = {});
+
+// Reads a picture for drawing (LoadPicture), with a warning also for a named
+// file that is missing.
+TPreparedImage PreparePicture(std::string_view storedPath, std::string_view projectFileName);
+
+// Hands the prepared data to the image. A JPEG file whose reference fails
+// now adds a warning. False when there was nothing to hand over.
+bool ApplyPreparedImage(flash::TFlashImage& image, const TPreparedImage& prepared,
+                        std::vector<TBuildWarning>& warnings);
+
+// Prepares the picture file at its own size and hands it to the image. A
+// missing file fails without a word, as in LoadPicture. On failure the image
 // stays empty.
 bool LoadFlashImage(flash::TFlashImage& image, std::string_view storedPath,
                     std::string_view projectFileName,

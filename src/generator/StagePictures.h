@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PictureGeometry.h"
 #include "PictureImport.h"
 #include "Progress.h"
 #include "model/SlideShow.h"
@@ -28,55 +27,8 @@ namespace generator {
 // order, is left for the thread that builds the movie. Nothing here touches a
 // movie, so a build is the same byte for byte on any number of threads.
 
-// A picture ready for its image character.
-struct TPreparedImage {
-    enum class TKind : uint8_t {
-        None,         // nothing to hand over: missing, unreadable or too large
-        JPEGFile,     // the file itself, referenced by the character
-        JPEGData,     // JPEG bytes: upright, baseline or reduced
-        BitmapFile,   // the bytes of a BMP file the movie's reader takes
-        LosslessARGB, // zlib-compressed 32-bit ARGB pixels
-    };
-    TKind Kind = TKind::None;
-    // The file was found and decoded (also when it could not be encoded).
-    bool Decoded = false;
-    // The path it was read from.
-    std::string FileName;
-    std::vector<uint8_t> Data;
-    uint16_t Width = 0;
-    uint16_t Height = 0;
-    // A picture to draw, when it was asked for (frame and background pictures).
-    TPicture Picture;
-    std::vector<TBuildWarning> Warnings;
-};
-
-// Where a slide shows its picture: the picture's slide style and the stage
-// area less the margins.
-struct TFitArea {
-    model::TImageStyle Style = model::TImageStyle::Stretch;
-    int32_t Width = 0;
-    int32_t Height = 0;
-};
-
 // The stage area of the show's pictures, never larger than the stage.
 TFitArea FitAreaOf(const model::TSlideShow& show, model::TImageStyle style);
-
-// The size to reduce a picture to before it is embedded: the size its slide
-// shows it at, keeping proportions; none when the picture is no larger, or
-// its style has no name and shows it at its own size.
-std::optional<TPictureSize> ReducedPictureSize(const TFitArea& area, TPictureSize picture);
-
-// What LoadFlashImage would put into a character, made without one. With a
-// fit area a picture larger than its slide shows it is scaled down first:
-// a JPEG is encoded again at kFitJPEGQuality, any other picture becomes
-// ARGB data. A file that is named but missing, unreadable or undecodable
-// gives a warning and no data.
-TPreparedImage PrepareFlashImage(std::string_view storedPath, std::string_view projectFileName,
-                                 const std::optional<TFitArea>& fit = {});
-
-// Reads a picture for drawing (LoadPicture), with a warning also for a named
-// file that is missing.
-TPreparedImage PreparePicture(std::string_view storedPath, std::string_view projectFileName);
 
 // The tiled background: a 24-bit BMP file of the stage in the background
 // colour with the picture drawn in a grid from the top-left corner, one
@@ -84,13 +36,6 @@ TPreparedImage PreparePicture(std::string_view storedPath, std::string_view proj
 // stage is too large for a bitmap.
 TPreparedImage PrepareTiledBackground(const model::TSlideShow& show,
                                       std::string_view projectFileName);
-
-inline constexpr int kFitJPEGQuality = 90;
-
-// Hands the prepared data to the image. A JPEG file whose reference fails
-// now adds a warning. False when there was nothing to hand over.
-bool ApplyPreparedImage(flash::TFlashImage& image, const TPreparedImage& prepared,
-                        std::vector<TBuildWarning>& warnings);
 
 // Runs a list of preparations on up to the given number of threads, taking
 // them in list order; Take(i) waits for preparation i. With one thread (or

@@ -851,9 +851,9 @@ TEST_F(BuildMovieTest, ReducedPictureSizeFollowsTheSlideStyle) {
     }
 }
 
-// The stage pass prepares pictures away from the movie; the characters must
-// come out as LoadFlashImage makes them.
-TEST_F(BuildMovieTest, PreparedPicturesMatchLoadFlashImage) {
+// Each format is prepared as the character it goes in as, at its upright
+// size; an undecodable file gives a warning and nothing to hand over.
+TEST_F(BuildMovieTest, PreparedPicturesTakeTheKindOfTheirFormat) {
     QImage alpha(30, 20, QImage::Format_ARGB32);
     alpha.fill(qRgba(200, 10, 10, 120));
     QImage indexed = Gradient(30, 20).convertToFormat(QImage::Format_Indexed8);
@@ -880,19 +880,19 @@ TEST_F(BuildMovieTest, PreparedPicturesMatchLoadFlashImage) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
-        auto expected = writtenmovie::PixelMovie();
-        std::vector<TBuildWarning> expectedWarnings;
-        LoadFlashImage(expected->AddImage(), c.File, "", &expectedWarnings);
-        expected->MakeStream();
-        auto prepared = writtenmovie::PixelMovie();
-        std::vector<TBuildWarning> warnings;
         const TPreparedImage picture = PrepareFlashImage(c.File, "");
         EXPECT_EQ(picture.Kind, c.Kind);
         EXPECT_EQ((TPictureSize{picture.Width, picture.Height}), c.Size);
-        ApplyPreparedImage(prepared->AddImage(), picture, warnings);
-        prepared->MakeStream();
-        EXPECT_EQ(SavedBytes(*prepared), SavedBytes(*expected));
-        EXPECT_EQ(picture.Warnings.size(), expectedWarnings.size());
+        const bool handedOver = c.Kind != TKind::None;
+        EXPECT_EQ(picture.Warnings.size(), handedOver ? 0U : 1U);
+        auto movie = writtenmovie::PixelMovie();
+        flash::TFlashImage& image = movie->AddImage();
+        std::vector<TBuildWarning> warnings;
+        EXPECT_EQ(ApplyPreparedImage(image, picture, warnings), handedOver);
+        EXPECT_TRUE(warnings.empty());
+        if (handedOver) {
+            EXPECT_EQ((TPictureSize{int32_t(image.Width()), int32_t(image.Height())}), c.Size);
+        }
     }
 }
 
