@@ -135,9 +135,6 @@ struct TFrame {
     std::vector<TDisplayOp> Ops;
     std::vector<std::shared_ptr<const swf::TSWFDoAction>> Actions;
     std::vector<std::string> Labels;
-    // StartSound and SoundStreamBlock tags of the frame, in file order, as
-    // indices into File().Tags; the sound part reads them.
-    std::vector<size_t> SoundTags;
 };
 
 class TPlayerMovieData {
@@ -150,10 +147,6 @@ public:
     std::map<uint16_t, TCharacter> Characters;
     std::vector<TFrame> Frames;
     std::map<std::string, int> Labels; // frame label -> frame
-    // DefineSound tags by sound id and the (last) SoundStreamHead, as indices
-    // into File.Tags.
-    std::map<uint16_t, size_t> SoundDefinitions;
-    std::optional<size_t> SoundStreamHead;
 
     // Display lists after frames 0, SnapshotInterval, 2 * SnapshotInterval, ...
     static constexpr int SnapshotInterval = 64;

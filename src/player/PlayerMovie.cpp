@@ -52,8 +52,7 @@ public:
 
     void Run() {
         TFrame frame;
-        for (size_t i = 0; i < D.File.Tags.size(); ++i) {
-            const swf::TRawTag& tag = D.File.Tags[i];
+        for (const swf::TRawTag& tag : D.File.Tags) {
             if (tag.Code == uint16_t(TTagCode::End))
                 break;
             if (tag.Code == uint16_t(TTagCode::ShowFrame)) {
@@ -62,7 +61,7 @@ public:
                 continue;
             }
             try {
-                ReadOne(i, tag, frame);
+                ReadOne(tag, frame);
             } catch (const swf::ESWFError& e) {
                 std::string message = e.what();
                 // Errors from the tag reader already name the tag.
@@ -83,7 +82,7 @@ public:
 
 private:
     // Reads one tag into the dictionary or the frame under construction.
-    void ReadOne(size_t index, const swf::TRawTag& tag, TFrame& frame) {
+    void ReadOne(const swf::TRawTag& tag, TFrame& frame) {
         const swf::TSWFFile& file = D.File;
         switch (TTagCode(tag.Code)) {
         case TTagCode::DefineShape:
@@ -196,21 +195,9 @@ private:
             frame.Labels.push_back(label->Name);
             return;
         }
-        case TTagCode::StartSound:
-        case TTagCode::SoundStreamBlock:
-            frame.SoundTags.push_back(index);
-            return;
-        case TTagCode::DefineSound: {
-            swf::TBitsReader reader(file.Body(tag), tag.BodyOffset);
-            D.SoundDefinitions.emplace(reader.ReadWord(), index);
-            return;
-        }
-        case TTagCode::SoundStreamHead:
-        case TTagCode::SoundStreamHead2:
-            D.SoundStreamHead = index;
-            return;
         default:
-            return; // not drawn by this player
+            // Not drawn; the sound tags are the sound track's (SoundTrack.h).
+            return;
         }
     }
 
