@@ -45,9 +45,8 @@ constexpr unsigned ImageMode = 0666;
 // ISO 9660 allows 32 d-characters (A-Z, 0-9, _) in the volume name.
 constexpr size_t MaxVolumeIdLength = 32;
 constexpr std::string_view DefaultVolumeId = "PARVANE";
-// A page is a few hundred bytes; an executable holds the whole movie.
+// A page is a few hundred bytes.
 constexpr size_t MaxPageSize = size_t(1) << 20;
-constexpr size_t MaxExecutableSize = size_t(2) << 30;
 
 constexpr std::string_view BlankStatus = "Media status : is blank";
 constexpr std::string_view StatusPrefix = "Media status : ";
@@ -90,7 +89,7 @@ std::optional<std::string> ShowTitle(const fs::path& folder) {
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         }
         if (fs::is_regular_file(exe, error)) {
-            if (auto payload = publish::ReadExecutable(exe.string(), MaxExecutableSize))
+            if (auto payload = publish::ReadExecutableHeader(exe.string()))
                 return payload->Title;
         }
     } catch (const swf::ESWFError&) {

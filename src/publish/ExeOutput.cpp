@@ -3,6 +3,8 @@
 #include "swf/Streams.h"
 
 #include <array>
+#include <fstream>
+#include <functional>
 #include <cassert>
 #include <limits>
 
@@ -72,40 +74,80 @@ void WriteExecutable(const std::string& targetFileName, const std::string& stubF
     }
 }
 
-std::optional<TExePayload> ParseExecutable(std::span<const uint8_t> file,
-                                           const std::string& fileName) {
-    if (file.size() < ExeTailSize)
+namespace {
+
+// Hands out length bytes at offset of the file being parsed; the parser has
+// checked that they lie inside it.
+using TReadAt = std::function<std::vector<uint8_t>(uint64_t offset, size_t length)>;
+
+enum class TWithMovie { No, Yes };
+
+std::optional<TExePayload> Parse(uint64_t fileSize, const TReadAt& readAt,
+                                 const std::string& fileName, TWithMovie withMovie) {
+    if (fileSize < ExeTailSize)
         return std::nullopt;
-    const size_t tail = file.size() - ExeTailSize;
-    if (ReadUInt32(file, tail) != ExeSignature)
+    const uint64_t tail = fileSize - ExeTailSize;
+    const std::vector<uint8_t> tailBytes = readAt(tail, ExeTailSize);
+    if (ReadUInt32(tailBytes, 0) != ExeSignature)
         return std::nullopt;
 
-    const uint32_t stubSize = ReadUInt32(file, tail + Int32Size);
+    const uint32_t stubSize = ReadUInt32(tailBytes, Int32Size);
     if (stubSize > tail || tail - stubSize < ExeHeaderSize)
         throw swf::ESWFError("\"" + fileName + "\": the show block at offset " +
                              std::to_string(stubSize) + " does not fit the file");
 
     TExePayload payload;
     payload.StubSize = stubSize;
-    size_t at = stubSize;
-    payload.BackColor = ReadUInt32(file, at);
-    payload.Style = ReadInt32(file, at + Int32Size);
-    payload.KeyForExit = ReadInt32(file, at + 2 * Int32Size);
-    payload.MovieWidth = ReadInt32(file, at + 3 * Int32Size);
-    payload.MovieHeight = ReadInt32(file, at + 4 * Int32Size);
-    const int32_t titleLength = ReadInt32(file, at + 5 * Int32Size);
-    at += ExeHeaderSize;
-    if (titleLength < 0 || size_t(titleLength) > tail - at)
+    const std::vector<uint8_t> header = readAt(stubSize, ExeHeaderSize);
+    payload.BackColor = ReadUInt32(header, 0);
+    payload.Style = ReadInt32(header, Int32Size);
+    payload.KeyForExit = ReadInt32(header, 2 * Int32Size);
+    payload.MovieWidth = ReadInt32(header, 3 * Int32Size);
+    payload.MovieHeight = ReadInt32(header, 4 * Int32Size);
+    const int32_t titleLength = ReadInt32(header, 5 * Int32Size);
+    uint64_t at = uint64_t(stubSize) + ExeHeaderSize;
+    if (titleLength < 0 || uint64_t(titleLength) > tail - at)
         throw swf::ESWFError("\"" + fileName + "\": the title length " +
                              std::to_string(titleLength) + " does not fit the file");
-    payload.Title.assign(file.begin() + at, file.begin() + at + size_t(titleLength));
-    at += size_t(titleLength);
-    payload.Movie.assign(file.begin() + at, file.begin() + tail);
+    const std::vector<uint8_t> title = readAt(at, size_t(titleLength));
+    payload.Title.assign(title.begin(), title.end());
+    at += uint64_t(titleLength);
+    if (withMovie == TWithMovie::Yes)
+        payload.Movie = readAt(at, size_t(tail - at));
     return payload;
+}
+
+} // namespace
+
+std::optional<TExePayload> ParseExecutable(std::span<const uint8_t> file,
+                                           const std::string& fileName) {
+    const auto readAt = [file](uint64_t offset, size_t length) {
+        const auto part = file.subspan(size_t(offset), length);
+        return std::vector<uint8_t>(part.begin(), part.end());
+    };
+    return Parse(file.size(), readAt, fileName, TWithMovie::Yes);
 }
 
 std::optional<TExePayload> ReadExecutable(const std::string& fileName, size_t maxSize) {
     return ParseExecutable(swf::ReadWholeFile(fileName, maxSize), fileName);
+}
+
+std::optional<TExePayload> ReadExecutableHeader(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+    if (!file)
+        throw swf::ESWFError("\"" + fileName + "\": cannot be opened");
+    const std::streamoff size = file.tellg();
+    if (size < 0)
+        throw swf::ESWFError("\"" + fileName + "\": cannot be read");
+    const auto readAt = [&](uint64_t offset, size_t length) {
+        std::vector<uint8_t> bytes(length);
+        file.seekg(std::streamoff(offset));
+        file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
+        if (!file || size_t(file.gcount()) != length)
+            throw swf::ESWFError("\"" + fileName + "\": cannot be read");
+        return bytes;
+    };
+    return Parse(uint64_t(size), readAt, fileName, TWithMovie::No);
 }
 
 } // namespace publish

@@ -73,4 +73,9 @@ std::optional<TExePayload> ParseExecutable(std::span<const uint8_t> file,
 // Reads fileName (at most maxSize bytes) and parses it.
 std::optional<TExePayload> ReadExecutable(const std::string& fileName, size_t maxSize);
 
+// The settings and the title only, read from the tail and the block's head
+// without loading the movie. Same results and errors as ReadExecutable,
+// with Movie left empty.
+std::optional<TExePayload> ReadExecutableHeader(const std::string& fileName);
+
 } // namespace publish

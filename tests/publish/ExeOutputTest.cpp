@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,22 +154,58 @@ std::vector<uint8_t> SmallExe(uint32_t stubSize, int32_t titleLength, size_t tit
     return out.Data;
 }
 
+// The two ways in: the whole file in memory, and the settings and title read
+// from the file in parts (the movie left out).
+struct TReader {
+    const char* Name;
+    bool WithMovie;
+    std::optional<publish::TExePayload> (*Read)(const std::vector<uint8_t>& file);
+};
+const TReader Readers[] = {
+    {"in memory", true,
+     [](const std::vector<uint8_t>& file) { return publish::ParseExecutable(file, "show.exe"); }},
+    {"header from the file", false,
+     [](const std::vector<uint8_t>& file) {
+         const fs::path path = fs::temp_directory_path() /
+                               ("parvane-exe-" + std::to_string(::getpid())) / "show.exe";
+         fs::create_directories(path.parent_path());
+         std::ofstream(path, std::ios::binary)
+             .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+         struct TRemove {
+             fs::path Folder;
+             ~TRemove() { fs::remove_all(Folder); }
+         } remove{path.parent_path()};
+         return publish::ReadExecutableHeader(path.string());
+     }},
+};
+
 TEST(ExeTailTest, ReadsAWellFormedBlock) {
-    const auto payload = publish::ParseExecutable(SmallExe(4, 2, 2), "x");
-    ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->Title, "TT");
-    EXPECT_EQ(payload->Movie, (std::vector<uint8_t>{'F', 'W', 'S'}));
-    // The title may run up to the tail, leaving an empty movie.
-    const auto whole = publish::ParseExecutable(SmallExe(4, 5, 2), "x");
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->Title, "TTFWS");
-    EXPECT_TRUE(whole->Movie.empty());
+    for (const TReader& reader : Readers) {
+        SCOPED_TRACE(reader.Name);
+        const auto payload = reader.Read(SmallExe(4, 2, 2));
+        ASSERT_TRUE(payload);
+        EXPECT_EQ(payload->StubSize, 4u);
+        EXPECT_EQ(payload->BackColor, 0xFFFFFFu);
+        EXPECT_EQ(payload->MovieWidth, 480);
+        EXPECT_EQ(payload->MovieHeight, 360);
+        EXPECT_EQ(payload->Title, "TT");
+        const std::vector<uint8_t> movie = {'F', 'W', 'S'};
+        EXPECT_EQ(payload->Movie, reader.WithMovie ? movie : std::vector<uint8_t>());
+        // The title may run up to the tail, leaving an empty movie.
+        const auto whole = reader.Read(SmallExe(4, 5, 2));
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->Title, "TTFWS");
+        EXPECT_TRUE(whole->Movie.empty());
+    }
 }
 
 TEST(ExeTailTest, NoSignatureMeansNoShow) {
-    EXPECT_FALSE(publish::ParseExecutable(SmallExe(4, 2, 2, 0x37941FD3), "x"));
-    EXPECT_FALSE(publish::ParseExecutable(std::vector<uint8_t>{0xD2, 0x1F, 0x94}, "x"));
-    EXPECT_FALSE(publish::ParseExecutable({}, "x"));
+    for (const TReader& reader : Readers) {
+        SCOPED_TRACE(reader.Name);
+        EXPECT_FALSE(reader.Read(SmallExe(4, 2, 2, 0x37941FD3)));
+        EXPECT_FALSE(reader.Read(std::vector<uint8_t>{0xD2, 0x1F, 0x94}));
+        EXPECT_FALSE(reader.Read({}));
+    }
 }
 
 TEST(ExeTailTest, RejectsDamagedTails) {
@@ -183,14 +221,21 @@ TEST(ExeTailTest, RejectsDamagedTails) {
         {"negative title length", SmallExe(4, -1, 2)},
         {"huge title length", SmallExe(4, 0x7FFFFFFF, 2)},
     };
-    for (const auto& c : cases) {
-        try {
-            (void)publish::ParseExecutable(c.File, "damaged.exe");
-            ADD_FAILURE() << c.What << ": accepted";
-        } catch (const swf::ESWFError& error) {
-            EXPECT_NE(std::string(error.what()).find("damaged.exe"), std::string::npos) << c.What;
+    for (const TReader& reader : Readers) {
+        for (const auto& c : cases) {
+            try {
+                (void)reader.Read(c.File);
+                ADD_FAILURE() << reader.Name << ", " << c.What << ": accepted";
+            } catch (const swf::ESWFError& error) {
+                EXPECT_NE(std::string(error.what()).find("show.exe"), std::string::npos)
+                    << reader.Name << ", " << c.What;
+            }
         }
     }
+}
+
+TEST(ExeTailTest, HeaderOfAMissingFileIsAnError) {
+    EXPECT_THROW((void)publish::ReadExecutableHeader("/nonexistent/show.exe"), swf::ESWFError);
 }
 
 } // namespace
