@@ -1,4 +1,5 @@
 #include "generator/BuildMovie.h"
+#include "GuiApplication.h"
 
 #include "../flash/WrittenMovie.h"
 #include "flash/FlashImage.h"
@@ -344,14 +345,7 @@ QImage Gradient(int width, int height) {
 
 class BuildMovieTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "generator_tests";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { EnsureGuiApplication(); }
 
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());

@@ -1,4 +1,5 @@
 #include "generator/PictureImport.h"
+#include "GuiApplication.h"
 
 #include "flash/FlashImage.h"
 #include "flash/FlashMovie.h"
@@ -370,15 +371,7 @@ std::array<uint8_t, 4> ARGBAt(const Bytes& argb, int width, int x, int y) {
 
 class PictureImportTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // The SVG renderer and the image readers want a GUI application.
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "generator_tests";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { EnsureGuiApplication(); }
 
     void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
 
