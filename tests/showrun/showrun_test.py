@@ -184,6 +184,16 @@ def exited(process, seconds):
         return False
 
 
+def end_player(process, name):
+    """Stops a player still running and checks it reported no fault."""
+    if process.poll() is None:
+        process.terminate()
+        process.wait(timeout=EXIT_TIMEOUT)
+    errors = process.stderr.read()
+    check("Sanitizer" not in errors and "runtime error" not in errors,
+          "%s: no sanitizer report %s" % (name, errors[-2000:]))
+
+
 def movie_pixels(left, top, scale):
     """Points inside the red and the blue half of the movie shown at (left, top)."""
     w, h = MOVIE_W * scale, MOVIE_H * scale
@@ -245,12 +255,7 @@ def x11_case(args, number, name, style, key, wrong_key, exit_key):
             check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
                   "%s: %s closes it with exit 0 (%s)" % (name, exit_key, process.returncode))
     finally:
-        if process.poll() is None:
-            process.terminate()
-            process.wait(timeout=EXIT_TIMEOUT)
-        errors = process.stderr.read()
-        check("Sanitizer" not in errors and "runtime error" not in errors,
-              "%s: no sanitizer report %s" % (name, errors[-2000:]))
+        end_player(process, name)
 
 
 def write_png(path, width, height, rgb_at):
@@ -303,12 +308,7 @@ def published_case(args):
         check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
               "%s: Esc closes it with exit 0 (%s)" % (name, process.returncode))
     finally:
-        if process.poll() is None:
-            process.terminate()
-            process.wait(timeout=EXIT_TIMEOUT)
-        errors = process.stderr.read()
-        check("Sanitizer" not in errors and "runtime error" not in errors,
-              "%s: no sanitizer report %s" % (name, errors[-2000:]))
+        end_player(process, name)
 
 
 def x11(args):
