@@ -2,6 +2,7 @@
 
 #include "swf/SWFError.h"
 
+#include <QTransform>
 #include <array>
 #include <cassert>
 #include <memory>
@@ -188,6 +189,31 @@ bool SwapsSides(uint16_t orientation) {
     const TJXOP op = orientation <= kOrientationLast ? kUprightTransform[orientation] : TJXOP_NONE;
     return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 ||
            op == TJXOP_ROT270;
+}
+
+QImage TurnUpright(const QImage& stored, uint16_t orientation) {
+    if (orientation <= kOrientationUpright || orientation > kOrientationLast)
+        return stored;
+    // Mirrored left to right, top to bottom, then turned a quarter clockwise.
+    struct TTurn {
+        bool Mirror, Flip, Quarter;
+    };
+    constexpr std::array<TTurn, kOrientationLast + 1> turns = {{
+        {false, false, false}, // unused
+        {false, false, false}, // 1
+        {true, false, false},  // 2
+        {true, true, false},   // 3
+        {false, true, false},  // 4
+        {false, true, true},   // 5
+        {false, false, true},  // 6
+        {true, false, true},   // 7
+        {true, true, true},    // 8
+    }};
+    const TTurn turn = turns[orientation];
+    QImage out = stored.mirrored(turn.Mirror, turn.Flip);
+    if (turn.Quarter)
+        out = out.transformed(QTransform().rotate(90));
+    return out;
 }
 
 TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,

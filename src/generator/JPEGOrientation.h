@@ -33,6 +33,10 @@ TExifOrientation ReadExifOrientation(std::span<const uint8_t> data);
 // width is the stored height.
 bool SwapsSides(uint16_t orientation);
 
+// A decoded picture stored with the orientation, turned upright the way
+// the image readers turn it.
+QImage TurnUpright(const QImage& stored, uint16_t orientation);
+
 struct TUprightJPEG {
     std::vector<uint8_t> Data;
     // Transformed without decoding; false when it was encoded again.

@@ -273,19 +273,26 @@ void DrawGlyph(QPainter& painter, TNavKind kind, int32_t wn, int32_t hn, const Q
 }
 
 void DrawThumbnail(QPainter& painter, const model::TShowState& state, const TPlate& plate,
-                   int32_t index, int32_t wn, int32_t hn, std::vector<TBuildWarning>* warnings) {
+                   int32_t index, int32_t wn, int32_t hn, const TDecodedPicture* given,
+                   std::vector<TBuildWarning>* warnings) {
     const model::TSlideImage& slide = *state.Slides[size_t(index)];
-    TPicture picture;
-    if (!LoadPicture(picture, slide.ImageFile, state.ProjectFileName, warnings) || picture.Empty())
+    TPicture loaded;
+    if (!given) {
+        if (!LoadPicture(loaded, slide.ImageFile, state.ProjectFileName, warnings) ||
+            loaded.Empty())
+            return;
+    }
+    const QImage& image = given ? given->Image : loaded.Image;
+    if (image.isNull())
         return;
-    const TPictureSize size = StyledPictureSize(
-        slide.ImageStyle, TPictureSize{picture.Image.width(), picture.Image.height()}, wn, hn);
+    const TPictureSize original =
+        given ? given->OriginalSize : TPictureSize{image.width(), image.height()};
+    const TPictureSize size = StyledPictureSize(slide.ImageStyle, original, wn, hn);
     if (size.Width > 0 && size.Height > 0) {
-        const QImage scaled =
-            size == TPictureSize{picture.Image.width(), picture.Image.height()}
-                ? picture.Image
-                : picture.Image.scaled(size.Width, size.Height, Qt::IgnoreAspectRatio,
-                                       Qt::SmoothTransformation);
+        const QImage scaled = size == TPictureSize{image.width(), image.height()}
+                                  ? image
+                                  : image.scaled(size.Width, size.Height, Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation);
         painter.drawImage(QPoint((wn - size.Width) / 2, (hn - size.Height) / 2), scaled);
     }
     if (plate.HasBorder)
@@ -427,7 +434,7 @@ swf::TWinRect NavItemRect(const model::TSlideShow& show, int32_t n, int32_t p) {
 }
 
 QImage DrawNavPng(const model::TShowState& state, int32_t index, TNavKind kind,
-                  std::vector<TBuildWarning>* warnings) {
+                  std::vector<TBuildWarning>* warnings, const TDecodedPicture* picture) {
     const model::TSlideShow& show = state.SlideShow;
     const int32_t wn = show.NavWidth;
     const int32_t hn = show.NavHeight;
@@ -459,7 +466,7 @@ QImage DrawNavPng(const model::TShowState& state, int32_t index, TNavKind kind,
         if (IsNavButton(kind))
             DrawGlyph(painter, kind, wn, hn, ToQColor(show.NavFont.Color));
         if ((kind == TNavKind::Thumbnail || kind == TNavKind::ThumbnailAndNumber) && slideIndex)
-            DrawThumbnail(painter, state, plate, index, wn, hn, warnings);
+            DrawThumbnail(painter, state, plate, index, wn, hn, picture, warnings);
         if (kind == TNavKind::Number || kind == TNavKind::ThumbnailAndNumber)
             DrawNumber(painter, show.NavFont, index, wn, hn);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PictureGeometry.h"
 #include "Progress.h"
 #include "model/ShowState.h"
 #include "model/SlideShow.h"
@@ -75,15 +76,25 @@ std::vector<TNavItem> NavigatorItems(const model::TSlideShow& show, int32_t slid
 // Where item p of n lies on the stage, by NavigatorAlign.
 swf::TWinRect NavItemRect(const model::TSlideShow& show, int32_t n, int32_t p);
 
+// A slide's picture decoded ahead of drawing, possibly reduced: it is fitted
+// by its original (upright, full) size, as the movie fits the picture file.
+// A null image stands for a picture that did not load.
+struct TDecodedPicture {
+    const QImage& Image;
+    TPictureSize OriginalSize;
+};
+
 // Draws a navigator picture of NavWidth × NavHeight pixels (ARGB32, straight
 // alpha): the plate in the back and border colours, whose area is the alpha,
 // and on it the kind's glyph, or the slide's thumbnail and number. The slide
-// index matters for the slide item kinds only. A size without area gives a
+// index matters for the slide item kinds only; a thumbnail shows picture when
+// one is given, else the slide's file loaded here. A size without area gives a
 // null picture. A thumbnail whose file cannot be read adds a warning and
 // leaves the plate. Throws swf::ESWFError for a size too large to draw and
 // for a number font the font service cannot draw.
 QImage DrawNavPng(const model::TShowState& state, int32_t index, TNavKind kind,
-                  std::vector<TBuildWarning>* warnings = nullptr);
+                  std::vector<TBuildWarning>* warnings = nullptr,
+                  const TDecodedPicture* picture = nullptr);
 
 // Adds the deltas to the red, green, blue and alpha of every pixel, clamped
 // to 0 to 255.

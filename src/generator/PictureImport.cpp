@@ -534,9 +534,9 @@ bool GraphicToFlashImage(const QImage& graphic, flash::TFlashImage& image) {
     return ArgbToFlashImage(png, image);
 }
 
-bool KeyedBitmapToFlashImage(const QImage& bitmap, flash::TFlashImage& image, model::TColor key) {
+QImage KeyedBitmap(const QImage& bitmap, model::TColor key) {
     if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)
-        return false;
+        return {};
     const uint32_t keyColor = swf::ResolveSystemColor(key) & kColorMask;
     QImage keyed = bitmap.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < keyed.height(); ++y) {
@@ -549,6 +549,13 @@ bool KeyedBitmapToFlashImage(const QImage& bitmap, flash::TFlashImage& image, mo
             line[x] = color == keyColor ? 0 : pixel | kOpaque;
         }
     }
+    return keyed;
+}
+
+bool KeyedBitmapToFlashImage(const QImage& bitmap, flash::TFlashImage& image, model::TColor key) {
+    const QImage keyed = KeyedBitmap(bitmap, key);
+    if (keyed.isNull())
+        return false;
     return ArgbToFlashImage(keyed, image);
 }
 

@@ -124,6 +124,11 @@ QImage GraphicToAlphaPng(const QImage& graphic);
 // or one larger than a bitmap character holds.
 bool GraphicToFlashImage(const QImage& graphic, flash::TFlashImage& image);
 
+// The bitmap as ARGB32 whose pixels of exactly the key colour (0x00BBGGRR, a
+// system colour resolved) are transparent and all others opaque; a null
+// image for an empty bitmap.
+QImage KeyedBitmap(const QImage& bitmap, model::TColor key);
+
 // The bitmap as 32-bit lossless data whose pixels of exactly the key colour
 // (0x00BBGGRR, a system colour resolved) are transparent and all others
 // opaque; false for an empty bitmap or one larger than a bitmap character

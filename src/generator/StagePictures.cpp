@@ -34,6 +34,11 @@ TFitArea FitAreaOf(const model::TSlideShow& show, model::TImageStyle style) {
             side(show.MovieHeight, show.TopMargin, show.BottomMargin)};
 }
 
+void TilePicture(QPainter& painter, const QImage& picture, QSize stage) {
+    // A texture brush repeats the picture from the top-left corner.
+    painter.fillRect(QRect(QPoint(0, 0), stage), QBrush(picture));
+}
+
 TPreparedImage PrepareTiledBackground(const model::TSlideShow& show,
                                       std::string_view projectFileName) {
     TPreparedImage out = PreparePicture(show.BackImageFile, projectFileName);
@@ -60,10 +65,8 @@ TPreparedImage PrepareTiledBackground(const model::TSlideShow& show,
     const swf::TSWFRGBRec back = swf::ColorToSWFRGB(show.BackColor);
     bitmap.fill(QColor(back.R, back.G, back.B));
     {
-        // A texture brush repeats the picture from the top-left corner, so
-        // the last column and row are cut off at the bitmap's edge.
         QPainter painter(&bitmap);
-        painter.fillRect(QRect(0, 0, width, height), QBrush(picture.Image));
+        TilePicture(painter, picture.Image, QSize(width, height));
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

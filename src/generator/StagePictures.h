@@ -5,6 +5,8 @@
 #include "model/SlideShow.h"
 
 #include <QImage>
+#include <QPainter>
+#include <QSize>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,10 @@ namespace generator {
 
 // The stage area of the show's pictures, never larger than the stage.
 TFitArea FitAreaOf(const model::TSlideShow& show, model::TImageStyle style);
+
+// Tiles the picture over the stage from its top-left corner; the last column
+// and row are cut off at the stage's edge.
+void TilePicture(QPainter& painter, const QImage& picture, QSize stage);
 
 // The tiled background: a 24-bit BMP file of the stage in the background
 // colour with the picture drawn in a grid from the top-left corner, one

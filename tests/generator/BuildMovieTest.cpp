@@ -1,5 +1,6 @@
 #include "generator/BuildMovie.h"
 #include "GuiApplication.h"
+#include "RecordingProgress.h"
 
 #include "../flash/WrittenMovie.h"
 #include "flash/FlashImage.h"
@@ -243,20 +244,6 @@ Bytes SavedBytes(flash::TFlashMovie& movie) {
 TMovieView ViewOf(flash::TFlashMovie& movie) {
     return ViewOf(SavedBytes(movie));
 }
-
-class TRecordingProgress final : public TProgress {
-public:
-    void ProgressShow(const std::string& caption, int minimum, int maximum, int position) override {
-        Calls.push_back("Show " + caption + " " + std::to_string(minimum) + ".." +
-                        std::to_string(maximum) + " at " + std::to_string(position));
-    }
-    void ProgressPosition(int position) override {
-        Calls.push_back("Position " + std::to_string(position));
-    }
-    void ProgressClose() override { Calls.emplace_back("Close"); }
-
-    std::vector<std::string> Calls;
-};
 
 // --- fixtures ----------------------------------------------------------------------------
 

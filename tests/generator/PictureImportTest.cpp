@@ -1,6 +1,7 @@
 #include "generator/PictureImport.h"
-#include "GuiApplication.h"
 
+#include "GuiApplication.h"
+#include "PictureFixtures.h"
 #include "flash/FlashImage.h"
 #include "flash/FlashMovie.h"
 #include "flash/JPEGInfo.h"
@@ -31,7 +32,7 @@
 namespace generator {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace picturefixtures;
 using TDataKind = flash::TFlashImage::TDataKind;
 
 constexpr uint16_t kDefineBitsJPEG2 = 21;
@@ -48,21 +49,6 @@ constexpr QRgb kMagenta = 0xFFFF00FF;
 constexpr QRgb kCyan = 0xFF00FFFF;
 
 // --- little writers ---------------------------------------------------------------
-
-void Put16(Bytes& out, uint16_t v) {
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
-}
-void Put32(Bytes& out, uint32_t v) {
-    Put16(out, uint16_t(v));
-    Put16(out, uint16_t(v >> 16));
-}
-void Put16BE(Bytes& out, uint16_t v) {
-    out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)});
-}
-void Put32BE(Bytes& out, uint32_t v) {
-    Put16BE(out, uint16_t(v >> 16));
-    Put16BE(out, uint16_t(v));
-}
 
 // A GIF89a with a four-colour table; pixels are indices, and index
 // transparent is transparent. LZW codes stay 3 bits wide: a clear code
@@ -213,48 +199,6 @@ Bytes MakeWMF(int16_t width, int16_t height, std::array<int16_t, 4> rect, uint32
     Put32(out, 8);
     Put16(out, 0);
     out.insert(out.end(), records.begin(), records.end());
-    return out;
-}
-
-// An APP1 segment whose EXIF orientation tag holds value.
-Bytes ExifSegment(uint16_t value, bool bigEndian) {
-    Bytes tiff;
-    auto u16 = [&](uint16_t v) { bigEndian ? Put16BE(tiff, v) : Put16(tiff, v); };
-    auto u32 = [&](uint32_t v) { bigEndian ? Put32BE(tiff, v) : Put32(tiff, v); };
-    tiff.insert(tiff.end(), bigEndian ? std::initializer_list<uint8_t>{'M', 'M'}
-                                      : std::initializer_list<uint8_t>{'I', 'I'});
-    u16(42);
-    u32(8);
-    u16(1);
-    u16(0x0112);
-    u16(3);
-    u32(1);
-    u16(value);
-    u16(0);
-    u32(0);
-    Bytes out = {0xFF, 0xE1};
-    Put16BE(out, uint16_t(2 + 6 + tiff.size()));
-    out.insert(out.end(), {'E', 'x', 'i', 'f', 0, 0});
-    out.insert(out.end(), tiff.begin(), tiff.end());
-    return out;
-}
-
-Bytes EncodeJPEG(const QImage& image, bool progressive = false) {
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(100);
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(image));
-    return Bytes(data.begin(), data.end());
-}
-
-// The JPEG with an EXIF segment right after its start marker.
-Bytes WithExif(const Bytes& jpeg, const Bytes& segment) {
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
 }
 

@@ -174,6 +174,44 @@ TDiffResult CompareImages(const QImage& oursIn, const QImage& theirsIn,
     return result;
 }
 
+double TMeanDifference::Largest() const {
+    return std::max({Red, Green, Blue});
+}
+
+TMeanDifference MeanDifference(const QImage& oursIn, const QImage& theirsIn,
+                               const QImage& excludedIn) {
+    if (oursIn.isNull() || theirsIn.isNull() || oursIn.size() != theirsIn.size() ||
+        (!excludedIn.isNull() && excludedIn.size() != oursIn.size()))
+        throw std::invalid_argument("pictures of different or empty sizes");
+    const QImage ours = oursIn.convertToFormat(QImage::Format_RGB32);
+    const QImage theirs = theirsIn.convertToFormat(QImage::Format_RGB32);
+    const QImage excluded =
+        excludedIn.isNull() ? QImage() : excludedIn.convertToFormat(QImage::Format_ARGB32);
+    int64_t sums[Channels] = {0, 0, 0};
+    TMeanDifference result;
+    for (int y = 0; y < ours.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(theirs.constScanLine(y));
+        const auto* e =
+            excluded.isNull() ? nullptr : reinterpret_cast<const QRgb*>(excluded.constScanLine(y));
+        for (int x = 0; x < ours.width(); ++x) {
+            if (e && qAlpha(e[x]) != 0)
+                continue;
+            ++result.Compared;
+            sums[0] += std::abs(qRed(a[x]) - qRed(b[x]));
+            sums[1] += std::abs(qGreen(a[x]) - qGreen(b[x]));
+            sums[2] += std::abs(qBlue(a[x]) - qBlue(b[x]));
+        }
+    }
+    if (result.Compared == 0)
+        return result;
+    const auto count = double(result.Compared);
+    result.Red = double(sums[0]) / count;
+    result.Green = double(sums[1]) / count;
+    result.Blue = double(sums[2]) / count;
+    return result;
+}
+
 QString Summary(const TDiffResult& result) {
     QString line = QStringLiteral("max diff %1, differing %2 of %3, excused %4, unexcused %5")
                        .arg(result.MaxDifference)

@@ -132,3 +132,24 @@ TEST(ImageDiff, SizesMustMatch) {
 }
 
 } // namespace
+
+TEST(ImageDiff, MeanDifferenceLeavesOutExcludedPixels) {
+    QImage ours(4, 2, QImage::Format_RGB32), theirs(4, 2, QImage::Format_RGB32);
+    ours.fill(qRgb(100, 100, 100));
+    theirs.fill(qRgb(100, 100, 100));
+    theirs.setPixel(0, 0, qRgb(140, 100, 92)); // red 40 and blue 8 apart
+    theirs.setPixel(3, 1, qRgb(255, 255, 255));
+    QImage excluded(4, 2, QImage::Format_ARGB32);
+    excluded.fill(Qt::transparent);
+    excluded.setPixel(3, 1, qRgba(0, 0, 0, 255));
+
+    const difftest::TMeanDifference mean = difftest::MeanDifference(ours, theirs, excluded);
+    EXPECT_EQ(mean.Compared, 7);
+    EXPECT_DOUBLE_EQ(mean.Red, 40.0 / 7);
+    EXPECT_DOUBLE_EQ(mean.Green, 0);
+    EXPECT_DOUBLE_EQ(mean.Blue, 8.0 / 7);
+    EXPECT_DOUBLE_EQ(mean.Largest(), 40.0 / 7);
+    EXPECT_EQ(difftest::MeanDifference(ours, theirs).Compared, 8);
+    EXPECT_THROW(difftest::MeanDifference(ours, QImage(3, 2, QImage::Format_RGB32)),
+                 std::invalid_argument);
+}

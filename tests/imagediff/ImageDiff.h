@@ -52,6 +52,18 @@ struct TDiffResult {
 // std::invalid_argument for pictures of different or empty sizes.
 TDiffResult CompareImages(const QImage& ours, const QImage& theirs, const TDiffOptions& options);
 
+// The mean absolute difference of each channel (red, green, blue) over the
+// pixels that excluded (same size, non-zero alpha marks a pixel) leaves in;
+// a null excluded leaves all in. Same size required, as for CompareImages.
+struct TMeanDifference {
+    double Red = 0, Green = 0, Blue = 0;
+    int64_t Compared = 0;
+
+    double Largest() const;
+};
+TMeanDifference MeanDifference(const QImage& ours, const QImage& theirs,
+                               const QImage& excluded = {});
+
 // One line: the figures and the verdict.
 QString Summary(const TDiffResult& result);
 

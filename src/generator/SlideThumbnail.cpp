@@ -1,0 +1,308 @@
+#include "SlideThumbnail.h"
+
+#include "JPEGOrientation.h"
+#include "PictureGeometry.h"
+#include "PictureImport.h"
+#include "flash/FontService.h"
+#include "swf/SWFError.h"
+#include "swf/Streams.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QPainter>
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <turbojpeg.h>
+
+namespace generator {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The DCT scales a JPEG decodes at, smallest first: 1/8, 1/4, 1/2, 1.
+constexpr std::array<int, 4> kDctDenominators = {8, 4, 2, 1};
+// A reduced picture takes at most this many pixels (256 MiB as RGB32).
+constexpr int64_t kMaxDecodedPixels = int64_t(1) << 26;
+
+// The card and the picture area inside it, in thumbnail pixels; GDI
+// rectangles whose right and bottom edges are exclusive.
+const QRect kCard(2, 2, 122, 94);
+const QRect kPictureCard(6, 5, 114, 76);
+const QRect kPictureArea(7, 6, 113, 75);
+const QColor kCardColor(230, 230, 230);
+const QColor kPictureCardColor(250, 250, 250);
+const QColor kOutlineColor(0x80, 0x80, 0x80);
+const QColor kFramesColor(130, 130, 130);
+const QColor kNumberColor(0, 0, 0);
+const QColor kBlankColor(255, 255, 255);
+const QPoint kFramesAt(30, 81);
+const QRect kNumberBox(6, 81, 22, 13);
+// The list's own text: a plain sans serif face of 8 points.
+constexpr int32_t kListFontPoints = 8;
+const char* const kListFontName = "Arial";
+
+[[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
+    throw swf::ESWFError("Picture \"" + fileName + "\": " + what);
+}
+
+struct TTjDeleter {
+    void operator()(void* handle) const { tjDestroy(handle); }
+};
+using TTjHandle = std::unique_ptr<void, TTjDeleter>;
+
+// The size the picture is fitted to inside bound, never enlarged.
+QSize FittedSize(QSize original, QSize bound) {
+    int32_t width = original.width();
+    int32_t height = original.height();
+    FitPicture(std::max(bound.width(), 1), std::max(bound.height(), 1), false, width, height);
+    return {std::max(width, 1), std::max(height, 1)};
+}
+
+// What is wanted of a picture, no larger than it is and at least a pixel.
+QSize Needed(QSize original, const TWantedSize& wanted) {
+    const QSize size = wanted(original);
+    return {std::clamp(size.width(), 1, std::max(original.width(), 1)),
+            std::clamp(size.height(), 1, std::max(original.height(), 1))};
+}
+
+int ScaledSide(int side, int denominator) {
+    return (side + denominator - 1) / denominator;
+}
+
+QImage Normalized(const QImage& image) {
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                         : QImage::Format_RGB32);
+}
+
+void CheckPixels(const std::string& fileName, QSize size) {
+    if (int64_t(size.width()) * size.height() > kMaxDecodedPixels)
+        Fail(fileName, "the picture of " + std::to_string(size.width()) + " x " +
+                           std::to_string(size.height()) + " pixels is too large");
+}
+
+// A baseline or progressive YCbCr or greyscale JPEG at a reduced DCT scale,
+// upright; false for a JPEG the codec does not decode to RGB (CMYK), which
+// the image reader takes instead.
+bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
+                     const TWantedSize& wanted, TThumbnailPicture& out) {
+    TTjHandle handle(tjInitDecompress());
+    if (!handle)
+        Fail(fileName, "cannot start the JPEG decoder");
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(handle.get(), data.data(), static_cast<unsigned long>(data.size()),
+                            &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0)
+        Fail(fileName,
+             std::string("cannot decode the picture (") + tjGetErrorStr2(handle.get()) + ")");
+    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
+        return false;
+    const uint16_t orientation = ReadExifOrientation(data).Value;
+    const bool swaps = SwapsSides(orientation);
+    out.OriginalSize = swaps ? QSize(height, width) : QSize(width, height);
+    QSize needed = Needed(out.OriginalSize, wanted);
+    if (swaps)
+        needed.transpose();
+    int denominator = 1;
+    for (const int candidate : kDctDenominators) {
+        if (ScaledSide(width, candidate) >= needed.width() &&
+            ScaledSide(height, candidate) >= needed.height()) {
+            denominator = candidate;
+            break;
+        }
+    }
+    const QSize scaled(ScaledSide(width, denominator), ScaledSide(height, denominator));
+    CheckPixels(fileName, scaled);
+    QImage stored(scaled, QImage::Format_RGB32);
+    if (stored.isNull())
+        Fail(fileName, "not enough memory for the picture");
+    // BGRA in memory is RGB32 on a little-endian machine, its alpha opaque.
+    if (tjDecompress2(handle.get(), data.data(), static_cast<unsigned long>(data.size()),
+                      stored.bits(), scaled.width(), int(stored.bytesPerLine()), scaled.height(),
+                      TJPF_BGRA, 0) != 0 &&
+        tjGetErrorCode(handle.get()) != TJERR_WARNING)
+        Fail(fileName,
+             std::string("cannot decode the picture (") + tjGetErrorStr2(handle.get()) + ")");
+    out.Image = TurnUpright(stored, orientation);
+    return true;
+}
+
+// PNG and GIF pictures, scaled by their readers while they decode.
+void ReadScaled(const std::string& fileName, const QByteArray& bytes, const char* format,
+                const TWantedSize& wanted, TThumbnailPicture& out) {
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        Fail(fileName, "cannot decode the picture (" + reader.errorString().toStdString() + ")");
+    out.OriginalSize = size;
+    const QSize needed = Needed(size, wanted);
+    if (needed != size)
+        reader.setScaledSize(needed);
+    CheckPixels(fileName, needed);
+    const QImage image = reader.read();
+    if (image.isNull())
+        Fail(fileName, "cannot decode the picture (" + reader.errorString().toStdString() + ")");
+    out.Image = image;
+}
+
+// Every other picture is read whole, as the movie reads it, and reduced.
+void ReadWhole(const std::string& fileName, const TWantedSize& wanted,
+               std::optional<model::TColor> bitmapKey, TThumbnailPicture& out) {
+    const TPicture picture = ReadPicture(fileName);
+    const QImage image = bitmapKey && picture.Format == TPictureFormat::BMP
+                             ? KeyedBitmap(picture.Image, *bitmapKey)
+                             : picture.Image;
+    out.OriginalSize = image.size();
+    const QSize needed = Needed(out.OriginalSize, wanted);
+    out.Image = needed == out.OriginalSize
+                    ? image
+                    : image.scaled(needed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void ReadReduced(const std::string& fileName, const TWantedSize& wanted,
+                 std::optional<model::TColor> bitmapKey, TThumbnailPicture& out) {
+    const TPictureFormat format = PictureFormatOf(fileName);
+    if (format == TPictureFormat::JPEG || format == TPictureFormat::PNG ||
+        format == TPictureFormat::GIF) {
+        const std::vector<uint8_t> bytes = swf::ReadWholeFile(fileName, kMaxPictureFileBytes);
+        if (format == TPictureFormat::JPEG && ReadReducedJPEG(fileName, bytes, wanted, out))
+            return;
+        if (format != TPictureFormat::JPEG) {
+            const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                                  qsizetype(bytes.size()));
+            ReadScaled(fileName, data, format == TPictureFormat::PNG ? "png" : "gif", wanted, out);
+            return;
+        }
+    }
+    ReadWhole(fileName, wanted, bitmapKey, out);
+}
+
+// Writes text with the list's font, its top-left corner at a point of the
+// thumbnail, at the thumbnail's pixel density.
+void DrawListText(QImage& thumbnail, QPoint at, const std::string& text, const QColor& color) {
+    const qreal dpr = thumbnail.devicePixelRatio();
+    const flash::TFontRequest font{kListFontName, false, false};
+    const auto pixelHeight =
+        int32_t(std::lround(flash::TFontService::PixelHeightForPoints(kListFontPoints) * dpr));
+    const std::u32string codes(text.begin(), text.end());
+    const uint32_t packed = uint32_t(color.red()) | uint32_t(color.green()) << 8 |
+                            uint32_t(color.blue()) << 16 | uint32_t(0xFF) << 24;
+    const flash::TTextPicture picture =
+        flash::TFontService::Shared().DrawARGB(font, pixelHeight, codes, packed);
+    if (picture.Width <= 0 || picture.Height <= 0)
+        return;
+    QImage image(picture.Bytes.data(), picture.Width, picture.Height, picture.Stride,
+                 QImage::Format_ARGB32);
+    image.setDevicePixelRatio(dpr);
+    QPainter painter(&thumbnail);
+    painter.drawImage(QPointF(at), image);
+}
+
+// A GDI rectangle outline: the border pixels of the rectangle.
+void Outline(QPainter& painter, const QRect& rect, const QColor& color) {
+    if (rect.width() <= 0 || rect.height() <= 0)
+        return;
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), 1), color);
+    painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), color);
+    painter.fillRect(QRect(rect.left(), rect.top(), 1, rect.height()), color);
+    painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), color);
+}
+
+} // namespace
+
+TThumbnailPicture LoadThumbnailPicture(const std::string& resolvedPath, QSize bound) {
+    return LoadReducedPicture(resolvedPath,
+                              [bound](QSize original) { return FittedSize(original, bound); });
+}
+
+TThumbnailPicture LoadReducedPicture(const std::string& resolvedPath, const TWantedSize& wanted,
+                                     std::optional<model::TColor> bitmapKey) {
+    TThumbnailPicture out;
+    if (resolvedPath.empty())
+        return out;
+    std::error_code error;
+    const fs::file_status status = fs::status(resolvedPath, error);
+    if (error || !fs::exists(status))
+        return out;
+    out.Exists = true;
+    if (!fs::is_regular_file(status)) {
+        out.Error = "Picture \"" + resolvedPath + "\": not a regular file";
+        return out;
+    }
+    try {
+        ReadReduced(resolvedPath, wanted, bitmapKey, out);
+        out.Image = Normalized(out.Image);
+        if (out.Image.isNull())
+            Fail(resolvedPath, "not enough memory for the picture");
+    } catch (const swf::ESWFError& e) {
+        out.Image = {};
+        out.OriginalSize = {};
+        out.Error = e.what();
+    }
+    return out;
+}
+
+QImage DrawSlideThumbnail(const model::TSlideImage& slide, const TThumbnailPicture& picture,
+                          qreal dpr) {
+    assert(dpr > 0 && "a positive pixel ratio");
+    const QSize device(int(std::ceil(ListThumbnailWidth * dpr)),
+                       int(std::ceil(ListThumbnailHeight * dpr)));
+    QImage thumbnail(device, QImage::Format_RGB32);
+    thumbnail.setDevicePixelRatio(dpr);
+    thumbnail.fill(kBlankColor);
+    {
+        QPainter painter(&thumbnail);
+        painter.fillRect(kCard, kCardColor);
+        Outline(painter, kCard, kOutlineColor);
+        painter.fillRect(kPictureCard, kPictureCardColor);
+    }
+    const QSize original = picture.OriginalSize;
+    if (picture.Image.isNull() || original.isEmpty())
+        return thumbnail;
+
+    int32_t width = original.width();
+    int32_t height = original.height();
+    FitPicture(kPictureArea.width(), kPictureArea.height(), false, width, height);
+    const int32_t left = kPictureArea.left() + (kPictureArea.width() - width) / 2;
+    const int32_t top = kPictureArea.top() + (kPictureArea.height() - height) / 2;
+    {
+        QPainter painter(&thumbnail);
+        // Stretched into (left, top)–(left + w − 1, top + h − 1), the outline
+        // one pixel outside.
+        const QRect target(left, top, width - 1, height - 1);
+        if (!target.isEmpty()) {
+            const QSize pixels(int(std::lround(target.width() * dpr)),
+                               int(std::lround(target.height() * dpr)));
+            QImage scaled =
+                picture.Image.size() == pixels
+                    ? picture.Image
+                    : picture.Image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(dpr);
+            painter.drawImage(target.topLeft(), scaled);
+        }
+        Outline(painter, QRect(left - 1, top - 1, width + 1, height + 1), kOutlineColor);
+    }
+    const int64_t frames = int64_t(slide.IntervalFrames) + slide.TransitionFrames;
+    DrawListText(thumbnail, kFramesAt, std::to_string(frames) + " Frames", kFramesColor);
+    return thumbnail;
+}
+
+void DrawThumbnailNumber(QImage& thumbnail, int number) {
+    {
+        QPainter painter(&thumbnail);
+        painter.fillRect(kNumberBox, kCardColor);
+    }
+    DrawListText(thumbnail, kNumberBox.topLeft(), std::to_string(number), kNumberColor);
+}
+
+} // namespace generator

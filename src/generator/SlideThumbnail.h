@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/SlideShow.h"
+
+#include <QImage>
+#include <QSize>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace generator {
+
+// The slide list shows each slide as a small picture of its own: the photo
+// fitted into a pale card, the slide's length in frames below it and, drawn
+// as the entry is painted, its position in the list.
+
+inline constexpr int ListThumbnailWidth = 128, ListThumbnailHeight = 100;
+
+// A picture file decoded for a thumbnail, usually smaller than the file.
+struct TThumbnailPicture {
+    // Upright, RGB32 or ARGB32 (straight alpha); null when it did not load.
+    QImage Image;
+    // The upright size of the whole picture, which pictures are fitted by.
+    QSize OriginalSize;
+    // The file is there; a missing file is no error.
+    bool Exists = false;
+    // Why a file that is there did not load.
+    std::string Error;
+};
+
+// Decodes a picture file no larger than needed to fit it into bound (device
+// pixels, keeping proportions; a picture is never enlarged): a JPEG at the
+// smallest DCT scale of 1/8, 1/4, 1/2 and 1 that is still large enough, other
+// formats through their readers' scaled decoding. A JPEG is turned by its EXIF
+// orientation as the movie turns it. Only regular files are read, and no
+// larger than the movie reads a picture. Safe to call from any thread.
+TThumbnailPicture LoadThumbnailPicture(const std::string& resolvedPath, QSize bound);
+
+// The size a picture is wanted at, from its upright original size.
+using TWantedSize = std::function<QSize(QSize original)>;
+
+// The picture file decoded as LoadThumbnailPicture decodes it, no smaller
+// than wanted in either side unless the file holds fewer pixels. A Windows
+// bitmap gets bitmapKey as its transparent colour before it is reduced.
+TThumbnailPicture LoadReducedPicture(const std::string& resolvedPath, const TWantedSize& wanted,
+                                     std::optional<model::TColor> bitmapKey = std::nullopt);
+
+// The slide's list thumbnail: the card, the picture fitted into it with a
+// grey outline and "N Frames" below it; a picture that did not load leaves
+// the card blank. Drawn at devicePixelRatio dpr (the image says so), for
+// sharp thumbnails on dense screens.
+QImage DrawSlideThumbnail(const model::TSlideImage& slide, const TThumbnailPicture& picture,
+                          qreal dpr = 1);
+
+// Writes the entry's number (its position + 1) in a box into the thumbnail,
+// a copy of the slide's, each time the entry is drawn.
+void DrawThumbnailNumber(QImage& thumbnail, int number);
+
+} // namespace generator
