@@ -84,20 +84,27 @@ void DrawMoulding(QPainter& p, const QRectF& outer, const TMoulding& moulding, u
     }
 }
 
+// A soft shadow: how far it falls from its shape, its blur and its strength.
+struct TShadow {
+    QPointF Offset;
+    int Radius;
+    double Opacity;
+};
+
 // The frame's own shadow on what lies beneath it: its shape, blurred and moved
 // away from the light, drawn under the frame.
-void CastShadow(QImage& frame, QPointF offset, int radius, double opacity) {
+void CastShadow(QImage& frame, const TShadow& cast) {
     QImage shape = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < shape.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(shape.scanLine(y));
         for (int x = 0; x < shape.width(); ++x)
             line[x] = qRgba(0, 0, 0, qAlpha(line[x]));
     }
-    const QImage shadow = Blurred(shape, radius);
+    const QImage shadow = Blurred(shape, cast.Radius);
     QPainter p(&frame);
     p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-    p.setOpacity(opacity);
-    p.drawImage(offset, shadow);
+    p.setOpacity(cast.Opacity);
+    p.drawImage(cast.Offset, shadow);
 }
 
 void Clear(QImage& image, const QPainterPath& area) {
@@ -178,45 +185,42 @@ QImage GoldStrip(int length, int depth, uint32_t seed) {
 
 // --- The frames -----------------------------------------------------------
 
-QImage Wood() {
-    constexpr int Depth = 46;
+// A moulded frame round the whole stage, casting its shadow on the picture.
+QImage MouldedFrame(const TMoulding& moulding, uint32_t seed, const TShadow& shadow) {
     QImage image = NewCanvas();
     {
         QPainter p(&image);
-        const TMoulding walnut{Depth, WoodStrip,
-                               Stops({{0.00, Black(150)},
-                                      {0.05, White(30)},
-                                      {0.22, White(60)},
-                                      {0.42, White(0)},
-                                      {0.66, Black(70)},
-                                      {0.80, Black(30)},
-                                      {0.85, White(90)},
-                                      {0.92, White(0)},
-                                      {1.00, Black(150)}})};
-        DrawMoulding(p, QRectF(image.rect()), walnut, 11);
+        DrawMoulding(p, QRectF(image.rect()), moulding, seed);
     }
-    CastShadow(image, QPointF(3, 4), 4, 0.6);
+    CastShadow(image, shadow);
     return image;
 }
 
+QImage Wood() {
+    return MouldedFrame({46, WoodStrip,
+                         Stops({{0.00, Black(150)},
+                                {0.05, White(30)},
+                                {0.22, White(60)},
+                                {0.42, White(0)},
+                                {0.66, Black(70)},
+                                {0.80, Black(30)},
+                                {0.85, White(90)},
+                                {0.92, White(0)},
+                                {1.00, Black(150)}})},
+                        11, {{3, 4}, 4, 0.6});
+}
+
 QImage Metal() {
-    constexpr int Depth = 26;
-    QImage image = NewCanvas();
-    {
-        QPainter p(&image);
-        const TMoulding steel{Depth, MetalStrip,
-                              Stops({{0.00, Black(140)},
-                                     {0.07, White(150)},
-                                     {0.22, White(40)},
-                                     {0.50, Black(10)},
-                                     {0.76, Black(70)},
-                                     {0.85, White(170)},
-                                     {0.93, Black(40)},
-                                     {1.00, Black(150)}})};
-        DrawMoulding(p, QRectF(image.rect()), steel, 21);
-    }
-    CastShadow(image, QPointF(2, 3), 3, 0.55);
-    return image;
+    return MouldedFrame({26, MetalStrip,
+                         Stops({{0.00, Black(140)},
+                                {0.07, White(150)},
+                                {0.22, White(40)},
+                                {0.50, Black(10)},
+                                {0.76, Black(70)},
+                                {0.85, White(170)},
+                                {0.93, Black(40)},
+                                {1.00, Black(150)}})},
+                        21, {{2, 3}, 3, 0.55});
 }
 
 // A gilded moulding with a row of beads and carved rosettes on corner blocks.
@@ -304,7 +308,7 @@ QImage Ornament() {
             p.restore();
         }
     }
-    CastShadow(image, QPointF(3, 5), 5, 0.65);
+    CastShadow(image, {{3, 5}, 5, 0.65});
     return image;
 }
 
@@ -341,7 +345,7 @@ QImage RoundedMat() {
         p.drawPath(RectPath(opening.adjusted(-Bevel, -Bevel, Bevel, Bevel), Radius + Bevel));
     }
     Clear(image, RectPath(opening, Radius));
-    CastShadow(image, QPointF(2, 3), 3, 0.45);
+    CastShadow(image, {{2, 3}, 3, 0.45});
     return image;
 }
 
@@ -397,7 +401,7 @@ QImage TornPaper() {
     QPainterPath tear;
     tear.addPolygon(edge);
     Clear(image, tear);
-    CastShadow(image, QPointF(3, 4), 4, 0.55);
+    CastShadow(image, {{3, 4}, 4, 0.55});
     return image;
 }
 
@@ -435,7 +439,7 @@ QImage Polaroid() {
         p.drawRect(opening);
     }
     Clear(image, RectPath(opening));
-    CastShadow(image, QPointF(4, 7), 8, 0.55);
+    CastShadow(image, {{4, 7}, 8, 0.55});
     return image;
 }
 
@@ -451,7 +455,7 @@ QImage Shadow() {
         QPainter p(&image);
         p.fillRect(opening.adjusted(-Border, -Border, Border, Border), QColor(252, 252, 250));
     }
-    CastShadow(image, QPointF(7, 10), 11, 0.6);
+    CastShadow(image, {{7, 10}, 11, 0.6});
     Clear(image, RectPath(opening));
     return image;
 }
@@ -538,7 +542,7 @@ QImage PhotoCorners() {
             p.restore();
         }
     }
-    CastShadow(image, QPointF(2, 3), 3, 0.5);
+    CastShadow(image, {{2, 3}, 3, 0.5});
     return image;
 }
 
