@@ -35,6 +35,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -189,15 +190,16 @@ void TMainWindow::BuildActions() {
     QAction* statusBar = add("StatusBarItem", tr("Status Bar"), [] {});
     statusBar->setCheckable(true);
     statusBar->setChecked(true);
-    QAction* fit = add("FitItem", tr("Fit Design View"), [] {});
+    QAction* fit = add("FitItem", tr("Fit"), [] {});
     fit->setCheckable(true);
+    fit->setToolTip(tr("Scale the design view to the visible area"));
 
     add("RelativeFilesItem", tr("Create Relative Files"), [this] { CreateRelativeFiles(); });
 
     add("HelpItem", tr("Help Document..."),
         [] {
             QDesktopServices::openUrl(QUrl::fromLocalFile(
-                QString::fromStdString(project::DataFile("help/index.html"))));
+                QString::fromStdString(project::DataFile(project::HelpFileName))));
         },
         QKeySequence::HelpContents);
     add("SupportItem", tr("Technical Support..."),
@@ -274,6 +276,7 @@ void TMainWindow::BuildMenus() {
     connect(Action("StatusBarItem"), &QAction::toggled, this,
             [this](bool on) { statusBar()->setVisible(on); });
     connect(Action("FitItem"), &QAction::toggled, this, [this](bool on) { Design->SetFit(on); });
+    findChild<QToolButton*>(QStringLiteral("FitButton"))->setDefaultAction(Action("FitItem"));
 }
 
 void TMainWindow::BuildToolBar() {
@@ -300,18 +303,7 @@ void TMainWindow::BuildLayout() {
     ListModel = new TSlideListModel(Doc, *ThumbnailCache, this);
     ListView->setModel(ListModel);
     ListModel->SetDevicePixelRatio(devicePixelRatioF());
-    connect(ListModel, &TSlideListModel::filesDropped, this, [this](const QStringList& files) {
-        // Deferred: the drag's own event loop is still running.
-        QTimer::singleShot(0, this, [this, files] {
-            if (files.size() == 1 && IsProjectFile(files.front())) {
-                Commit();
-                if (SavePrompt(tr("Confirm")))
-                    OpenProjectFile(files.front());
-                return;
-            }
-            AddSlideFiles(files);
-        });
-    });
+    connect(ListModel, &TSlideListModel::filesDropped, this, &TMainWindow::TakeDroppedFiles);
 
     // Centre: the design and preview pages, the strips below them.
     Design = new TDesignView(this);
@@ -337,6 +329,11 @@ void TMainWindow::BuildLayout() {
     designStatus->addWidget(DesignMessageLabel);
     designStatus->addWidget(SlidePositionLabel);
     designStatus->addWidget(ImageFileLabel, 1);
+    auto* fit = new QToolButton(designStatus);
+    fit->setObjectName(QStringLiteral("FitButton"));
+    fit->setAccessibleName(QStringLiteral("FitButton"));
+    fit->setAutoRaise(true);
+    designStatus->addPermanentWidget(fit);
     designLayout->addWidget(designStatus);
 
     auto* previewPage = new QWidget(this);
@@ -815,7 +812,20 @@ void TMainWindow::dropEvent(QDropEvent* event) {
     if (files.isEmpty())
         return;
     event->acceptProposedAction();
-    emit ListModel->filesDropped(files);
+    TakeDroppedFiles(files);
+}
+
+void TMainWindow::TakeDroppedFiles(const QStringList& files) {
+    // Deferred: the drag's own event loop is still running.
+    QTimer::singleShot(0, this, [this, files] {
+        if (files.size() == 1 && IsProjectFile(files.front())) {
+            Commit();
+            if (SavePrompt(tr("Confirm")))
+                OpenProjectFile(files.front());
+            return;
+        }
+        AddSlideFiles(files);
+    });
 }
 
 } // namespace gui

@@ -63,6 +63,8 @@ public:
     bool SaveProjectAs();
     void AddSlides();
     void AddSlideFiles(const QStringList& files);
+    // Files dragged in from a file manager: a project opens, pictures become slides.
+    void TakeDroppedFiles(const QStringList& files);
     void DeleteSlide();
     void ClearSlides();
     void MoveSelected(int to);

@@ -356,6 +356,22 @@ TEST_F(MainWindowTest, AFailedSaveShowsTheMessageAndKeepsThePreviousFile) {
     EXPECT_TRUE(Window->Document().IsModified());
 }
 
+TEST_F(MainWindowTest, FilesFromAFileManagerAddSlidesOrOpenTheProject) {
+    Window->TakeDroppedFiles({Picture("b.png"), Picture("a.png")});
+    QApplication::processEvents();
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"b.png", "a.png"}));
+
+    model::TShowState other;
+    other.NewSlide().ImageFile = Picture("e.png").toStdString();
+    const QString project = QDir(Work).filePath("dropped.pvs");
+    ASSERT_TRUE(project::WriteProject(other, project.toStdString()).Ok);
+    Dialogs.Answers.push_back(QMessageBox::No);
+    Window->TakeDroppedFiles({project});
+    QApplication::processEvents();
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"e.png"}));
+    EXPECT_EQ(Window->Document().ProjectFileName(), project.toStdString());
+}
+
 TEST_F(MainWindowTest, ToolBarAndStatusBarToggleWithTheirMarks) {
     Window->show();
     auto* toolBar = Window->findChild<QToolBar*>("ToolBar1");

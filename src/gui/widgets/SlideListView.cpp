@@ -114,10 +114,6 @@ void TSlideListView::SetTarget(const QModelIndex& index) {
         update(index);
 }
 
-void TSlideListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    QListView::currentChanged(current, previous);
-}
-
 void TSlideListView::selectionChanged(const QItemSelection& selected,
                                       const QItemSelection& deselected) {
     QListView::selectionChanged(selected, deselected);
