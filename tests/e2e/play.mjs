@@ -530,7 +530,9 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
 
     await page.goto(pageUrl, { waitUntil: 'load', timeout: 30000 });
     phase('page loaded');
-    const deadline = Date.now() + 30000;
+    // A large movie takes longer to load; the rest of the run keeps half a minute.
+    const loadSeconds = Math.max(30, plan.timeoutSeconds - 30);
+    const deadline = Date.now() + loadSeconds * 1000;
     let state;
     for (;;) {
       state = await page.evaluate(() => {
@@ -554,7 +556,7 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
       const ruffleError = report.console.some((l) => / ERROR /.test(l));
       if (ruffleError || Date.now() > deadline) {
         await sleep(300); // the rest of the error's log lines
-        const why = ruffleError ? 'Ruffle reported an error' : 'no answer within 30 s';
+        const why = ruffleError ? 'Ruffle reported an error' : `no answer within ${loadSeconds} s`;
         throw new PlayError(`the movie did not load (${why}); console:\n  ${report.console.join('\n  ')}`);
       }
       await sleep(25);
