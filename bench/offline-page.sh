@@ -1,6 +1,6 @@
 #!/bin/sh
 # What the offline route of a published page costs for a large show: a show of
-# photo-like JPEGs (about 100 MB of pictures) published with --html
+# photo-like JPEGs (just over 100 MiB of pictures) published with --html
 # --web-player, then opened in the end-to-end harness's Chromium as a file
 # (through the offline folder) and over HTTP (the movie fetched as it is).
 # Prints the sizes on disk (movie, web player, offline folder: the player's
@@ -8,13 +8,13 @@
 # the movie plays, both ways.
 #
 # usage: bench/offline-page.sh [BUILD_DIR]   (default build/release; run ./run.sh first)
-#   PICTURES (default 40) pictures of 2560x1440, RUNS (default 3) page loads
+#   PICTURES (default 46) pictures of 2560x1440, RUNS (default 3) page loads
 #   each way; WORK reuses the pictures of an earlier run.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build/release}
 CLI=$BUILD/bin/parvane-cli
-PICTURES=${PICTURES:-40}
+PICTURES=${PICTURES:-46}
 RUNS=${RUNS:-3}
 [ -x "$CLI" ] || { echo "no $CLI: run ./run.sh first" >&2; exit 1; }
 for tool in ffmpeg cjpeg node; do

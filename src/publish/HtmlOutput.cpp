@@ -79,8 +79,7 @@ void CopyTree(const fs::path& source, const fs::path& target) {
 }
 
 // The data folder's folder name copied into a staged folder for target.
-void StageCopy(std::optional<TStagedFolder>& staged, const fs::path& name,
-               const fs::path& target) {
+void StageCopy(std::optional<TStagedFolder>& staged, const fs::path& name, const fs::path& target) {
     const fs::path source(project::DataFile(name.string()));
     std::error_code error;
     if (!fs::is_directory(source, error))
@@ -96,7 +95,8 @@ struct TWebPlayerFiles {
     TWebPlayerFiles(const fs::path& pageFolder, const std::string& movieName,
                     std::span<const uint8_t> movie) {
         const fs::path folder = pageFolder.empty() ? fs::path(".") : pageFolder;
-        const fs::path script = fs::path(project::DataFile(WebPlayerFolderName)) / WebPlayerScriptName;
+        const fs::path script =
+            fs::path(project::DataFile(WebPlayerFolderName)) / WebPlayerScriptName;
         std::error_code error;
         if (!fs::is_regular_file(script, error))
             FailMissing(script);

@@ -30,7 +30,8 @@ void WriteOfflineData(const std::filesystem::path& folder, std::span<const uint8
     const std::span<const uint8_t> data = encoding == TOfflineEncoding::Deflate ? deflated : bytes;
 
     // An empty file is still one part, so the loader learns its size.
-    const size_t parts = std::max<size_t>(1, (data.size() + OfflinePartBytes - 1) / OfflinePartBytes);
+    const size_t parts =
+        std::max<size_t>(1, (data.size() + OfflinePartBytes - 1) / OfflinePartBytes);
     for (size_t part = 1; part <= parts; ++part) {
         const std::span<const uint8_t> chunk =
             data.subspan((part - 1) * OfflinePartBytes,
@@ -48,8 +49,8 @@ void WriteOfflineData(const std::filesystem::path& folder, std::span<const uint8
                                     qsizetype(chunk.size()))
                 .toBase64();
 
-        swf::TSafeFileStream stream((folder / (std::to_string(part) + std::string(PartExtension)))
-                                        .string());
+        swf::TSafeFileStream stream(
+            (folder / (std::to_string(part) + std::string(PartExtension))).string());
         const std::string head = std::string(PartFunction) + '(' + info.Text() + ",\"";
         stream.Write(head.data(), head.size());
         stream.Write(base64.constData(), size_t(base64.size()));

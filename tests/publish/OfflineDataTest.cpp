@@ -27,8 +27,8 @@ struct TPart {
 // A part script as the loader reads it: one call with the info and the text.
 TPart ReadPart(const fs::path& file) {
     const std::vector<uint8_t> bytes = swf::ReadWholeFile(file.string(), 2 * OfflinePartBytes);
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()),
-                                             qsizetype(bytes.size()));
+    const QString text =
+        QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
     static const QRegularExpression Call(
         R"re(^parvaneOfflinePart\((\{[^}]*\}),"([A-Za-z0-9+/=]*)"\);\n$)re");
     const QRegularExpressionMatch match = Call.match(text);
@@ -89,7 +89,11 @@ TEST_F(OfflineDataTest, PlainPartsGiveBackTheBytes) {
         size_t Size;
         size_t Parts;
     } cases[] = {
-        {0, 1}, {1, 1}, {OfflinePartBytes, 1}, {OfflinePartBytes + 1, 2}, {2 * OfflinePartBytes + 5, 3},
+        {0, 1},
+        {1, 1},
+        {OfflinePartBytes, 1},
+        {OfflinePartBytes + 1, 2},
+        {2 * OfflinePartBytes + 5, 3},
     };
     for (const auto& c : cases) {
         const std::vector<uint8_t> bytes = Pattern(c.Size);

@@ -31,14 +31,15 @@ constexpr int StageWidth = 240, StageHeight = 180;
 const QColor FirstColor(0xD0, 0x30, 0x20), SecondColor(0x20, 0x60, 0xC0);
 
 void RunProgram(const QString& program, const QStringList& args,
-         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setProcessEnvironment(env);
     process.start(program, args);
     ASSERT_TRUE(process.waitForFinished(-1));
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ' ' << args.join(' ').toStdString();
+    ASSERT_EQ(process.exitCode(), 0)
+        << program.toStdString() << ' ' << args.join(' ').toStdString();
 }
 
 void RunCli(const QStringList& args,
