@@ -1,7 +1,8 @@
 // make-offline-data LOADER.js PLAYER_FOLDER DATA_FOLDER: fills the offline
 // folder of the data folder afresh with the loader script and, under the
 // player's folder name, every WebAssembly file of the web player as deflated
-// offline data. Publishing copies it beside pages with the web player.
+// offline data, with the player's licence files beside that data, as it is
+// the player's code. Publishing copies it beside pages with the web player.
 #include "publish/HtmlPage.h"
 #include "publish/OfflineData.h"
 #include "swf/SWFError.h"
@@ -24,16 +25,27 @@ constexpr size_t MaxWasmSize = size_t(256) << 20;
 constexpr size_t MaxLoaderSize = size_t(1) << 20;
 constexpr std::string_view WasmExtension = ".wasm";
 constexpr std::string_view WasmMimeType = "application/wasm";
+constexpr std::string_view LicencePrefix = "LICENSE";
+constexpr size_t MaxLicenceSize = size_t(1) << 20;
+
+void CopyFile(const fs::path& source, const fs::path& target, size_t maxSize) {
+    swf::TSafeFileStream stream(target.string());
+    stream.Write(swf::ReadWholeFile(source.string(), maxSize));
+    stream.Commit();
+}
 
 void Run(const fs::path& loader, const fs::path& player, const fs::path& data) {
     const fs::path offline = data / publish::OfflineFolderName;
     fs::remove_all(offline);
     fs::create_directories(offline);
-    swf::TSafeFileStream stream((offline / publish::OfflineLoaderName).string());
-    stream.Write(swf::ReadWholeFile(loader.string(), MaxLoaderSize));
-    stream.Commit();
+    CopyFile(loader, offline / publish::OfflineLoaderName, MaxLoaderSize);
 
     const fs::path target = offline / publish::WebPlayerFolderName;
+    fs::create_directories(target);
+    for (const fs::directory_entry& entry : fs::directory_iterator(player)) {
+        if (entry.is_regular_file() && entry.path().filename().string().starts_with(LicencePrefix))
+            CopyFile(entry.path(), target / entry.path().filename(), MaxLicenceSize);
+    }
     size_t written = 0;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(player)) {
         if (!entry.is_regular_file() || entry.path().extension() != WasmExtension)
