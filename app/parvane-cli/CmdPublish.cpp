@@ -140,7 +140,8 @@ void WriteHtml(const std::string& fileName, const TArguments& args, const model:
         publish::WriteHtmlOutput(fileName, settings, show, movie);
     PrintMovieWritten(files.Movie, frameCount);
     if (!files.WebPlayer.empty())
-        std::cout << "Web player copied to " << WrittenPath(files.WebPlayer) << '\n';
+        std::cout << "Web player copied to " << WrittenPath(files.WebPlayer) << '\n'
+                  << "Offline data written to " << WrittenPath(files.Offline) << '\n';
     std::cout << "Page written to " << WrittenPath(files.Page) << '\n';
 }
 

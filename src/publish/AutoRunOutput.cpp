@@ -2,6 +2,7 @@
 
 #include "project/ProgramFolders.h"
 #include "publish/HtmlOutput.h"
+#include "publish/OfflineData.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
 
@@ -89,8 +90,10 @@ TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSetting
         html.WebPlayer = settings.WebPlayer;
         WriteHtmlOutput(Child(folder, AutoRunPageName), html, show, movie);
         files.Written.emplace_back(AutoRunMovieName);
-        if (settings.WebPlayer)
+        if (settings.WebPlayer) {
             files.Written.emplace_back(WebPlayerFolderName);
+            files.Written.emplace_back(OfflineFolderName);
+        }
         files.Written.emplace_back(AutoRunPageName);
     }
 
