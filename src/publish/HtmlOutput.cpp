@@ -70,6 +70,15 @@ void CopyTree(const fs::path& source, const fs::path& target) {
     }
 }
 
+// The page's folder: "." for a page named without one.
+fs::path PageFolder(const std::string& pageFolder) {
+    return pageFolder.empty() ? fs::path(".") : fs::path(pageFolder);
+}
+
+fs::path WebPlayerTarget(const std::string& htmlFileName) {
+    return PageFolder(fs::path(htmlFileName).parent_path().string()) / WebPlayerFolderName;
+}
+
 } // namespace
 
 TWebPlayerCopy::TWebPlayerCopy(const std::string& sourceFolder, const std::string& pageFolder) {
@@ -79,7 +88,7 @@ TWebPlayerCopy::TWebPlayerCopy(const std::string& sourceFolder, const std::strin
     if (!fs::is_regular_file(script, error))
         throw swf::ESWFError("The web player is missing: \"" + script.string() +
                              "\" does not exist");
-    const fs::path folder = pageFolder.empty() ? fs::path(".") : fs::path(pageFolder);
+    const fs::path folder = PageFolder(pageFolder);
     Target = folder / WebPlayerFolderName;
     // Hidden beside the page until it is complete.
     std::string hidden(".");
@@ -111,18 +120,26 @@ TWebPlayerCopy::~TWebPlayerCopy() {
 
 void TWebPlayerCopy::Commit() {
     assert(!Temp.empty() && "committed once");
-    std::error_code error;
-    const bool exists = fs::symlink_status(Target, error).type() != fs::file_type::not_found;
-    // An older copy trades places with the new one in one step; the old one
-    // then sits in the temporary folder, which goes as usual.
-    const int result =
-        exists ? ::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE)
-               : ::rename(Temp.c_str(), Target.c_str());
-    if (result != 0)
-        Fail("Cannot put the web player in \"" + Target.string() + "\"",
-             std::error_code(errno, std::generic_category()));
-    if (!exists)
-        Temp.clear();
+    // Another publish into the same folder may put its copy there at any
+    // moment: a rename that finds a folder in place becomes an exchange, and
+    // an exchange whose partner went meanwhile a rename again. After an
+    // exchange the older copy sits in the temporary folder, which goes as
+    // usual.
+    constexpr int Attempts = 3;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (::rename(Temp.c_str(), Target.c_str()) == 0) {
+            Temp.clear();
+            return;
+        }
+        if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
+            break;
+        if (::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE) == 0)
+            return;
+        if (errno != ENOENT)
+            break;
+    }
+    Fail("Cannot put the web player in \"" + Target.string() + "\"",
+         std::error_code(errno, std::generic_category()));
 }
 
 void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie) {
@@ -131,8 +148,21 @@ void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie)
     stream.Commit();
 }
 
+TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& settings) {
+    TPublishFiles files;
+    files.Written.push_back({htmlFileName, "the page"});
+    files.Written.push_back({MoviePathForPage(htmlFileName, settings.SWFFileName), "the movie"});
+    if (settings.WebPlayer)
+        files.Written.push_back({WebPlayerTarget(htmlFileName).string(), "the web player folder",
+                                 true});
+    return files;
+}
+
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
                                  const model::TSlideShow& show, std::span<const uint8_t> movie) {
+    if (!IsMovieBaseName(settings.SWFFileName))
+        throw swf::ESWFError("The movie's name \"" + settings.SWFFileName +
+                             "\" is not a file name: the movie must sit beside the page");
     THtmlOutputFiles files;
     files.Page = htmlFileName;
     files.Movie = MoviePathForPage(htmlFileName, settings.SWFFileName);

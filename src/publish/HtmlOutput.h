@@ -2,6 +2,7 @@
 
 #include "model/SlideShow.h"
 #include "publish/HtmlPage.h"
+#include "publish/PublishFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -40,10 +41,15 @@ struct THtmlOutputFiles {
     std::string WebPlayer; // empty without the web player
 };
 
+// What the HTML output writes: the page, its movie and, with the web player,
+// the player's folder beside them, which is replaced whole.
+TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& settings);
+
 // The HTML output: the movie beside the page (named by the base-name rule),
 // with the web player the data folder's player in its folder beside them, and
 // the page. The player is copied before anything is written, so missing
-// player files leave no page and no movie. Throws swf::ESWFError.
+// player files leave no page and no movie. A SWF file name setting that is
+// not a plain name (IsMovieBaseName) writes nothing. Throws swf::ESWFError.
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
                                  const model::TSlideShow& show, std::span<const uint8_t> movie);
 
