@@ -150,8 +150,7 @@ void EnsureFolder(const std::string& folder) {
 }
 
 void WriteHtml(const std::string& fileName, const publish::THtmlSettings& settings,
-               const model::TSlideShow& show, std::span<const uint8_t> movie,
-               uint16_t frameCount) {
+               const model::TSlideShow& show, std::span<const uint8_t> movie, uint16_t frameCount) {
     EnsureFolder(std::filesystem::path(fileName).parent_path().string());
     const publish::THtmlOutputFiles files =
         publish::WriteHtmlOutput(fileName, settings, show, movie);
@@ -214,7 +213,8 @@ const std::array<TOption, PublishOptionCount> PublishOptions{{
     {VariantOption, "exe|html", "what the AutoRun disc starts: the program or the page"},
     {IconOption, "FILE.ico", "the disc's icon (default: the program's)"},
     {TitleOption, "T", "the page or window title (default \"Slide Show\")"},
-    {SwfNameOption, "NAME", "the movie's name beside the page (default: the page's name)"},
+    {SwfNameOption, "NAME",
+     "the movie's file name beside the page, without a folder (default: the page's name)"},
     {WebPlayerOption, "", "put the web player beside the page, for browsers without a plugin"},
     {StyleOption, "normal|borderless|fullscreen|fullscreen-fit",
      "the player's window (default normal)"},
@@ -242,8 +242,7 @@ int RunPublish(const TArguments& args) {
     // Every value is checked before the show is built.
     const publish::TExeSettings exeSettings = ExeSettings(args);
     const publish::THtmlSettings htmlSettings = HtmlSettings(args);
-    const std::string target =
-        output == BurnOption ? project::TmpCDDir() : PathValue(args, output);
+    const std::string target = output == BurnOption ? project::TmpCDDir() : PathValue(args, output);
     publish::TAutoRunSettings autoRunSettings;
     publish::TPublishFiles files;
     if (output == SwfOption) {

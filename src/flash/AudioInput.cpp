@@ -41,7 +41,8 @@ size_t TFileAudioInput::ReadAt(uint64_t offset, std::span<uint8_t> out) noexcept
     const size_t count = std::min<uint64_t>(out.size(), size - offset);
     size_t have = 0;
     while (have < count) {
-        const ssize_t n = ::pread(FFile->Fd(), out.data() + have, count - have, off_t(offset + have));
+        const ssize_t n =
+            ::pread(FFile->Fd(), out.data() + have, count - have, off_t(offset + have));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

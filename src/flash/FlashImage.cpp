@@ -63,7 +63,8 @@ void CopyFile(const std::string& fileName, swf::TBitsEngine& be) {
     std::array<uint8_t, kCopyChunk> buffer;
     uint64_t left = file.Size();
     while (left > 0) {
-        const ssize_t n = ::read(file.Fd(), buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())));
+        const ssize_t n =
+            ::read(file.Fd(), buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -389,8 +389,8 @@ TPicture ReadPicture(const std::string& fileName) {
             Fail(fileName, "cannot decode the picture (" + *damage + ")");
     }
     // The reader sees the file's bytes without a copy; they outlive it.
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                               qsizetype(file.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The loader follows the extension, as the format names it.

@@ -16,6 +16,8 @@ constexpr size_t TypeBytes = 4;
 constexpr size_t CrcBytes = 4;
 constexpr uint32_t MaxChunkLength = 0x7FFFFFFF;
 constexpr uint32_t IhdrLength = 13;
+// libpng's default limit on either side of an image.
+constexpr uint32_t MaxSide = 1000000;
 constexpr uint8_t PaletteColorType = 3;
 // The bit depths each colour type allows, as bits 1, 2, 4, 8 and 16.
 constexpr std::array<std::pair<uint8_t, uint32_t>, 5> AllowedDepths{{
@@ -43,7 +45,7 @@ std::optional<std::string> IhdrDamage(std::span<const uint8_t> body) {
     const uint32_t height = ReadU32(body, 4);
     const uint8_t depth = body[8];
     const uint8_t colorType = body[9];
-    if (width == 0 || height == 0 || width > MaxChunkLength || height > MaxChunkLength)
+    if (width == 0 || height == 0 || width > MaxSide || height > MaxSide)
         return "the image size " + std::to_string(width) + " x " + std::to_string(height) +
                " is invalid";
     bool allowed = false;
@@ -83,8 +85,8 @@ std::optional<std::string> PngDamage(std::span<const uint8_t> file) {
             return "the file is cut short in chunk " + name;
         const std::span<const uint8_t> body = file.subspan(at + LengthBytes + TypeBytes, length);
         const uint32_t stored = ReadU32(file, at + LengthBytes + TypeBytes + length);
-        const auto crc = uint32_t(
-            ::crc32(::crc32(0, type.data(), TypeBytes), body.data(), uInt(body.size())));
+        const auto crc =
+            uint32_t(::crc32(::crc32(0, type.data(), TypeBytes), body.data(), uInt(body.size())));
         // libpng drops an ancillary chunk with a bad CRC and goes on.
         const bool critical = (type[0] & 0x20) == 0;
         if (critical && crc != stored)

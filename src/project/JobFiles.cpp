@@ -85,8 +85,7 @@ std::optional<std::string> OutputOverInput(std::span<const TJobFile> outputs,
             if (output.Folder ? Inside(input.Path, *written) : Identity(input.Path) == written)
                 return "refusing to " + std::string(output.Folder ? "replace " : "write ") +
                        output.Role + " " + Quoted(output.Path) + ": it " +
-                       (output.Folder ? "holds " : "is ") + input.Role + ", " +
-                       Quoted(input.Path);
+                       (output.Folder ? "holds " : "is ") + input.Role + ", " + Quoted(input.Path);
         }
     }
     return std::nullopt;

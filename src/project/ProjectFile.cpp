@@ -86,8 +86,8 @@ TProjectResult ReadProject(model::TShowState& state, const std::string& fileName
     std::vector<uint8_t> data(size);
     size_t have = 0;
     while (have < data.size()) {
-        const qint64 got = file.read(reinterpret_cast<char*>(data.data() + have),
-                                     qint64(data.size() - have));
+        const qint64 got =
+            file.read(reinterpret_cast<char*>(data.data() + have), qint64(data.size() - have));
         if (got < 0)
             return FileFailure("read", fileName, file.errorString());
         if (got == 0)

@@ -81,7 +81,8 @@ std::string IconSource(const TAutoRunSettings& settings) {
 TPublishFiles AutoRunFiles(const std::string& folder, const TAutoRunSettings& settings) {
     TPublishFiles files;
     if (settings.Variant == TAutoRunVariant::Executable) {
-        files = ExecutableFiles(Child(folder, AutoRunExeName), project::LibexecFile(PlayerStubName));
+        files =
+            ExecutableFiles(Child(folder, AutoRunExeName), project::LibexecFile(PlayerStubName));
     } else {
         files = HtmlFiles(Child(folder, AutoRunPageName), HtmlSettings(settings));
         files.Written.push_back({Child(folder, AutoRunExeName), "the launcher's copy"});
@@ -129,7 +130,8 @@ TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSetting
     files.Written.emplace_back(AutoRunInfName);
 
     if (const std::string icon = IconSource(settings);
-        !icon.empty() && CopyOver(icon, Child(folder, AutoRunIconName), MaxIconSize, DocumentMode, files.Warnings))
+        !icon.empty() &&
+        CopyOver(icon, Child(folder, AutoRunIconName), MaxIconSize, DocumentMode, files.Warnings))
         files.Written.emplace_back(AutoRunIconName);
 
     if (settings.Variant == TAutoRunVariant::Html &&

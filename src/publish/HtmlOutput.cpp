@@ -153,8 +153,8 @@ TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& se
     files.Written.push_back({htmlFileName, "the page"});
     files.Written.push_back({MoviePathForPage(htmlFileName, settings.SWFFileName), "the movie"});
     if (settings.WebPlayer)
-        files.Written.push_back({WebPlayerTarget(htmlFileName).string(), "the web player folder",
-                                 true});
+        files.Written.push_back(
+            {WebPlayerTarget(htmlFileName).string(), "the web player folder", true});
     return files;
 }
 

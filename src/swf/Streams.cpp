@@ -111,8 +111,7 @@ TInputFile::TInputFile(const std::string& fileName) {
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(FileFd);
-        throw ESWFError("\"" + fileName + "\" is " + FileKind(st.st_mode) +
-                        ", not a regular file");
+        throw ESWFError("\"" + fileName + "\" is " + FileKind(st.st_mode) + ", not a regular file");
     }
     FileSize = static_cast<uint64_t>(st.st_size);
 }

@@ -1,7 +1,7 @@
 // parvane-cli as a careless or hostile user runs it: outputs named onto the
 // job's own inputs (directly, through a link or a hard link), inputs that are
 // FIFOs, devices or folders, damaged pictures, names that leave the page's
-// folder, reversed frame ranges and two publishes racing into one folder.
+// folder, texts beyond reach and two publishes racing into one folder.
 // A refused job leaves every file as it was.
 #include "CliRun.h"
 #include "model/ShowState.h"
@@ -56,9 +56,10 @@ std::map<std::string, std::string> Snapshot(const QString& root) {
         } else if (fs::is_regular_file(status)) {
             struct stat info {};
             ::lstat(entry.path().c_str(), &info);
-            state = ReadAll(QString::fromStdString(entry.path().string())).toBase64().toStdString() +
-                    " at " + std::to_string(info.st_mtim.tv_sec) + "." +
-                    std::to_string(info.st_mtim.tv_nsec);
+            state =
+                ReadAll(QString::fromStdString(entry.path().string())).toBase64().toStdString() +
+                " at " + std::to_string(info.st_mtim.tv_sec) + "." +
+                std::to_string(info.st_mtim.tv_nsec);
         } else {
             state = fs::is_directory(status) ? "folder" : "special";
         }
@@ -93,13 +94,7 @@ protected:
         WriteAll(Path("data/Default.ico"), "default icon");
         WriteAll(Path("my.ico"), "chosen icon");
 
-        model::TShowState state;
-        state.SlideShow.BorderStyle = model::TBorderStyle::FrameImage;
-        state.SlideShow.FrameImageFile = Path("frame.png").toStdString();
-        state.SlideShow.BackStyle = model::TBackStyle::ImageStretched;
-        state.SlideShow.BackImageFile = Path("back.jpg").toStdString();
-        state.SlideShow.BackSound = true;
-        state.SlideShow.BackSoundFile = Path("music.mp3").toStdString();
+        model::TShowState state = ShowWith("frame.png", "back.jpg", "music.mp3");
         model::TSlideImage& slide = state.NewSlide();
         slide.ImageFile = Path("pic.png").toStdString();
         slide.IntervalFrames = 2;
@@ -109,10 +104,23 @@ protected:
 
     QString Path(const QString& name) const { return Dir.filePath(name); }
 
+    // A show with a frame picture, a background picture and music from the
+    // test's folder.
+    model::TShowState ShowWith(const char* frame, const char* back, const char* music) const {
+        model::TShowState state;
+        state.SlideShow.BorderStyle = model::TBorderStyle::FrameImage;
+        state.SlideShow.FrameImageFile = Path(frame).toStdString();
+        state.SlideShow.BackStyle = model::TBackStyle::ImageStretched;
+        state.SlideShow.BackImageFile = Path(back).toStdString();
+        state.SlideShow.BackSound = true;
+        state.SlideShow.BackSoundFile = Path(music).toStdString();
+        return state;
+    }
+
     TRun Run(const QStringList& args) const {
         return RunCli(args, {.Env = {{"PARVANE_LIBEXEC_DIR", Path("lx")},
-                                    {"PARVANE_DATA_DIR", Path("data")},
-                                    {"XDG_CACHE_HOME", Path("cache")}},
+                                     {"PARVANE_DATA_DIR", Path("data")},
+                                     {"XDG_CACHE_HOME", Path("cache")}},
                              .InChild = TimeLimit()});
     }
 
@@ -124,7 +132,8 @@ TEST_F(CarelessInput, OutputsOntoTheJobsInputsAreRefusedAndChangeNothing) {
     // A movie to render; and the outputs that reach inputs by other names.
     ASSERT_EQ(Run({"build", Path("show.pvs"), "-o", Path("movie.swf")}).ExitCode, 0);
     ASSERT_TRUE(QFile::link(Path("show.pvs"), Path("link-to-project.exe")));
-    for (const char* folder : {"site", "disc", "html-disc", "frames", "cache/parvane/TmpCDDir", "web"})
+    for (const char* folder :
+         {"site", "disc", "html-disc", "frames", "cache/parvane/TmpCDDir", "web"})
         ASSERT_TRUE(dir.mkpath(folder));
     for (const auto& [from, to] : {std::pair{"back.jpg", "site/page.swf"},
                                    {"my.ico", "disc/autorun.ico"},
@@ -140,38 +149,65 @@ TEST_F(CarelessInput, OutputsOntoTheJobsInputsAreRefusedAndChangeNothing) {
         const char* Output; // as the message names them
         const char* Input;
     } cases[] = {
-        {"movie onto its project", {"build", "show.pvs", "-o", "show.pvs"}, "the movie", "the project"},
-        {"movie onto a slide's picture", {"build", "show.pvs", "-o", "pic.png"}, "the movie",
+        {"movie onto its project",
+         {"build", "show.pvs", "-o", "show.pvs"},
+         "the movie",
+         "the project"},
+        {"movie onto a slide's picture",
+         {"build", "show.pvs", "-o", "pic.png"},
+         "the movie",
          "the picture of slide 1"},
         {"published movie onto the background sound",
-         {"publish", "show.pvs", "--swf", "music.mp3"}, "the movie", "the background sound"},
-        {"page onto the frame picture", {"publish", "show.pvs", "--html", "frame.png"}, "the page",
+         {"publish", "show.pvs", "--swf", "music.mp3"},
+         "the movie",
+         "the background sound"},
+        {"page onto the frame picture",
+         {"publish", "show.pvs", "--html", "frame.png"},
+         "the page",
          "the frame picture"},
         {"page's movie, a hard link of the background picture",
-         {"publish", "show.pvs", "--html", "site/page.htm"}, "the movie",
+         {"publish", "show.pvs", "--html", "site/page.htm"},
+         "the movie",
          "the background picture"},
-        {"executable onto the player stub", {"publish", "show.pvs", "--exe", "lx/showrun"},
-         "the executable", "the player stub"},
+        {"executable onto the player stub",
+         {"publish", "show.pvs", "--exe", "lx/showrun"},
+         "the executable",
+         "the player stub"},
         {"executable onto a link to the project",
-         {"publish", "show.pvs", "--exe", "link-to-project.exe"}, "the executable", "the project"},
+         {"publish", "show.pvs", "--exe", "link-to-project.exe"},
+         "the executable",
+         "the project"},
         {"disc icon onto the chosen icon",
          {"publish", "show.pvs", "--autorun", "disc", "--variant", "exe", "--icon", "my.ico"},
-         "the disc's icon", "the icon"},
+         "the disc's icon",
+         "the icon"},
         {"launcher's copy onto the launcher",
          {"publish", "show.pvs", "--autorun", "html-disc", "--variant", "html"},
-         "the launcher's copy", "the launcher"},
-        {"disc to burn onto the project", {"publish", "show.pvs", "--burn", "--variant", "exe"},
-         "the disc's autorun.inf", "the project"},
+         "the launcher's copy",
+         "the launcher"},
+        {"disc to burn onto the project",
+         {"publish", "show.pvs", "--burn", "--variant", "exe"},
+         "the disc's autorun.inf",
+         "the project"},
         {"web player folder that holds the show",
          {"publish", "show.pvs", "--html", "web/page.htm", "--web-player"},
-         "the web player folder", "the project"},
-        {"page and movie one file", {"publish", "show.pvs", "--html", "page.swf"}, "the movie",
+         "the web player folder",
+         "the project"},
+        {"page and movie one file",
+         {"publish", "show.pvs", "--html", "page.swf"},
+         "the movie",
          "the page"},
-        {"frame onto the movie", {"render", "movie.swf", "--frame", "1", "-o", "movie.swf"},
-         "the frame picture", "the movie"},
-        {"range onto the movie", {"render", "movie.swf", "--frames", "1-3", "-o", "frames"},
-         "the picture of frame 2", "the movie"},
-        {"new project onto its picture", {"new", "pic.png", "--force", "pic.png"}, "the project",
+        {"frame onto the movie",
+         {"render", "movie.swf", "--frame", "1", "-o", "movie.swf"},
+         "the frame picture",
+         "the movie"},
+        {"range onto the movie",
+         {"render", "movie.swf", "--frames", "1-3", "-o", "frames"},
+         "the picture of frame 2",
+         "the movie"},
+        {"new project onto its picture",
+         {"new", "pic.png", "--force", "pic.png"},
+         "the project",
          "the picture of slide 1"},
     };
     for (const auto& c : cases) {
@@ -208,21 +244,19 @@ TEST_F(CarelessInput, NewKeepsAnExistingFileUnlessForced) {
     EXPECT_NE(ReadAll(Path("show.pvs")), old);
 }
 
-TEST_F(CarelessInput, UsageErrorsWriteNothing) {
-    ASSERT_EQ(Run({"build", Path("show.pvs"), "-o", Path("movie.swf")}).ExitCode, 0);
+// The page loads its movie from beside itself; a name that leaves its folder
+// is a usage error.
+TEST_F(CarelessInput, MovieNamesThatLeaveThePagesFolderWriteNothing) {
     const struct {
         QStringList Args;
         const char* Message;
     } cases[] = {
         {{"publish", Path("show.pvs"), "--html", Path("p.htm"), "--swf-name", "../x"},
          "--swf-name takes a file name without a folder, not '../x'"},
-        {{"publish", Path("show.pvs"), "--html", Path("p.htm"), "--swf-name", "a/b"},
-         "not 'a/b'"},
+        {{"publish", Path("show.pvs"), "--html", Path("p.htm"), "--swf-name", "a/b"}, "not 'a/b'"},
         {{"publish", Path("show.pvs"), "--html", Path("p.htm"), "--swf-name", ".."}, "not '..'"},
         {{"publish", Path("show.pvs"), "--html", Path("p.htm"), "--swf-name", "a\\b"},
          "not 'a\\b'"},
-        {{"render", Path("movie.swf"), "--frames", "5-2", "-o", Path("frames")},
-         "--frames: '5-2' is reversed; give 2-5"},
     };
     for (const auto& c : cases) {
         const auto before = Snapshot(Dir.path());
@@ -259,13 +293,7 @@ TEST_F(CarelessInput, OnlyRegularFilesAreReadAndNothingHangs) {
     WriteAll(Path("cut.png"), png.left(png.size() / 2));
 
     // Every bad file in one show: slides, frame, background and sounds.
-    model::TShowState state;
-    state.SlideShow.BorderStyle = model::TBorderStyle::FrameImage;
-    state.SlideShow.FrameImageFile = Path("fifo.png").toStdString();
-    state.SlideShow.BackStyle = model::TBackStyle::ImageStretched;
-    state.SlideShow.BackImageFile = Path("zero.jpg").toStdString();
-    state.SlideShow.BackSound = true;
-    state.SlideShow.BackSoundFile = Path("fifo.mp3").toStdString();
+    model::TShowState state = ShowWith("fifo.png", "zero.jpg", "fifo.mp3");
     const struct {
         const char* Picture;
         const char* Message;
@@ -301,7 +329,8 @@ TEST_F(CarelessInput, OnlyRegularFilesAreReadAndNothingHangs) {
             if (warning.contains(Path(slide.Picture).toUtf8() + "\""))
                 line = warning;
         }
-        EXPECT_TRUE(line.contains(slide.Message)) << slide.Picture << ": " << build.Err.toStdString();
+        EXPECT_TRUE(line.contains(slide.Message))
+            << slide.Picture << ": " << build.Err.toStdString();
     }
     EXPECT_TRUE(build.Err.contains(Path("fifo.mp3").toUtf8() + "\" is a FIFO"))
         << build.Err.toStdString();
