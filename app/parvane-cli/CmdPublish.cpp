@@ -171,11 +171,10 @@ publish::TAutoRunSettings AutoRunSettings(const TArguments& args,
 }
 
 // Burning starts the disc writer on the staging folder and waits for it.
-void WriteAutoRun(std::string_view output, const std::string& target,
+void WriteAutoRun(std::string_view output, const std::string& folder,
                   const publish::TAutoRunSettings& settings, const model::TSlideShow& show,
                   std::span<const uint8_t> movie) {
     const bool burn = output == BurnOption;
-    const std::string& folder = target;
     if (burn)
         publish::PrepareBurnFolder();
     else
