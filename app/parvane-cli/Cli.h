@@ -83,7 +83,7 @@ int RunRelativize(const TArguments& args);
 int RunPublish(const TArguments& args);
 int RunRender(const TArguments& args);
 
-inline constexpr size_t NewOptionCount = 1;
+inline constexpr size_t NewOptionCount = 2;
 extern const std::array<TOption, NewOptionCount> NewOptions;
 inline constexpr size_t BuildOptionCount = 3;
 extern const std::array<TOption, BuildOptionCount> BuildOptions;

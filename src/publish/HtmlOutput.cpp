@@ -145,6 +145,15 @@ struct TWebPlayerFiles {
     fs::path OfflineFolder;
 };
 
+// The page's folder: "." for a page named without one.
+fs::path PageFolder(const std::string& pageFolder) {
+    return pageFolder.empty() ? fs::path(".") : fs::path(pageFolder);
+}
+
+fs::path WebPlayerTarget(const std::string& htmlFileName) {
+    return PageFolder(fs::path(htmlFileName).parent_path().string()) / WebPlayerFolderName;
+}
+
 } // namespace
 
 TStagedFolder::TStagedFolder(const fs::path& target) : Target(target) {
@@ -174,18 +183,26 @@ TStagedFolder::~TStagedFolder() {
 
 void TStagedFolder::Commit() {
     assert(!Temp.empty() && "committed once");
-    std::error_code error;
-    const bool exists = fs::symlink_status(Target, error).type() != fs::file_type::not_found;
-    // An older folder trades places with the new one in one step; the old one
-    // then sits in the temporary folder, which goes as usual.
-    const int result =
-        exists ? ::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE)
-               : ::rename(Temp.c_str(), Target.c_str());
-    if (result != 0)
-        Fail("Cannot put \"" + Target.string() + "\" in place",
-             std::error_code(errno, std::generic_category()));
-    if (!exists)
-        Temp.clear();
+    // Another publish into the same folder may put its copy there at any
+    // moment: a rename that finds a folder in place becomes an exchange, and
+    // an exchange whose partner went meanwhile a rename again. After an
+    // exchange the older folder sits in the temporary folder, which goes as
+    // usual.
+    constexpr int Attempts = 3;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (::rename(Temp.c_str(), Target.c_str()) == 0) {
+            Temp.clear();
+            return;
+        }
+        if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
+            break;
+        if (::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE) == 0)
+            return;
+        if (errno != ENOENT)
+            break;
+    }
+    Fail("Cannot put \"" + Target.string() + "\" in place",
+         std::error_code(errno, std::generic_category()));
 }
 
 void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie) {
@@ -194,8 +211,31 @@ void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie)
     stream.Commit();
 }
 
+TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& settings) {
+    TPublishFiles files;
+    files.Written.push_back({htmlFileName, "the page"});
+    files.Written.push_back({MoviePathForPage(htmlFileName, settings.SWFFileName), "the movie"});
+    if (settings.WebPlayer) {
+        files.Written.push_back(
+            {WebPlayerTarget(htmlFileName).string(), "the web player folder", true});
+        // The offline folder's copies of the player's data and of the movie
+        // are replaced whole too.
+        const fs::path offline =
+            PageFolder(fs::path(htmlFileName).parent_path().string()) / OfflineFolderName;
+        const std::string movieName =
+            fs::path(MoviePathForPage(htmlFileName, settings.SWFFileName)).filename().string();
+        files.Written.push_back(
+            {(offline / WebPlayerFolderName).string(), "the web player's offline data", true});
+        files.Written.push_back({(offline / movieName).string(), "the movie's offline data", true});
+    }
+    return files;
+}
+
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
                                  const model::TSlideShow& show, std::span<const uint8_t> movie) {
+    if (!IsMovieBaseName(settings.SWFFileName))
+        throw swf::ESWFError("The movie's name \"" + settings.SWFFileName +
+                             "\" is not a file name: the movie must sit beside the page");
     THtmlOutputFiles files;
     files.Page = htmlFileName;
     files.Movie = MoviePathForPage(htmlFileName, settings.SWFFileName);

@@ -68,6 +68,11 @@ std::string MovieBaseName(std::string_view htmlFileName, std::string_view swfFil
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
+bool IsMovieBaseName(std::string_view swfFileNameSetting) {
+    return swfFileNameSetting.find_first_of("/\\") == std::string_view::npos &&
+           swfFileNameSetting != "." && swfFileNameSetting != "..";
+}
+
 std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swfFileNameSetting) {
     std::string path(htmlFileName.substr(0, NameStart(htmlFileName)));
     path += MovieBaseName(htmlFileName, swfFileNameSetting);

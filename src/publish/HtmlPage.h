@@ -30,6 +30,10 @@ std::string HtmlColor(model::TColor color);
 // empty, otherwise the page's file name without its extension.
 std::string MovieBaseName(std::string_view htmlFileName, std::string_view swfFileNameSetting);
 
+// Whether a SWF file name setting keeps the movie beside its page: empty, or
+// a name with no folder separator that is not "." or "..".
+bool IsMovieBaseName(std::string_view swfFileNameSetting);
+
 // The movie file that sits beside the page: the page's folder, the base name
 // and ".swf".
 std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swfFileNameSetting);
