@@ -238,7 +238,8 @@ QImage TextPng(const std::string& text, const model::TFontValue& font) {
                                       (font.Style & model::FontStyleItalic) != 0};
     const flash::TTextPicture picture = flash::TFontService::Shared().DrawARGB(
         request, flash::TFontService::PixelHeightForPoints(font.Size),
-        flash::Utf8ToCodePoints(text), swf::ColorToSWFRGBA(font.Color, Opaque));
+        flash::Utf8ToCodePoints(text), swf::ColorToSWFRGBA(font.Color, Opaque),
+        flash::TTextAdvances::MovieTwips);
     if (picture.Width <= 0 || picture.Height <= 0)
         return {};
     // A copy: the picture's bytes go with it.

@@ -79,9 +79,10 @@ TThumbnailPicture LoadScaledPicture(const std::string& resolvedPath, const TWant
                                     std::optional<model::TColor> bitmapKey = std::nullopt);
 
 // The text drawn anti-aliased in the font and its colour on a transparent
-// ground (ARGB32, straight alpha), the size of its extent; a null image for
-// an empty text. Throws swf::ESWFError for a font the font service cannot
-// draw.
+// ground (ARGB32, straight alpha), its glyphs where the movie's static text
+// puts them: as high as the text's extent and as wide, or wider where the
+// movie's pen ends beyond it. A null image for an empty text. Throws
+// swf::ESWFError for a font the font service cannot draw.
 QImage TextPng(const std::string& text, const model::TFontValue& font);
 
 // The stage of the selected slide at rest (selected -1: none; only the

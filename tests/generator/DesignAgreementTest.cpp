@@ -183,30 +183,42 @@ const TShowCase ShowCases[] = {
      }},
 };
 
-// The texts' anti-aliased edges, one pixel wider each way: pixels their
-// pictures cover only partly.
-QImage TextEdges(const model::TShowState& state, int selected) {
+// The pixels a comparison leaves out (opaque in the mask): the texts'
+// anti-aliased edges, pixels their pictures cover only partly, one pixel
+// wider each way; with textsOnly also all that lies outside the texts.
+QImage LeftOut(const model::TShowState& state, int selected, bool textsOnly) {
     const model::TSlideShow& show = state.SlideShow;
     QImage mask(show.MovieWidth, show.MovieHeight, QImage::Format_ARGB32);
-    mask.fill(Qt::transparent);
+    mask.fill(textsOnly ? Qt::black : Qt::transparent);
     const model::TSlideImage& slide = *state.Slides[size_t(selected)];
+    struct TText {
+        QImage Png;
+        QPoint At;
+    };
+    std::vector<TText> texts;
     auto add = [&](const std::string& text, const model::TFontValue& font, TTextAlign align,
                    TTextLayout layout, int32_t margin) {
-        const QImage png = TextPng(text, font);
+        QImage png = TextPng(text, font);
         if (png.isNull())
             return;
         const swf::TWinRect rect = TextRect(show, align, layout, margin, text, font);
-        QPainter painter(&mask);
-        for (int y = 0; y < png.height(); ++y)
-            for (int x = 0; x < png.width(); ++x) {
-                const int alpha = qAlpha(png.pixel(x, y));
-                if (alpha != 0 && alpha != 255)
-                    painter.fillRect(rect.Left + x - 1, rect.Top + y - 1, 3, 3, Qt::black);
-            }
+        texts.push_back({std::move(png), QPoint(rect.Left, rect.Top)});
     };
     add(slide.TitleText, slide.TitleFont, slide.TitleAlign, slide.TitleLayout,
         slide.TitleTextMargin);
     add(slide.FootText, slide.FootFont, slide.FootAlign, slide.FootLayout, slide.FootTextMargin);
+    QPainter painter(&mask);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (textsOnly)
+        for (const TText& text : texts)
+            painter.fillRect(QRect(text.At, text.Png.size()), Qt::transparent);
+    for (const TText& text : texts)
+        for (int y = 0; y < text.Png.height(); ++y)
+            for (int x = 0; x < text.Png.width(); ++x) {
+                const int alpha = qAlpha(text.Png.pixel(x, y));
+                if (alpha != 0 && alpha != 255)
+                    painter.fillRect(text.At.x() + x - 1, text.At.y() + y - 1, 3, 3, Qt::black);
+            }
     return mask;
 }
 
@@ -256,12 +268,19 @@ TEST_P(DesignAgreement, DesignViewShowsTheMovieAtRest) {
     const QImage view = DesignView(state, Selected);
     ASSERT_FALSE(movie.isNull());
     ASSERT_EQ(view.size(), movie.size());
-    const difftest::TMeanDifference mean =
-        difftest::MeanDifference(view, movie, TextEdges(state, Selected));
-    RecordProperty("MeanDifference", std::to_string(mean.Largest()));
-    EXPECT_LE(mean.Largest(), MaxMeanDifference)
-        << "red " << mean.Red << ", green " << mean.Green << ", blue " << mean.Blue;
-    if (mean.Largest() > MaxMeanDifference) {
+    // Over the whole stage, and over the texts alone, where a text laid out
+    // a little differently would hide in the whole.
+    const difftest::TMeanDifference stage =
+        difftest::MeanDifference(view, movie, LeftOut(state, Selected, false));
+    const difftest::TMeanDifference texts =
+        difftest::MeanDifference(view, movie, LeftOut(state, Selected, true));
+    RecordProperty("MeanDifference", std::to_string(stage.Largest()));
+    RecordProperty("TextMeanDifference", std::to_string(texts.Largest()));
+    EXPECT_LE(stage.Largest(), MaxMeanDifference)
+        << "red " << stage.Red << ", green " << stage.Green << ", blue " << stage.Blue;
+    EXPECT_LE(texts.Largest(), MaxMeanDifference)
+        << "texts: red " << texts.Red << ", green " << texts.Green << ", blue " << texts.Blue;
+    if (stage.Largest() > MaxMeanDifference || texts.Largest() > MaxMeanDifference) {
         const std::string base = ::testing::TempDir() + "design-" + c.Name;
         view.save(QString::fromStdString(base + "-view.png"));
         movie.save(QString::fromStdString(base + "-movie.png"));
@@ -284,7 +303,7 @@ TEST_F(DesignAgreement, APictureOnePixelOffIsCaught) {
     ++state.SlideShow.LeftMargin;
     --state.SlideShow.RightMargin;
     const QImage shifted = DesignView(state, Selected);
-    EXPECT_GT(difftest::MeanDifference(shifted, movie, TextEdges(state, Selected)).Largest(),
+    EXPECT_GT(difftest::MeanDifference(shifted, movie, LeftOut(state, Selected, false)).Largest(),
               MaxMeanDifference);
 }
 
