@@ -11,7 +11,10 @@ inline constexpr const char* DataDirVariable = "PARVANE_DATA_DIR";
 inline constexpr const char* LibexecDirVariable = "PARVANE_LIBEXEC_DIR";
 
 // Names inside the data folder.
-inline constexpr std::string_view TipsFileName = "Tips.rtf";
+// The What's New text, rich text as Qt shows it.
+inline constexpr std::string_view TipsFileName = "Tips.html";
+// The guide that "Help Document..." opens.
+inline constexpr std::string_view HelpFileName = "help/index.html";
 inline constexpr std::string_view FrameImagesFolderName = "FrameImages";
 inline constexpr std::string_view BackImagesFolderName = "BackImages";
 inline constexpr std::string_view DefaultIconFileName = "Default.ico";

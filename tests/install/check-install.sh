@@ -23,6 +23,7 @@ need_executable() {
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 need_executable bin/parvane-cli
+need_executable bin/parvane
 for helper in $helpers; do
     need_executable "libexec/parvane/$helper"
 done

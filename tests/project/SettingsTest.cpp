@@ -147,7 +147,7 @@ TEST(ProgramFolders, InstalledFoldersFollowTheExecutableOrTheEnvironment) {
         TScopedEnv data(DataDirVariable, dir.path() + "/data/");
         TScopedEnv libexec(LibexecDirVariable, dir.path() + "/helpers");
         EXPECT_EQ(DataFolder(), In(dir, "data"));
-        EXPECT_EQ(DataFile(TipsFileName), In(dir, "data/Tips.rtf"));
+        EXPECT_EQ(DataFile(TipsFileName), In(dir, "data/Tips.html"));
         EXPECT_EQ(LibexecFile("showrun"), In(dir, "helpers/showrun"));
     }
     {

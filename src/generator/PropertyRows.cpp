@@ -1,0 +1,423 @@
+#include "generator/PropertyRows.h"
+
+#include "generator/TransitionEffects.h"
+#include "model/Enumerations.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <filesystem>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace generator {
+namespace {
+
+using model::TSlideImage;
+using model::TSlideShow;
+
+constexpr std::array<std::string_view, 2> BooleanNames{"False", "True"};
+constexpr std::array<std::string_view, 4> LinkTargetNames{"_blank", "_parent", "_self", "_top"};
+
+constexpr std::array<TNamedColor, 20> ColorTable{{
+    {0x000000, "Black"},  {0x000080, "Maroon"},      {0x008000, "Green"},
+    {0x008080, "Olive"},  {0x800000, "Navy"},        {0x800080, "Purple"},
+    {0x808000, "Teal"},   {0x808080, "Gray"},        {0xC0C0C0, "Silver"},
+    {0x0000FF, "Red"},    {0x00FF00, "Lime"},        {0x00FFFF, "Yellow"},
+    {0xFF0000, "Blue"},   {0xFF00FF, "Fuchsia"},     {0xFFFF00, "Aqua"},
+    {0xFFFFFF, "White"},  {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"},
+    {0xF0FBFF, "Cream"},  {0xA4A0A0, "Medium Gray"},
+}};
+
+// Field access, one template per kind of value, from the member they touch.
+template <class R, auto M> TRowValue GetNumber(const R& record) {
+    return static_cast<int64_t>(record.*M);
+}
+template <class R, auto M> void SetNumber(R& record, const TRowValue& value) {
+    using TField = std::remove_cvref_t<decltype(record.*M)>;
+    record.*M = static_cast<TField>(std::get<int64_t>(value));
+}
+template <class R, auto M> TRowValue GetString(const R& record) {
+    return record.*M;
+}
+template <class R, auto M> void SetString(R& record, const TRowValue& value) {
+    record.*M = std::get<std::string>(value);
+}
+template <class R, auto M> TRowValue GetFont(const R& record) {
+    return record.*M;
+}
+template <class R, auto M> void SetFont(R& record, const TRowValue& value) {
+    record.*M = std::get<model::TFontValue>(value);
+}
+template <class R, auto M> TRowValue GetFontColor(const R& record) {
+    return static_cast<int64_t>((record.*M).Color);
+}
+template <class R, auto M> void SetFontColor(R& record, const TRowValue& value) {
+    (record.*M).Color = static_cast<model::TColor>(std::get<int64_t>(value));
+}
+
+// One maker per kind of row.
+template <class R, auto M>
+TPropertyRow<R> NumberRow(std::string_view key, std::optional<int32_t> min,
+                          std::optional<int32_t> max, uint32_t followUps,
+                          TRowGroup group = TRowGroup::None) {
+    return {key,   TRowKind::Number, TValueKind::Integer, TRowEditor::None, group, followUps, {},
+            min,   max,              &GetNumber<R, M>,    &SetNumber<R, M>};
+}
+template <class R, auto M>
+TPropertyRow<R> TextRow(std::string_view key, uint32_t followUps,
+                        TRowGroup group = TRowGroup::None) {
+    return {key, TRowKind::Text,      TValueKind::Text,   TRowEditor::None, group, followUps,
+            {},  {},                  {},                 &GetString<R, M>, &SetString<R, M>};
+}
+template <class R, auto M>
+TPropertyRow<R> EnumRow(std::string_view key, uint32_t followUps,
+                        TRowGroup group = TRowGroup::None) {
+    using TField = std::remove_cvref_t<decltype(std::declval<R>().*M)>;
+    return {key, TRowKind::Choice, TValueKind::Enumeration, TRowEditor::None, group, followUps,
+            model::TEnumNames<TField>::Names, {}, {}, &GetNumber<R, M>, &SetNumber<R, M>};
+}
+template <class R, auto M>
+TPropertyRow<R> BooleanRow(std::string_view key, uint32_t followUps,
+                           TRowGroup group = TRowGroup::None) {
+    return {key,          TRowKind::Choice, TValueKind::Boolean, TRowEditor::None, group,
+            followUps,    BooleanNames,     {},                  {},               &GetNumber<R, M>,
+            &SetNumber<R, M>};
+}
+template <class R, auto M>
+TPropertyRow<R> FileRow(std::string_view key, TRowEditor editor, uint32_t followUps,
+                        TRowGroup group = TRowGroup::None) {
+    return {key, TRowKind::Dialog, TValueKind::Path, editor, group, followUps, {}, {}, {},
+            &GetString<R, M>, &SetString<R, M>};
+}
+template <class R, auto M>
+TPropertyRow<R> ColorRow(std::string_view key, uint32_t followUps,
+                         TRowGroup group = TRowGroup::None) {
+    return {key, TRowKind::Dialog, TValueKind::Color, TRowEditor::Color, group, followUps, {}, {},
+            {},  &GetNumber<R, M>, &SetNumber<R, M>};
+}
+template <class R, auto M>
+TPropertyRow<R> FontRow(std::string_view key, uint32_t followUps) {
+    return {key, TRowKind::Dialog, TValueKind::Font, TRowEditor::Font, TRowGroup::None, followUps,
+            {},  {},               {},               &GetFont<R, M>,   &SetFont<R, M>};
+}
+template <class R, auto M>
+TPropertyRow<R> FontColorRow(std::string_view key, uint32_t followUps) {
+    return {key, TRowKind::Dialog,      TValueKind::Color,    TRowEditor::Color, TRowGroup::None,
+            followUps, {}, {}, {}, &GetFontColor<R, M>, &SetFontColor<R, M>};
+}
+
+constexpr uint32_t Picture = ListThumbnail | SlideNavPictures | DesignView;
+constexpr uint32_t Navigator = NavigatorPass | DesignView;
+
+const std::vector<TSlideRow>& SlideTable() {
+    using S = TSlideImage;
+    static const std::vector<TSlideRow> rows{
+        EnumRow<S, &S::ImageStyle>("ImageStyle", Picture, TRowGroup::Image),
+        FileRow<S, &S::ImageFile>("ImageFile", TRowEditor::PictureFile,
+                                  ListThumbnail | SlideNavPictures | SelectionRefresh | DesignView),
+        NumberRow<S, &S::IntervalFrames>("IntervalFrames", 1, {}, NoFollowUp),
+        {"TransitionEffect", TRowKind::Dialog, TValueKind::Effect, TRowEditor::Transition,
+         TRowGroup::None, NoFollowUp, {}, {}, {}, &GetNumber<S, &S::TransitionEffect>,
+         &SetNumber<S, &S::TransitionEffect>},
+        NumberRow<S, &S::TransitionFrames>("TransitionFrames", 1, {}, NoFollowUp),
+        TextRow<S, &S::TitleText>("TitleText", DesignView, TRowGroup::Title),
+        FontRow<S, &S::TitleFont>("TitleFont", DesignView),
+        FontColorRow<S, &S::TitleFont>("TitleFontColor", DesignView),
+        EnumRow<S, &S::TitleAlign>("TitleAlign", DesignView),
+        EnumRow<S, &S::TitleLayout>("TitleLayout", DesignView),
+        NumberRow<S, &S::TitleTextMargin>("TitleTextMargin", {}, {}, DesignView),
+        NumberRow<S, &S::TitleAlpha>("TitleAlpha (%)", 0, 100, DesignView),
+        TextRow<S, &S::FootText>("FootText", DesignView, TRowGroup::FootText),
+        FontRow<S, &S::FootFont>("FootFont", DesignView),
+        FontColorRow<S, &S::FootFont>("FootFontColor", DesignView),
+        EnumRow<S, &S::FootAlign>("FootAlign", DesignView),
+        EnumRow<S, &S::FootLayout>("FootLayout", DesignView),
+        NumberRow<S, &S::FootTextMargin>("FootTextMargin", {}, {}, DesignView),
+        NumberRow<S, &S::FootAlpha>("FootAlpha (%)", 0, 100, DesignView),
+        BooleanRow<S, &S::Sound>("Sound", NoFollowUp, TRowGroup::Sound),
+        FileRow<S, &S::SoundFile>("SoundFile", TRowEditor::SoundFile, NoFollowUp),
+        TextRow<S, &S::LinkURL>("LinkURL", NoFollowUp, TRowGroup::Link),
+        {"LinkTarget", TRowKind::Choice, TValueKind::Text, TRowEditor::None, TRowGroup::None,
+         NoFollowUp, LinkTargetNames, {}, {}, &GetString<S, &S::LinkTarget>,
+         &SetString<S, &S::LinkTarget>},
+    };
+    return rows;
+}
+
+const std::vector<TShowRow>& ShowTable() {
+    using W = TSlideShow;
+    static const std::vector<TShowRow> rows{
+        NumberRow<W, &W::MovieWidth>("MovieWidth", 1, {}, StageResized | DesignView,
+                                     TRowGroup::Movie),
+        NumberRow<W, &W::MovieHeight>("MovieHeight", 1, {}, StageResized | DesignView),
+        NumberRow<W, &W::FramePerSecond>("FramePerSecond", 1, 80, NoFollowUp),
+        BooleanRow<W, &W::AutoPlay>("AutoPlay", NoFollowUp),
+        BooleanRow<W, &W::Loop>("Loop", NoFollowUp),
+        EnumRow<W, &W::BorderStyle>("BorderStyle", DesignView, TRowGroup::Border),
+        ColorRow<W, &W::BorderColor>("BorderColor", DesignView),
+        FileRow<W, &W::FrameImageFile>("FrameImageFile", TRowEditor::FrameImageFile, DesignView),
+        ColorRow<W, &W::FrameBMPTransparentColor>("FrameBMPTransparentColor", DesignView),
+        NumberRow<W, &W::LeftMargin>("LeftMargin", {}, {}, DesignView),
+        NumberRow<W, &W::TopMargin>("TopMargin", {}, {}, DesignView),
+        NumberRow<W, &W::RightMargin>("RightMargin", {}, {}, DesignView),
+        NumberRow<W, &W::BottomMargin>("BottomMargin", {}, {}, DesignView),
+        EnumRow<W, &W::BackStyle>("BackStyle", DesignView, TRowGroup::Background),
+        ColorRow<W, &W::BackColor>("BackColor", DesignView),
+        FileRow<W, &W::BackImageFile>("BackImageFile", TRowEditor::PictureFile, DesignView),
+        BooleanRow<W, &W::BackSound>("BackSound", NoFollowUp, TRowGroup::Sound),
+        FileRow<W, &W::BackSoundFile>("BackSoundFile", TRowEditor::SoundFile, NoFollowUp),
+        BooleanRow<W, &W::BackSoundLoop>("BackSoundLoop", NoFollowUp),
+        EnumRow<W, &W::NavigatorStyle>("NavigatorStyle", Navigator, TRowGroup::Navigator),
+        EnumRow<W, &W::NavigatorButtons>("NavigatorButtons", DesignView),
+        EnumRow<W, &W::NavigatorAlign>("NavigatorAlign", DesignView),
+        NumberRow<W, &W::NavHorizSpace>("NavHorizSpace", 0, {}, DesignView),
+        NumberRow<W, &W::NavVertSpace>("NavVertSpace", 0, {}, DesignView),
+        NumberRow<W, &W::NavThumbnails>("NavThumbnails", 1, {}, DesignView),
+        NumberRow<W, &W::NavWidth>("NavWidth", 1, {}, Navigator),
+        NumberRow<W, &W::NavHeight>("NavHeight", 1, {}, Navigator),
+        NumberRow<W, &W::NavSpace>("NavSpace", {}, {}, DesignView),
+        NumberRow<W, &W::NavRound>("NavRound", 0, {}, Navigator),
+        FontRow<W, &W::NavFont>("NavFont", Navigator),
+        FontColorRow<W, &W::NavFont>("NavForeColor", Navigator),
+        ColorRow<W, &W::NavBorderColor>("NavBorderColor", Navigator),
+        NumberRow<W, &W::NavBorderWidth>("NavBorderWidth", 0, {}, Navigator),
+        ColorRow<W, &W::NavBackColor>("NavBackColor", Navigator),
+        NumberRow<W, &W::NavAlpha>("NavAlpha", 0, 100, Navigator),
+    };
+    return rows;
+}
+
+template <class TRow> const TRow* FindRow(std::span<const TRow> rows, std::string_view key) {
+    const auto it = std::find_if(rows.begin(), rows.end(),
+                                 [key](const TRow& row) { return row.Key == key; });
+    return it == rows.end() ? nullptr : &*it;
+}
+
+std::string Quoted(std::span<const std::string_view> names) {
+    std::string list;
+    for (std::string_view name : names) {
+        if (!list.empty())
+            list += ", ";
+        list += '"';
+        list += name;
+        list += '"';
+    }
+    return list;
+}
+
+std::optional<model::TColor> ParseColor(std::string_view text) {
+    for (const TNamedColor& named : ColorTable) {
+        if (named.Name == text)
+            return named.Color;
+    }
+    if (text.size() != 7 || text[0] != '#')
+        return std::nullopt;
+    uint32_t rgb = 0;
+    const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), rgb, 16);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    // #RRGGBB to the record's 0x00BBGGRR.
+    return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+}
+
+std::optional<model::TFontValue> ParseFont(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        parts.push_back(text.substr(start, comma - start));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    if (parts.size() < 2 || parts[0].empty())
+        return std::nullopt;
+    const std::optional<int64_t> size = ParseInteger(parts[1]);
+    if (!size || *size < 1 || *size > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    model::TFontValue font;
+    font.Name = std::string(parts[0]);
+    font.Size = int32_t(*size);
+    font.Style = 0;
+    font.Color = model::ColorBlack;
+    for (size_t i = 2; i < parts.size(); ++i) {
+        if (parts[i] == "bold")
+            font.Style |= model::FontStyleBold;
+        else if (parts[i] == "italic")
+            font.Style |= model::FontStyleItalic;
+        else if (parts[i] == "underline")
+            font.Style |= model::FontStyleUnderline;
+        else if (parts[i] == "strikeout")
+            font.Style |= model::FontStyleStrikeOut;
+        else if (const std::optional<model::TColor> color = ParseColor(parts[i]))
+            font.Color = *color;
+        else
+            return std::nullopt;
+    }
+    return font;
+}
+
+std::optional<int32_t> ParseEffect(std::string_view text) {
+    if (const std::optional<int64_t> id = ParseInteger(text)) {
+        for (const TTransEffect& effect : TransitionEffectTable) {
+            if (effect.Id == *id)
+                return effect.Id;
+        }
+        return std::nullopt;
+    }
+    for (const TTransEffect& effect : TransitionEffectTable) {
+        if (effect.Name == text || EffectText(effect.Id) == text)
+            return effect.Id;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::span<const TSlideRow> SlideRows() {
+    return SlideTable();
+}
+
+std::span<const TShowRow> ShowRows() {
+    return ShowTable();
+}
+
+const TSlideRow* FindSlideRow(std::string_view key) {
+    return FindRow(SlideRows(), key);
+}
+
+const TShowRow* FindShowRow(std::string_view key) {
+    return FindRow(ShowRows(), key);
+}
+
+std::span<const TNamedColor> NamedColors() {
+    return ColorTable;
+}
+
+std::string_view ColorName(model::TColor color) {
+    for (const TNamedColor& named : ColorTable) {
+        if (named.Color == color)
+            return named.Name;
+    }
+    return "Custom";
+}
+
+std::string CellText(TValueKind kind, std::span<const std::string_view> names,
+                     const TRowValue& value) {
+    switch (kind) {
+    case TValueKind::Integer:
+        return std::to_string(std::get<int64_t>(value));
+    case TValueKind::Boolean:
+        return std::string(model::BoolName(std::get<int64_t>(value) != 0));
+    case TValueKind::Enumeration:
+        return std::string(model::NameOfValue(names, int32_t(std::get<int64_t>(value))));
+    case TValueKind::Text:
+    case TValueKind::Path:
+        return std::get<std::string>(value);
+    case TValueKind::Font:
+        return std::get<model::TFontValue>(value).Name;
+    case TValueKind::Color:
+        return std::string(ColorName(model::TColor(std::get<int64_t>(value))));
+    case TValueKind::Effect:
+        return EffectText(int32_t(std::get<int64_t>(value)));
+    }
+    return {};
+}
+
+std::optional<int64_t> ParseInteger(std::string_view text) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    // from_chars takes a minus sign but no plus sign.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || first == last)
+        return std::nullopt;
+    return value;
+}
+
+int32_t ClampToRow(std::optional<int32_t> min, std::optional<int32_t> max, int64_t value) {
+    if (max && value > *max)
+        value = *max;
+    if (min && value < *min)
+        value = *min;
+    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+std::optional<int64_t> CommitNumberText(std::optional<int32_t> min, std::optional<int32_t> max,
+                                        std::string_view text) {
+    const std::optional<int64_t> value = ParseInteger(text);
+    if (!value)
+        return std::nullopt;
+    return ClampToRow(min, max, *value);
+}
+
+TRowValue ValueOfCellText(TValueKind kind, std::span<const std::string_view> names,
+                          std::string_view text) {
+    switch (kind) {
+    case TValueKind::Boolean:
+        return int64_t(model::BoolValue(text));
+    case TValueKind::Enumeration:
+        return int64_t(model::ValueOfName(names, text));
+    default:
+        return std::string(text);
+    }
+}
+
+std::optional<TRowValue> ParseRowValue(TValueKind kind, std::span<const std::string_view> names,
+                                       std::optional<int32_t> min, std::optional<int32_t> max,
+                                       std::string_view text, std::string_view baseFolder,
+                                       std::string& error) {
+    switch (kind) {
+    case TValueKind::Integer:
+        if (const std::optional<int64_t> value = CommitNumberText(min, max, text))
+            return *value;
+        error = "a whole number";
+        return std::nullopt;
+    case TValueKind::Boolean:
+    case TValueKind::Enumeration:
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == text)
+                return int64_t(i);
+        }
+        error = "one of " + Quoted(names);
+        return std::nullopt;
+    case TValueKind::Text:
+        if (names.empty() || std::find(names.begin(), names.end(), text) != names.end())
+            return std::string(text);
+        error = "one of " + Quoted(names);
+        return std::nullopt;
+    case TValueKind::Path: {
+        if (text.empty())
+            return std::string();
+        const std::filesystem::path path(text);
+        if (path.is_absolute())
+            return path.lexically_normal().string();
+        return (std::filesystem::path(baseFolder) / path).lexically_normal().string();
+    }
+    case TValueKind::Font:
+        if (const std::optional<model::TFontValue> font = ParseFont(text))
+            return *font;
+        error = "face,size[,bold][,italic][,underline][,strikeout][,#RRGGBB or a colour name]";
+        return std::nullopt;
+    case TValueKind::Color:
+        if (const std::optional<model::TColor> color = ParseColor(text))
+            return int64_t(*color);
+        error = "#RRGGBB or one of ";
+        for (const TNamedColor& named : ColorTable)
+            error += '"' + std::string(named.Name) + (&named == &ColorTable.back() ? "\"" : "\", ");
+        return std::nullopt;
+    case TValueKind::Effect:
+        if (const std::optional<int32_t> id = ParseEffect(text))
+            return int64_t(*id);
+        error = "an effect id from 0 to " + std::to_string(TransitionEffectCount - 1) +
+                " or an effect's name";
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace generator

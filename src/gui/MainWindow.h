@@ -1,0 +1,147 @@
+#pragma once
+
+// The main window: slide list on the left, design and preview pages in the
+// centre with the two picture strips below, the property pages on the right,
+// menus, toolbar and status bars. It owns the open show (TShowDocument) and
+// runs the project and slide commands.
+
+#include "gui/document/ShowDocument.h"
+#include "gui/widgets/DesignView.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+class QToolBar;
+
+namespace generator {
+class TDesignPictureCache;
+}
+
+namespace gui {
+
+class IDialogs;
+class TImageStrip;
+class TNavPreviewCache;
+class TSlideListModel;
+class TSlideListView;
+class TThumbnailCache;
+
+class TMainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The window asks its questions through dialogs; without one it uses
+    // the real dialogs.
+    explicit TMainWindow(IDialogs* dialogs = nullptr, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    TShowDocument& Document() { return Doc; }
+    TSlideListView& SlideList() { return *ListView; }
+    TDesignView& DesignView() { return *Design; }
+    TThumbnailCache& Thumbnails() { return *ThumbnailCache; }
+    // A menu or toolbar command by its object name ("NewItem", "AddSlideItem", …).
+    QAction* Action(const QString& objectName) const;
+
+    // The project named on the command line, read once the strips are filled.
+    void SetStartupProject(const QString& fileName) { StartupProject = fileName; }
+    // The splash window closes once the start-up work is done.
+    void SetSplash(QWidget* splash) { Splash = splash; }
+
+    // The commands.
+    void NewProject();
+    void OpenProject();
+    // Reads a project; a failed read leaves the open show as it was.
+    bool OpenProjectFile(const QString& fileName);
+    bool SaveProject();
+    bool SaveProjectAs();
+    void AddSlides();
+    void AddSlideFiles(const QStringList& files);
+    // Files dragged in from a file manager: a project opens, pictures become slides.
+    void TakeDroppedFiles(const QStringList& files);
+    void DeleteSlide();
+    void ClearSlides();
+    void MoveSelected(int to);
+    void MoveUp();
+    void MoveDown();
+    void MoveToFirst();
+    void MoveToLast();
+    void SetRandomEffects();
+    void CreateRelativeFiles();
+    void ShowWhatsNew(bool atStartup);
+    void ShowAbout();
+    void DropStripPicture(TStripKind kind, const QString& fileName);
+    // Fills the strips from the data folder's picture folders.
+    void FillStrips();
+    // Redraws the design view now instead of at the next turn of the loop.
+    void RedrawDesignView();
+    // The selected slide, or -1.
+    int CurrentSlide() const;
+    QString ProjectStatusText() const;
+    bool ToolsMenuVisible() const;
+    void ToggleToolsMenu();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildLayout();
+    void ConnectDocument();
+    void Startup();
+    // Moves the focus to the slide list, so an edit in progress is taken over.
+    void Commit();
+    // Before New, Open and Exit; false abandons the command.
+    bool SavePrompt(const QString& caption);
+    bool WriteProject(const QString& fileName);
+    void UpdateTitle();
+    void UpdateSlideStatus();
+    void ScheduleRedraw();
+    void AddRecentProject(const QString& fileName);
+    void UpdateRecentMenu();
+    void UpdateCommands();
+    void RestoreLayout();
+    void SaveLayout() const;
+
+    TShowDocument Doc;
+    std::unique_ptr<IDialogs> OwnDialogs;
+    IDialogs& Dialogs;
+    std::unique_ptr<TThumbnailCache> ThumbnailCache;
+    std::unique_ptr<TNavPreviewCache> NavPreviews;
+    std::unique_ptr<generator::TDesignPictureCache> DesignPictures;
+    TSlideListModel* ListModel = nullptr;
+    TSlideListView* ListView = nullptr;
+    TDesignView* Design = nullptr;
+    TImageStrip* FrameStrip = nullptr;
+    TImageStrip* BackStrip = nullptr;
+    QTabWidget* CentrePages = nullptr;
+    QTabWidget* RightPages = nullptr;
+    QTabWidget* StripPages = nullptr;
+    QSplitter* MainSplitter = nullptr;
+    QSplitter* CentreSplitter = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QLabel* ProjectLabel = nullptr;
+    QLabel* SlidePositionLabel = nullptr;
+    QLabel* ImageFileLabel = nullptr;
+    QLabel* DesignMessageLabel = nullptr;
+    QMenu* ToolsMenu = nullptr;
+    QMenu* RecentMenu = nullptr;
+    QMenu* ListMenu = nullptr;
+    bool RedrawPending = false;
+    bool Started = false;
+    QString StartupProject;
+    QWidget* Splash = nullptr;
+};
+
+} // namespace gui

@@ -1,0 +1,65 @@
+#include "gui/dialogs/Dialogs.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace gui {
+
+const char* const PictureFilter =
+    "All pictures (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.emf;*.wmf)|"
+    "*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.emf;*.wmf|"
+    "PNG files (*.png)|*.png|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF files (*.gif)|*.gif|"
+    "Bitmap files (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced metafiles (*.emf)|*.emf|"
+    "Metafiles (*.wmf)|*.wmf";
+
+QString QtFileFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString caption = parts[i];
+        // The caption may already show its patterns; Qt reads the patterns
+        // from the last parentheses, space-separated.
+        const qsizetype open = caption.lastIndexOf(QLatin1Char('('));
+        if (open >= 0)
+            caption = caption.left(open).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries << QStringLiteral("%1 (%2)").arg(caption, patterns);
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QStringList TDialogs::OpenPictureFiles(QWidget* parent) {
+    return QFileDialog::getOpenFileNames(parent, QObject::tr("Open"), {},
+                                         QtFileFilter(QString::fromLatin1(PictureFilter)));
+}
+
+QString TDialogs::OpenProjectFile(QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QObject::tr("Open"), {},
+                                        QtFileFilter(QString::fromLatin1(ProjectFilter)));
+}
+
+QString TDialogs::SaveProjectFile(QWidget* parent, const QString& startName) {
+    QFileDialog dialog(parent, QObject::tr("Save As"), startName,
+                       QtFileFilter(QString::fromLatin1(ProjectFilter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pvs"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+QMessageBox::StandardButton TDialogs::Ask(QWidget* parent, const QString& caption,
+                                          const QString& text,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::Icon icon) {
+    QMessageBox box(icon, caption, text, buttons, parent);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void TDialogs::ShowError(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QObject::tr("Error"), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace gui

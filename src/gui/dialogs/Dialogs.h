@@ -1,0 +1,52 @@
+#pragma once
+
+// The window's questions and file pickers behind one interface, so tests can
+// answer them and the window's logic runs without a person.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace gui {
+
+// The filters, in the "caption|patterns|caption|patterns" form.
+inline constexpr const char* ProjectFilter = "Parvane project files (*.pvs)|*.pvs";
+// Every picture format the program reads.
+extern const char* const PictureFilter;
+
+// A "caption|patterns|…" filter as Qt's "caption (patterns);;…".
+QString QtFileFilter(const QString& filter);
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // Picture files, several at once; empty when cancelled.
+    virtual QStringList OpenPictureFiles(QWidget* parent) = 0;
+    // A project to open; empty when cancelled.
+    virtual QString OpenProjectFile(QWidget* parent) = 0;
+    // A project to save to (asks before overwriting, adds ".pvs" to a name
+    // without extension); empty when cancelled.
+    virtual QString SaveProjectFile(QWidget* parent, const QString& startName) = 0;
+    virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
+                                            const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::Icon icon) = 0;
+    // "Error" with an error icon.
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+};
+
+// The real dialogs.
+class TDialogs final : public IDialogs {
+public:
+    QStringList OpenPictureFiles(QWidget* parent) override;
+    QString OpenProjectFile(QWidget* parent) override;
+    QString SaveProjectFile(QWidget* parent, const QString& startName) override;
+    QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::Icon icon) override;
+    void ShowError(QWidget* parent, const QString& text) override;
+};
+
+} // namespace gui

@@ -1,0 +1,174 @@
+#include "gui/models/SlideListModel.h"
+
+#include "generator/SlideThumbnail.h"
+#include "gui/document/SlideOperations.h"
+#include "gui/widgets/ThumbnailCache.h"
+
+#include <QDataStream>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace gui {
+
+TSlideListModel::TSlideListModel(TShowDocument& document, TThumbnailCache& cache,
+                                 QObject* parent)
+    : QAbstractListModel(parent), Document(document), Cache(cache) {
+    connect(&Document, &TShowDocument::slidesAboutToBeInserted, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&Document, &TShowDocument::slidesInserted, this, [this] { endInsertRows(); });
+    connect(&Document, &TShowDocument::slidesAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&Document, &TShowDocument::slidesRemoved, this, [this] { endRemoveRows(); });
+    connect(&Document, &TShowDocument::slideAboutToBeMoved, this, [this](int from, int to) {
+        // The destination counts rows before the move.
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    });
+    connect(&Document, &TShowDocument::slideMoved, this, [this](int from, int to) {
+        endMoveRows();
+        // The numbers follow the positions.
+        RowsChanged(std::min(from, to), std::max(from, to));
+    });
+    connect(&Document, &TShowDocument::slideChanged, this,
+            [this](int index) { RowsChanged(index, index); });
+    connect(&Document, &TShowDocument::aboutToReset, this, [this] { beginResetModel(); });
+    connect(&Document, &TShowDocument::reset, this, [this] {
+        Thumbnails.clear();
+        endResetModel();
+    });
+    // Relative picture paths resolve against the project's folder.
+    connect(&Document, &TShowDocument::fileNameChanged, this,
+            [this] { RowsChanged(0, rowCount() - 1); });
+    connect(&Cache, &TThumbnailCache::pictureReady, this, &TSlideListModel::OnPictureReady);
+}
+
+int TSlideListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Document.SlideCount();
+}
+
+QImage TSlideListModel::Thumbnail(int row) const {
+    const model::TSlideImage& slide = Document.Slide(row);
+    const std::string path = Document.State().ResolvePath(slide.ImageFile);
+    const generator::TThumbnailPicture* picture = Cache.Picture(path);
+    TThumbnail& cached = Thumbnails[Document.SlideIdAt(row)];
+    if (cached.Image.isNull() || cached.Slide != slide || cached.Ratio != Ratio ||
+        cached.PictureReady != (picture != nullptr)) {
+        cached.Slide = slide;
+        cached.Ratio = Ratio;
+        cached.PictureReady = picture != nullptr;
+        cached.Image = generator::DrawSlideThumbnail(
+            slide, picture ? *picture : generator::TThumbnailPicture{}, Ratio);
+    }
+    return cached.Image;
+}
+
+QVariant TSlideListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const int row = index.row();
+    const model::TSlideImage& slide = Document.Slide(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return QFileInfo(QString::fromStdString(slide.ImageFile)).fileName();
+    case Qt::AccessibleTextRole:
+        return tr("Slide %1: %2")
+            .arg(row + 1)
+            .arg(QFileInfo(QString::fromStdString(slide.ImageFile)).fileName());
+    case Qt::ToolTipRole:
+        return QString::fromStdString(slide.ImageFile);
+    case ThumbnailRole:
+    case Qt::DecorationRole:
+        return Thumbnail(row);
+    case SlideIdRole:
+        return QVariant::fromValue<qulonglong>(Document.SlideIdAt(row));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TSlideListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled;
+}
+
+Qt::DropActions TSlideListModel::supportedDropActions() const {
+    return Qt::MoveAction | Qt::CopyAction;
+}
+
+Qt::DropActions TSlideListModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+QStringList TSlideListModel::mimeTypes() const {
+    return {SlideMimeType, QStringLiteral("text/uri-list")};
+}
+
+QMimeData* TSlideListModel::mimeData(const QModelIndexList& indexes) const {
+    if (indexes.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << qulonglong(Document.SlideIdAt(indexes.front().row()));
+    data->setData(SlideMimeType, bytes);
+    return data;
+}
+
+bool TSlideListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
+                                      const QModelIndex&) const {
+    return data->hasFormat(SlideMimeType) || data->hasUrls();
+}
+
+bool TSlideListModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                   const QModelIndex& parent) {
+    if (data->hasFormat(SlideMimeType)) {
+        QDataStream stream(data->data(SlideMimeType));
+        qulonglong id = 0;
+        stream >> id;
+        const int from = Document.IndexOf(TSlideId(id));
+        // A slide moves to the position of the entry it is dropped on; a drop
+        // between entries or below the last takes the nearest entry.
+        int to = parent.isValid() ? parent.row() : row;
+        if (to < 0 || to >= rowCount())
+            to = rowCount() - 1;
+        else if (!parent.isValid() && to > from)
+            to -= 1;
+        MoveSlide(Document, from, to);
+        // The view must not remove the dragged row itself.
+        return false;
+    }
+    QStringList files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    if (files.isEmpty())
+        return false;
+    emit filesDropped(files);
+    return false;
+}
+
+void TSlideListModel::SetDevicePixelRatio(qreal ratio) {
+    if (ratio == Ratio)
+        return;
+    Ratio = ratio;
+    RowsChanged(0, rowCount() - 1);
+}
+
+void TSlideListModel::OnPictureReady(const QString& resolvedPath) {
+    const std::string path = resolvedPath.toStdString();
+    for (int row = 0; row < rowCount(); ++row) {
+        if (Document.State().ResolvePath(Document.Slide(row).ImageFile) == path)
+            RowsChanged(row, row);
+    }
+}
+
+void TSlideListModel::RowsChanged(int first, int last) {
+    if (first > last || last < 0)
+        return;
+    emit dataChanged(index(first), index(last), {Qt::DecorationRole, Qt::DisplayRole});
+}
+
+} // namespace gui

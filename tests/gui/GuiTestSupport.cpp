@@ -1,0 +1,105 @@
+#include "GuiTestSupport.h"
+
+#include <QDir>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <cassert>
+#include <cstdlib>
+#include <memory>
+
+namespace guitest {
+namespace {
+
+QTemporaryDir& Scratch() {
+    static QTemporaryDir dir;
+    assert(dir.isValid() && "no temporary folder for the GUI tests");
+    return dir;
+}
+
+template <typename T> T Take(std::deque<T>& queue) {
+    assert(!queue.empty() && "the window asked a question the test did not expect");
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+
+} // namespace
+
+void PrepareEnvironment() {
+    // Settings and caches of the tests stay in the scratch folder.
+    qputenv("XDG_CONFIG_HOME", QDir(Scratch().path()).filePath("config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", QDir(Scratch().path()).filePath("cache").toLocal8Bit());
+}
+
+void EnsureApplication() {
+    assert(qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           "the test program's main makes the application");
+}
+
+const QString& ScratchFolder() {
+    static const QString path = Scratch().path();
+    return path;
+}
+
+QString NewFolder(const QString& name) {
+    static int counter = 0;
+    const QString path = QDir(ScratchFolder()).filePath(QStringLiteral("%1-%2").arg(name).arg(++counter));
+    QDir().mkpath(path);
+    return path;
+}
+
+QString WritePicture(const QString& folder, const QString& name, QSize size, QColor color) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    const QString path = QDir(folder).filePath(name);
+    const bool saved = image.save(path);
+    assert(saved && "could not write a test picture");
+    (void)saved;
+    return path;
+}
+
+QStringList TScriptedDialogs::OpenPictureFiles(QWidget*) {
+    return Take(PictureFiles);
+}
+
+QString TScriptedDialogs::OpenProjectFile(QWidget*) {
+    return Take(ProjectToOpen);
+}
+
+QString TScriptedDialogs::SaveProjectFile(QWidget*, const QString&) {
+    return Take(ProjectToSave);
+}
+
+QMessageBox::StandardButton TScriptedDialogs::Ask(QWidget*, const QString& caption,
+                                                  const QString& text,
+                                                  QMessageBox::StandardButtons,
+                                                  QMessageBox::Icon) {
+    Asked << caption + QLatin1Char('|') + text;
+    return Take(Answers);
+}
+
+void TScriptedDialogs::ShowError(QWidget*, const QString& text) {
+    Errors << text;
+}
+
+bool AnswerModal(const std::function<void()>& action,
+                 const std::function<void(QWidget*)>& answer) {
+    auto answered = std::make_shared<bool>(false);
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, answered, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || *answered)
+            return;
+        *answered = true;
+        poll->stop();
+        answer(modal);
+    });
+    poll->start();
+    action();
+    poll->stop();
+    delete poll;
+    return *answered;
+}
+
+} // namespace guitest

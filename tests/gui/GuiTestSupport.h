@@ -1,0 +1,58 @@
+#pragma once
+
+// What the window's tests share: one application with isolated settings and
+// data folders, a dialog provider the tests answer, small picture files, and
+// a way to answer the real dialogs the window opens.
+
+#include "gui/dialogs/Dialogs.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace guitest {
+
+// Points settings and caches into a temporary folder that lives as long as
+// the test program; main calls it before it makes the application.
+void PrepareEnvironment();
+// Checks that main made the application.
+void EnsureApplication();
+// The temporary folder of this test program.
+const QString& ScratchFolder();
+// A fresh folder inside it.
+QString NewFolder(const QString& name);
+// Writes a PNG of the given size and colour, returns its path.
+QString WritePicture(const QString& folder, const QString& name, QSize size, QColor color);
+
+// Answers the window's questions from queues the test fills; every question
+// asked is recorded as "caption|text".
+class TScriptedDialogs final : public gui::IDialogs {
+public:
+    std::deque<QStringList> PictureFiles;
+    std::deque<QString> ProjectToOpen;
+    std::deque<QString> ProjectToSave;
+    std::deque<QMessageBox::StandardButton> Answers;
+    QStringList Asked;
+    QStringList Errors;
+
+    QStringList OpenPictureFiles(QWidget*) override;
+    QString OpenProjectFile(QWidget*) override;
+    QString SaveProjectFile(QWidget*, const QString&) override;
+    QMessageBox::StandardButton Ask(QWidget*, const QString& caption, const QString& text,
+                                    QMessageBox::StandardButtons,
+                                    QMessageBox::Icon) override;
+    void ShowError(QWidget*, const QString& text) override;
+};
+
+// Runs answer on the next modal window that opens while action runs, e.g.
+// to choose a file in a real file dialog or press a message box's button.
+// Returns false if no modal window opened.
+bool AnswerModal(const std::function<void()>& action,
+                 const std::function<void(QWidget*)>& answer);
+
+} // namespace guitest

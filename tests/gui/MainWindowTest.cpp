@@ -1,0 +1,548 @@
+// The main window driven through its menus and toolbar: slide commands,
+// project commands with their save prompts, strip drops, undo, What's New,
+// and once each the real dialogs and message boxes, answered by pressing
+// their buttons.
+
+#include "GuiTestSupport.h"
+#include "gui/MainWindow.h"
+#include "gui/dialogs/StartupWindows.h"
+#include "gui/document/SlideOperations.h"
+#include "gui/models/SlideListModel.h"
+#include "gui/widgets/SlideListView.h"
+#include "gui/widgets/ThumbnailCache.h"
+#include "project/ProgramFolders.h"
+#include "project/ProjectFile.h"
+#include "project/Settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+namespace {
+
+using guitest::TScriptedDialogs;
+
+std::vector<std::string> Files(gui::TMainWindow& window) {
+    std::vector<std::string> names;
+    for (int i = 0; i < window.Document().SlideCount(); ++i)
+        names.push_back(QFileInfo(QString::fromStdString(window.Document().Slide(i).ImageFile))
+                            .fileName()
+                            .toStdString());
+    return names;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Press(QWidget* dialog, const QString& buttonText) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (button->text().remove(QLatin1Char('&')) == buttonText) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << buttonText.toStdString();
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        guitest::EnsureApplication();
+        DataFolder = guitest::NewFolder("data");
+        const QDir data(DataFolder);
+        data.mkpath("FrameImages");
+        data.mkpath("BackImages");
+        guitest::WritePicture(data.filePath("FrameImages"), "Wood.png", {64, 48}, Qt::darkYellow);
+        guitest::WritePicture(data.filePath("BackImages"), "Sky.png", {64, 48}, Qt::cyan);
+        guitest::WritePicture(data.filePath("BackImages"), "Linen.png", {64, 48}, Qt::lightGray);
+        QFile tips(data.filePath("Tips.html"));
+        ASSERT_TRUE(tips.open(QIODevice::WriteOnly));
+        tips.write("<p>New in this version</p>");
+        tips.close();
+        qputenv(project::DataDirVariable, DataFolder.toLocal8Bit());
+        Pictures = guitest::NewFolder("pictures");
+        for (const char* name : {"a.png", "b.png", "c.png", "d.png", "e.png"})
+            guitest::WritePicture(Pictures, name, {120, 80}, Qt::red);
+    }
+
+    void SetUp() override {
+        Work = guitest::NewFolder("work");
+        Window = std::make_unique<gui::TMainWindow>(&Dialogs);
+    }
+
+    void TearDown() override {
+        Window->Thumbnails().WaitForIdle();
+        // Closing asks nothing more: the test's unsaved changes are dropped.
+        Window->Document().ResetTo(model::TShowState{});
+    }
+
+    QString Picture(const char* name) const { return QDir(Pictures).filePath(name); }
+    void Trigger(const char* action) { Window->Action(action)->trigger(); }
+
+    // A show of the five pictures, saved as unmodified.
+    void FiveSlides() {
+        Dialogs.PictureFiles.push_back({Picture("a.png"), Picture("b.png"), Picture("c.png"),
+                                        Picture("d.png"), Picture("e.png")});
+        Trigger("AddSlideItem");
+        // The five slides are the starting point, not a step.
+        Window->Document().UndoStack()->clear();
+    }
+
+    static inline QString DataFolder;
+    static inline QString Pictures;
+    QString Work;
+    TScriptedDialogs Dialogs;
+    std::unique_ptr<gui::TMainWindow> Window;
+};
+
+TEST_F(MainWindowTest, AddedPicturesGoToTheEndInDialogOrderWithTheFirstSelected) {
+    Dialogs.PictureFiles.push_back({Picture("e.png")});
+    Trigger("AddSlideItem");
+    Dialogs.PictureFiles.push_back({Picture("c.png"), Picture("a.png"), Picture("b.png")});
+    Trigger("AddSlideItem");
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"e.png", "c.png", "a.png", "b.png"}));
+    EXPECT_EQ(Window->CurrentSlide(), 1);
+    EXPECT_TRUE(Window->isWindowModified());
+
+    Dialogs.PictureFiles.push_back({});
+    Trigger("AddSlideItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 4) << "a cancelled dialog adds nothing";
+
+    // Two steps, undone back to the clean empty show.
+    Trigger("UndoItem");
+    Trigger("UndoItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 0);
+    EXPECT_FALSE(Window->Document().IsModified());
+}
+
+TEST_F(MainWindowTest, MovesGoWhereTheCommandsSayAndDoNothingAtTheEnds) {
+    FiveSlides();
+    Window->SlideList().SelectRow(0);
+    Trigger("MoveUpItem");
+    Trigger("MoveFirstItem");
+    Window->SlideList().SelectRow(4);
+    Trigger("MoveDownItem");
+    Trigger("MoveLastItem");
+    EXPECT_FALSE(Window->Document().IsModified()) << "moves at the ends change nothing";
+
+    Window->SlideList().SelectRow(2);
+    Trigger("MoveUpItem");
+    EXPECT_EQ(Window->CurrentSlide(), 1) << "the moved slide stays selected";
+    Trigger("MoveLastItem");
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "b.png", "d.png", "e.png", "c.png"}));
+    EXPECT_EQ(Window->CurrentSlide(), 4);
+    Trigger("MoveFirstItem");
+    Trigger("MoveDownItem");
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "c.png", "b.png", "d.png", "e.png"}));
+
+    // Keyboard: Ctrl+Down moves the selected slide.
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    Window->SlideList().setFocus();
+    QTest::keyClick(&Window->SlideList(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.png"}));
+    Window->hide();
+
+    while (Window->Document().UndoStack()->canUndo())
+        Trigger("UndoItem");
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.png"}));
+    EXPECT_FALSE(Window->Document().IsModified());
+}
+
+TEST_F(MainWindowTest, DeleteAndClear) {
+    FiveSlides();
+    Window->SlideList().SelectRow(1);
+    Trigger("DeleteSlideItem");
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "c.png", "d.png", "e.png"}));
+    EXPECT_EQ(Window->CurrentSlide(), -1) << "no other slide is selected in its place";
+    EXPECT_FALSE(Window->Action("DeleteSlideItem")->isEnabled());
+
+    Dialogs.Answers.push_back(QMessageBox::No);
+    Trigger("ClearItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 4);
+    EXPECT_EQ(Dialogs.Asked.back(), "Confirm|Delete all slides?");
+    Dialogs.Answers.push_back(QMessageBox::Yes);
+    Trigger("ClearItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 0);
+
+    Dialogs.Asked.clear();
+    Trigger("ClearItem");
+    EXPECT_TRUE(Dialogs.Asked.isEmpty()) << "clearing an empty list asks nothing";
+
+    Trigger("UndoItem");
+    Trigger("UndoItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 5);
+    EXPECT_FALSE(Window->Document().IsModified());
+}
+
+TEST_F(MainWindowTest, RandomEffectsAreOneStep) {
+    FiveSlides();
+    Trigger("RandomEffectsItem");
+    EXPECT_TRUE(Window->Document().IsModified());
+    EXPECT_EQ(Window->Document().UndoStack()->count(), 1);
+    Trigger("UndoItem");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Window->Document().Slide(i).TransitionEffect, model::DefaultTransitionEffect);
+}
+
+TEST_F(MainWindowTest, StripPicturesDroppedOnTheDesignView) {
+    Window->FillStrips();
+    auto* back = Window->findChild<QListWidget*>("ListView3");
+    auto* frame = Window->findChild<QListWidget*>("ListView2");
+    ASSERT_EQ(back->count(), 2);
+    EXPECT_EQ(back->item(0)->text(), "Linen.png") << "name order";
+    ASSERT_EQ(frame->count(), 1);
+
+    Dialogs.Answers.push_back(QMessageBox::No);
+    Window->DropStripPicture(gui::TStripKind::BackImages, "Sky.png");
+    const model::TSlideShow& show = Window->Document().SlideShow();
+    EXPECT_EQ(show.BackStyle, model::TBackStyle::ImageTiled);
+    EXPECT_EQ(show.BackImageFile, QDir(DataFolder).filePath("BackImages/Sky.png").toStdString());
+    EXPECT_TRUE(Dialogs.Asked.back().startsWith("Background Image|Set slide show background"));
+
+    Window->DropStripPicture(gui::TStripKind::FrameImages, "Wood.png");
+    EXPECT_EQ(show.BorderStyle, model::TBorderStyle::FrameImage);
+    EXPECT_EQ(show.FrameImageFile, QDir(DataFolder).filePath("FrameImages/Wood.png").toStdString());
+
+    Trigger("UndoItem");
+    Trigger("UndoItem");
+    EXPECT_EQ(Window->Document().SlideShow(), model::TSlideShow{});
+}
+
+TEST_F(MainWindowTest, SavePromptBranches) {
+    const QString saved = QDir(Work).filePath("saved.pvs");
+
+    // Unmodified: New asks nothing and opens the picture dialog at once;
+    // cancelling it leaves an empty show.
+    Dialogs.PictureFiles.push_back({});
+    Trigger("NewItem");
+    EXPECT_TRUE(Dialogs.Asked.isEmpty());
+    EXPECT_EQ(Window->Document().SlideCount(), 0);
+
+    FiveSlides();
+    gui::MoveSlide(Window->Document(), 0, 1);
+
+    // Cancel keeps the show.
+    Dialogs.Answers.push_back(QMessageBox::Cancel);
+    Trigger("NewItem");
+    EXPECT_EQ(Dialogs.Asked.back(), "Confirm|Save changes to file?");
+    EXPECT_EQ(Window->Document().SlideCount(), 5);
+
+    // Yes with a cancelled Save As cancels New.
+    Dialogs.Answers.push_back(QMessageBox::Yes);
+    Dialogs.ProjectToSave.push_back({});
+    Trigger("NewItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 5);
+    EXPECT_TRUE(Window->Document().IsModified());
+
+    // Yes with a name saves, then New goes on.
+    Dialogs.Answers.push_back(QMessageBox::Yes);
+    Dialogs.ProjectToSave.push_back(saved);
+    Dialogs.PictureFiles.push_back({Picture("a.png")});
+    Trigger("NewItem");
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png"}));
+    EXPECT_EQ(Window->Document().ProjectFileName(), "");
+    EXPECT_EQ(Window->ProjectStatusText(), "Project: ");
+
+    // No goes on without saving.
+    const QByteArray before = ReadAll(saved);
+    Dialogs.Answers.push_back(QMessageBox::No);
+    Dialogs.PictureFiles.push_back({});
+    Trigger("NewItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 0);
+    EXPECT_EQ(ReadAll(saved), before);
+
+    // Open asks after the file is chosen, then reads it.
+    gui::AddSlides(Window->Document(), {"x.png"});
+    Dialogs.ProjectToOpen.push_back(saved);
+    Dialogs.Answers.push_back(QMessageBox::No);
+    Trigger("OpenItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 5);
+    EXPECT_EQ(Window->CurrentSlide(), 0);
+    EXPECT_FALSE(Window->Document().IsModified());
+    EXPECT_EQ(Window->ProjectStatusText(), "Project: " + saved);
+    EXPECT_EQ(Window->windowTitle(), "saved.pvs[*] - Quarvel Parvane");
+
+    // Save writes to the project's own name without asking.
+    gui::MoveSlide(Window->Document(), 0, 4);
+    EXPECT_TRUE(Window->isWindowModified());
+    Trigger("SaveItem");
+    EXPECT_FALSE(Window->isWindowModified());
+    model::TShowState reread;
+    ASSERT_TRUE(project::ReadProject(reread, saved.toStdString()).Ok);
+    EXPECT_EQ(reread.Slides[4]->ImageFile, Window->Document().Slide(4).ImageFile);
+
+    // Save As with a relative path asks first; No writes nothing.
+    gui::SetBackImage(Window->Document(), "\\sky.png", true);
+    const QString other = QDir(Work).filePath("other.pvs");
+    Dialogs.ProjectToSave.push_back(other);
+    Dialogs.Answers.push_back(QMessageBox::No);
+    Trigger("SaveAsItem");
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_TRUE(Dialogs.Asked.back().startsWith("Save Project|The project includes relative"));
+}
+
+TEST_F(MainWindowTest, ExitAsksAndNoWritesNothing) {
+    FiveSlides();
+    gui::MoveSlide(Window->Document(), 0, 1);
+    Window->show();
+    Dialogs.Answers.push_back(QMessageBox::Cancel);
+    EXPECT_FALSE(Window->close());
+    EXPECT_EQ(Dialogs.Asked.back(), "Exit|Save changes to file?");
+    Dialogs.Answers.push_back(QMessageBox::No);
+    EXPECT_TRUE(Window->close());
+    EXPECT_TRUE(QDir(Work).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(MainWindowTest, ADamagedProjectLeavesTheOpenShowAsItWas) {
+    FiveSlides();
+    const QString damaged = QDir(Work).filePath("damaged.pvs");
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(40, '\xff'));
+    }
+    EXPECT_FALSE(Window->OpenProjectFile(damaged));
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs.Errors.front().startsWith("I/O Error."));
+    EXPECT_GT(Dialogs.Errors.front().size(), QString("I/O Error.").size()) << "with its reason";
+    EXPECT_EQ(Window->Document().SlideCount(), 5);
+    EXPECT_EQ(Window->Document().ProjectFileName(), "");
+}
+
+TEST_F(MainWindowTest, AFailedSaveShowsTheMessageAndKeepsThePreviousFile) {
+    FiveSlides();
+    const QString path = QDir(Work).filePath("show.pvs");
+    Dialogs.ProjectToSave.push_back(path);
+    ASSERT_TRUE(Window->SaveProjectAs());
+    const QByteArray before = ReadAll(path);
+    gui::AddSlides(Window->Document(), {std::string(4000, 'x')});
+
+    // A file size limit makes the write fail part way, as a full disk does.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = before.size() + 16;
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = Window->SaveProject();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs.Errors.front().startsWith("I/O Error."));
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_TRUE(Window->Document().IsModified());
+}
+
+TEST_F(MainWindowTest, FilesFromAFileManagerAddSlidesOrOpenTheProject) {
+    Window->TakeDroppedFiles({Picture("b.png"), Picture("a.png")});
+    QApplication::processEvents();
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"b.png", "a.png"}));
+
+    model::TShowState other;
+    other.NewSlide().ImageFile = Picture("e.png").toStdString();
+    const QString project = QDir(Work).filePath("dropped.pvs");
+    ASSERT_TRUE(project::WriteProject(other, project.toStdString()).Ok);
+    Dialogs.Answers.push_back(QMessageBox::No);
+    Window->TakeDroppedFiles({project});
+    QApplication::processEvents();
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"e.png"}));
+    EXPECT_EQ(Window->Document().ProjectFileName(), project.toStdString());
+}
+
+TEST_F(MainWindowTest, ToolBarAndStatusBarToggleWithTheirMarks) {
+    Window->show();
+    auto* toolBar = Window->findChild<QToolBar*>("ToolBar1");
+    Trigger("ToolBarItem");
+    EXPECT_FALSE(Window->Action("ToolBarItem")->isChecked());
+    EXPECT_FALSE(toolBar->isVisible());
+    Trigger("ToolBarItem");
+    EXPECT_TRUE(toolBar->isVisible());
+    Trigger("StatusBarItem");
+    EXPECT_FALSE(Window->statusBar()->isVisible());
+    Trigger("StatusBarItem");
+    EXPECT_TRUE(Window->statusBar()->isVisible());
+    Window->hide();
+}
+
+TEST_F(MainWindowTest, TheHiddenToolsMenuAndItsCommand) {
+    EXPECT_FALSE(Window->ToolsMenuVisible());
+    QWidget* logo = Window->findChild<QWidget*>("LogoPanel");
+    ASSERT_NE(logo, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), logo->mapToGlobal(QPointF(2, 2)),
+                      Qt::RightButton, Qt::LeftButton | Qt::RightButton,
+                      Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(logo, &press);
+    EXPECT_TRUE(Window->ToolsMenuVisible());
+    QMouseEvent plain(QEvent::MouseButtonPress, QPointF(2, 2), logo->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(logo, &plain);
+    EXPECT_TRUE(Window->ToolsMenuVisible()) << "one button is not enough";
+
+    gui::AddSlides(Window->Document(), {"/photos/beach.jpg"});
+    Trigger("RelativeFilesItem");
+    EXPECT_EQ(Window->Document().Slide(0).ImageFile, "\\beach.jpg");
+    Trigger("UndoItem");
+    EXPECT_EQ(Window->Document().Slide(0).ImageFile, "/photos/beach.jpg");
+}
+
+TEST_F(MainWindowTest, WhatsNewAtStartUpAndFromTheMenu) {
+    const QString settings = QString::fromStdString(project::SettingsFile());
+    const auto answer = [this](bool atStartup, const std::function<void(QWidget*)>& how) {
+        return guitest::AnswerModal([&] { Window->ShowWhatsNew(atStartup); }, how);
+    };
+    const auto checkBox = [](QWidget* dialog) { return dialog->findChild<QCheckBox*>(); };
+    QFile::remove(settings);
+
+    // First start: shown with the box; OK without touching it stores nothing.
+    EXPECT_TRUE(answer(true, [&](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "What's New?");
+        EXPECT_TRUE(checkBox(dialog)->isVisibleTo(dialog));
+        Press(dialog, "OK");
+    }));
+    EXPECT_EQ(project::ReadStoredVersion(settings.toStdString()), "");
+
+    // Clicking twice and OK stores the version.
+    EXPECT_TRUE(answer(true, [&](QWidget* dialog) {
+        checkBox(dialog)->click();
+        checkBox(dialog)->click();
+        Press(dialog, "OK");
+    }));
+    EXPECT_EQ(project::ReadStoredVersion(settings.toStdString()), PARVANE_VERSION);
+
+    // Then start-up shows nothing, and the menu shows it without the box.
+    EXPECT_FALSE(answer(true, [](QWidget* dialog) { Press(dialog, "OK"); }));
+    EXPECT_TRUE(answer(false, [&](QWidget* dialog) {
+        EXPECT_FALSE(checkBox(dialog)->isVisibleTo(dialog));
+        Press(dialog, "OK");
+    }));
+    QFile::remove(settings);
+}
+
+// The real dialogs and message boxes, opened once each and answered by
+// pressing their buttons.
+TEST(MainWindowRealDialogs, AreOpenedAndAnswered) {
+    guitest::EnsureApplication();
+    const QString folder = guitest::NewFolder("real");
+    const QString picture = guitest::WritePicture(folder, "one.png", {40, 30}, Qt::blue);
+    gui::TMainWindow window;
+
+    // The picture dialog.
+    EXPECT_TRUE(guitest::AnswerModal([&] { window.Action("AddSlideItem")->trigger(); },
+                                     [&](QWidget* modal) {
+                                         auto* dialog = qobject_cast<QFileDialog*>(modal);
+                                         ASSERT_NE(dialog, nullptr);
+                                         dialog->selectFile(picture);
+                                         static_cast<QDialog*>(dialog)->accept();
+                                     }));
+    ASSERT_EQ(window.Document().SlideCount(), 1);
+
+    // Clear's question, answered No.
+    EXPECT_TRUE(guitest::AnswerModal([&] { window.Action("ClearItem")->trigger(); },
+                                     [](QWidget* modal) {
+                                         auto* box = qobject_cast<QMessageBox*>(modal);
+                                         ASSERT_NE(box, nullptr);
+                                         EXPECT_EQ(box->windowTitle(), "Confirm");
+                                         EXPECT_EQ(box->text(), "Delete all slides?");
+                                         box->button(QMessageBox::No)->click();
+                                     }));
+    EXPECT_EQ(window.Document().SlideCount(), 1);
+
+    // Save As: the save dialog adds the extension.
+    EXPECT_TRUE(guitest::AnswerModal([&] { window.Action("SaveAsItem")->trigger(); },
+                                     [&](QWidget* modal) {
+                                         auto* dialog = qobject_cast<QFileDialog*>(modal);
+                                         ASSERT_NE(dialog, nullptr);
+                                         dialog->selectFile(QDir(folder).filePath("show"));
+                                         static_cast<QDialog*>(dialog)->accept();
+                                     }));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath("show.pvs")));
+
+    // The back picture's question, answered Yes.
+    window.FillStrips();
+    EXPECT_TRUE(guitest::AnswerModal(
+        [&] { window.DropStripPicture(gui::TStripKind::BackImages, "Sky.png"); },
+        [](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Background Image");
+            box->button(QMessageBox::Yes)->click();
+        }));
+    EXPECT_EQ(window.Document().SlideShow().BackStyle, model::TBackStyle::ImageStretched);
+
+    // The save prompt on New, cancelled.
+    EXPECT_TRUE(guitest::AnswerModal([&] { window.Action("NewItem")->trigger(); },
+                                     [](QWidget* modal) {
+                                         auto* box = qobject_cast<QMessageBox*>(modal);
+                                         ASSERT_NE(box, nullptr);
+                                         EXPECT_EQ(box->text(), "Save changes to file?");
+                                         box->button(QMessageBox::Cancel)->click();
+                                     }));
+
+    // Open: the open dialog, then the save prompt answered No, then the
+    // error box of a damaged file.
+    const QString damaged = QDir(folder).filePath("damaged.pvs");
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(16, '\x7f'));
+    }
+    int step = 0;
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && step == 0) {
+            ++step;
+            dialog->selectFile(damaged);
+            static_cast<QDialog*>(dialog)->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && step == 1) {
+            ++step;
+            box->button(QMessageBox::No)->click();
+        } else if (auto* error = qobject_cast<QMessageBox*>(modal); error && step == 2) {
+            ++step;
+            EXPECT_EQ(error->windowTitle(), "Error");
+            EXPECT_TRUE(error->text().startsWith("I/O Error."));
+            error->button(QMessageBox::Ok)->click();
+        }
+    });
+    poll->start(10);
+    window.Action("OpenItem")->trigger();
+    poll->stop();
+    EXPECT_EQ(step, 3);
+    EXPECT_EQ(window.Document().SlideCount(), 1);
+
+    // About.
+    EXPECT_TRUE(guitest::AnswerModal([&] { window.Action("AboutItem")->trigger(); },
+                                     [](QWidget* modal) {
+                                         EXPECT_TRUE(modal->findChildren<QLabel*>().size() > 3);
+                                         Press(modal, "OK");
+                                     }));
+    window.Thumbnails().WaitForIdle();
+    window.Document().ResetTo(model::TShowState{});
+}
+
+} // namespace
