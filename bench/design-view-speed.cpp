@@ -7,7 +7,8 @@
 //                JPEG (fitted, with title, foot text and navigator): the
 //                first draw, which decodes and scales the photo, then the
 //                median and slowest of RUNS redraws, each after a property
-//                change, with the decoded and scaled pictures cached
+//                change, with the decoded and scaled pictures cached; and
+//                after a margin change, which scales the kept decode again
 //   thumbnail    LoadThumbnailPicture of a 1920x1080 JPEG for the list (at
 //                pixel ratios 1 and 2), and with DrawSlideThumbnail: median
 //                of RUNS
@@ -114,6 +115,12 @@ void DesignView(const QTemporaryDir& dir, int runs) {
         }
         redraws.push_back(Milliseconds([&] { generator::DrawDesignView(state, 1, nav, &cache); }));
     }
+    // A margin changes the picture's size: the kept decode is scaled again.
+    std::vector<double> resized;
+    for (int run = 0; run < runs; ++run) {
+        show.TopMargin = show.BottomMargin = 1 + 4 * (run + 1);
+        resized.push_back(Milliseconds([&] { generator::DrawDesignView(state, 1, nav, &cache); }));
+    }
     std::printf("design view  1920x1080 stage, %dx%d JPEG\n", Photo24.width(), Photo24.height());
     std::printf("  navigator preview pass   %8.1f ms\n", pass);
     std::printf("  first draw               %8.1f ms\n", first);
@@ -121,6 +128,8 @@ void DesignView(const QTemporaryDir& dir, int runs) {
                 RedrawTargetMs);
     std::printf("  redraw slowest           %8.1f ms\n",
                 *std::max_element(redraws.begin(), redraws.end()));
+    std::printf("  resized median           %8.1f ms, slowest %.1f ms\n", Median(resized),
+                *std::max_element(resized.begin(), resized.end()));
 }
 
 void Thumbnail(const QTemporaryDir& dir, int runs) {
