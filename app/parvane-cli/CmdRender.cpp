@@ -111,16 +111,36 @@ QString RangeFileName(const QDir& folder, int frame, int digits) {
     return folder.filePath(QStringLiteral("frame-%1.png").arg(frame, digits, 10, QLatin1Char('0')));
 }
 
-int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output) {
-    const QImage image = player::RenderFrame(movie, frame - 1);
+// A frame over the player's drawing limits is written as far as it is drawn;
+// the first such frame of a run is named on stderr.
+class TDrawnInPart {
+public:
+    explicit TDrawnInPart(const std::string& movieName) : MovieName(movieName) {}
+    void Check(bool complete, int frame) {
+        if (complete || Told)
+            return;
+        Told = true;
+        std::cerr << MovieName << ": " << player::DrawnInPartMessage(frame) << '\n';
+    }
+
+private:
+    const std::string& MovieName;
+    bool Told = false;
+};
+
+int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output,
+              TDrawnInPart& drawnInPart) {
+    bool complete = true;
+    const QImage image = player::RenderFrame(movie, frame - 1, {}, {}, &complete);
+    drawnInPart.Check(complete, frame);
     SavePicture(image, output);
     std::cout << "Frame " << frame << " written to " << output.toStdString() << " ("
               << image.width() << 'x' << image.height() << ")\n";
     return ExitSuccess;
 }
 
-int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range,
-                const QString& output) {
+int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range, const QString& output,
+                TDrawnInPart& drawnInPart) {
     if (QFileInfo(output).isFile())
         throw ECommandError(output.toStdString() + ": not a folder");
     if (!QDir().mkpath(output))
@@ -132,8 +152,10 @@ int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range,
     // frame before it.
     player::TDisplayList list = player::DisplayListAt(movie, range.First - 1);
     for (int frame = range.First;; ++frame) {
-        SavePicture(player::RenderDisplayList(movie, list, {}),
-                    RangeFileName(folder, frame, digits));
+        bool complete = true;
+        const QImage image = player::RenderDisplayList(movie, list, {}, {}, &complete);
+        drawnInPart.Check(complete, frame);
+        SavePicture(image, RangeFileName(folder, frame, digits));
         if (frame == range.Last)
             break;
         player::ApplyFrame(movie.Data(), frame, list); // the next frame, counted from 0
@@ -170,9 +192,10 @@ int RunRender(const TArguments& args) {
     CheckRange(range, movie->FrameCount(), fileName);
 
     const QString target = QString::fromStdString(*output);
+    TDrawnInPart drawnInPart(fileName);
     if (args.Has("--frame"))
-        return RenderOne(*movie, range.First, target);
-    return RenderRange(*movie, range, target);
+        return RenderOne(*movie, range.First, target, drawnInPart);
+    return RenderRange(*movie, range, target, drawnInPart);
 }
 
 } // namespace cli
