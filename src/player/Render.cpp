@@ -68,12 +68,16 @@ public:
     }
     bool Cover(const QRectF& deviceRect) {
         const QRectF shown = deviceRect.intersected(Bounds);
-        if (Over || PixelCount + shown.width() * shown.height() > MaxPixels) {
+        const double count = shown.width() * shown.height();
+        if (Over || PixelCount + count > MaxPixels) {
             Over = true;
             return false;
         }
-        PixelCount += shown.width() * shown.height();
+        PixelCount += count;
         return true;
+    }
+    bool Transform(int64_t pixels) {
+        return Take(TransformedPixels, pixels, Limits.MaxTransformedPixels);
     }
 
 private:
@@ -91,6 +95,7 @@ private:
     double MaxPixels;
     int64_t Objects = 0;
     int64_t EdgeCount = 0;
+    int64_t TransformedPixels = 0;
     double PixelCount = 0;
     bool Over = false;
 };
@@ -188,7 +193,8 @@ private:
     }
 
     // The padded bitmap with the colour transform applied: by opacity where
-    // only alpha is scaled, else on its pixels.
+    // only alpha is scaled, else on its pixels, which costs as much as
+    // filling them (null when that is over the limits).
     QImage Colored(uint16_t id, const TBitmapDef& bitmap, const TColorTransform& cx,
                    double& opacity) {
         opacity = 1;
@@ -198,6 +204,8 @@ private:
             opacity = std::clamp(cx.MultA, 0.0, 1.0);
             return bitmap.Padded;
         }
+        if (!W.Transform(int64_t(bitmap.Size.width()) * bitmap.Size.height()))
+            return {};
         return D.TransformedBitmap(id, bitmap.Padded, cx);
     }
 
@@ -207,6 +215,8 @@ private:
             return;
         double opacity = 1;
         const QImage padded = Colored(fill.BitmapId, *bitmap, cx, opacity);
+        if (padded.isNull())
+            return;
         QBrush brush;
         if (fill.Repeat) {
             brush = QBrush(UnpaddedView(padded));
@@ -260,6 +270,8 @@ private:
             return;
         double opacity = 1;
         const QImage padded = Colored(id, bitmap, cx, opacity);
+        if (padded.isNull())
+            return;
         P.save();
         P.setOpacity(opacity);
         P.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -29,6 +29,9 @@ struct TDrawLimits {
     int64_t MaxObjects = int64_t(1) << 14; // characters visited, those inside buttons included
     int64_t MaxEdges = int64_t(1) << 21;   // path elements filled, stroked, clipped or hit-tested
     int64_t MaxCoverage = 32;              // pixels filled, in images of the target's size
+    // Bitmap pixels put through colour transforms: any one bitmap the player
+    // takes on fits.
+    int64_t MaxTransformedPixels = TPlayerLimits{}.MaxBitmapPixels;
 };
 
 // The one line that tells a frame was drawn in part; frame counts from 1.

@@ -132,15 +132,20 @@ TSWFFile ReadSWFFile(std::span<const uint8_t> data, uint64_t maxLength) {
     file.Signature = body.Signature();
     file.Version = body.Version();
     file.FileLength = body.FileLength();
-    // Grown as the body is read: memory follows what the stream holds, not
-    // what its header claims.
+    // Room for the declared length where the stored bytes can give it, so a
+    // large body is never copied on the way; a header that claims more than
+    // that gets room as the stream really fills it.
+    const uint64_t stored = data.size() - FixedHeaderSize;
+    const uint64_t possible = body.Signature() == "CWS" ? stored * MaxDeflateRatio : stored;
+    file.Bytes.reserve(size_t(std::min<uint64_t>(FixedHeaderSize + possible, body.FileLength())));
     file.Bytes.assign(data.begin(), data.begin() + FixedHeaderSize);
     for (;;) {
         const size_t old = file.Bytes.size();
-        file.Bytes.resize(old + ReadChunk);
+        const size_t wanted = size_t(std::min<uint64_t>(ReadChunk, body.FileLength() - old));
+        file.Bytes.resize(old + wanted);
         const size_t n = body.Read(std::span(file.Bytes).subspan(old));
         file.Bytes.resize(old + n);
-        if (n < ReadChunk)
+        if (n < wanted || n == 0)
             break;
     }
 
