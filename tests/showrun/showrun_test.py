@@ -6,8 +6,9 @@
       no crash and no window (runs without a display).
   showrun_test.py x11 SHOWRUN PACK WORKDIR CLI
       Published shows played under Xvfb: the window, its colours, the movie,
-      and the exit key; and a show published by CLI (parvane-cli publish
-      --exe) from a project. Exits 77 (skipped) without xvfb-run.
+      and the exit key; a show whose button places itself over and over,
+      which must stay responsive; and a show published by CLI (parvane-cli
+      publish --exe) from a project. Exits 77 (skipped) without xvfb-run.
 
 PACK is showrun_pack, which publishes a 160 x 120 movie (red left half, blue
 right half) with SHOWRUN as the stub.
@@ -44,8 +45,9 @@ def check(condition, what):
         failures.append(what)
 
 
-def pack(args, out, style, key, title="Show", color=BACK_COLOR):
-    subprocess.run([args.pack, args.showrun, out, str(style), str(key), title, hex(color)],
+def pack(args, out, style, key, title="Show", color=BACK_COLOR, self_placements=None):
+    extra = [str(self_placements)] if self_placements else []
+    subprocess.run([args.pack, args.showrun, out, str(style), str(key), title, hex(color)] + extra,
                    check=True)
     with open(out, "rb") as f:
         return f.read()
@@ -185,13 +187,15 @@ def exited(process, seconds):
 
 
 def end_player(process, name):
-    """Stops a player still running and checks it reported no fault."""
+    """Stops a player still running, checks it reported no fault and returns
+    what it wrote on stderr."""
     if process.poll() is None:
         process.terminate()
         process.wait(timeout=EXIT_TIMEOUT)
     errors = process.stderr.read()
     check("Sanitizer" not in errors and "runtime error" not in errors,
           "%s: no sanitizer report %s" % (name, errors[-2000:]))
+    return errors
 
 
 def movie_pixels(left, top, scale):
@@ -256,6 +260,34 @@ def x11_case(args, number, name, style, key, wrong_key, exit_key):
                   "%s: %s closes it with exit 0 (%s)" % (name, exit_key, process.returncode))
     finally:
         end_player(process, name)
+
+
+def self_placing_case(args):
+    """A button that places itself 30 times over asks for about 30^9 objects a
+    frame: the player draws what fits, says so once on stderr, and the exit
+    key still closes it while it plays."""
+    name = "self-placing button"
+    title = "SelfPlacing"
+    path = os.path.join(args.work, "self-placing")
+    pack(args, path, 0, 1, title, self_placements=30)
+    process = subprocess.Popen([path], stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(title, process)
+        check(window is not None, "%s: a window titled %s" % (name, title))
+        if window is None:
+            return
+        x, y, _, _ = geometry(window)
+        face = (x + 75, y + 25, (255, 255, 0))
+        wrong = wait_for_pixels(movie_pixels(x, y, 1) + [face],
+                                os.path.join(args.work, "self-placing.png"))
+        check(not wrong, "%s: the movie and the button's face on screen %s" % (name, wrong))
+        send_key(window, "Escape")
+        check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
+              "%s: Esc closes it while it plays (%s)" % (name, process.returncode))
+    finally:
+        errors = end_player(process, name)
+        check(errors.count("drawn in part") == 1,
+              "%s: says once that a frame is drawn in part %s" % (name, errors[-2000:]))
 
 
 def write_png(path, width, height, rgb_at):
@@ -338,6 +370,7 @@ def x11(args):
         filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
     for number, case in enumerate(CASES):
         x11_case(args, number, *case)
+    self_placing_case(args)
     published_case(args)
 
 
