@@ -209,7 +209,9 @@ def centred(scale):
     return (SCREEN_W - MOVIE_W * scale) // 2, (SCREEN_H - MOVIE_H * scale) // 2
 
 
-# style, key, a key that must not close it, the key that closes it
+# style, key, a key that must not close it, the key that closes it, and the
+# times a yellow button places itself: about 30^9 objects a frame, drawn as far
+# as fits and said once on stderr, while the exit key still closes it.
 CASES = [
     ("normal, Esc", 0, 1, "a", "Escape"),
     ("without border, Space", 1, 2, "Return", "space"),
@@ -218,13 +220,15 @@ CASES = [
     ("full screen, any key", 2, 4, None, "x"),
     ("unknown style and key: normal, any key", 9, -1, None, "F5"),
     ("no exit key", 0, 0, "Escape", None),
+    ("self-placing button, Esc", 0, 1, None, "Escape", 30),
 ]
+FACE = (75, 25, (255, 255, 0))  # the self-placing button's face, in the movie
 
 
-def x11_case(args, number, name, style, key, wrong_key, exit_key):
+def x11_case(args, number, name, style, key, wrong_key, exit_key, self_placements=None):
     title = "Show%d" % number
     path = os.path.join(args.work, "show%d" % number)
-    pack(args, path, style, key, title)
+    pack(args, path, style, key, title, self_placements=self_placements)
     png = os.path.join(args.work, "show%d.png" % number)
     process = subprocess.Popen([path], stderr=subprocess.PIPE, text=True)
     try:
@@ -247,6 +251,8 @@ def x11_case(args, number, name, style, key, wrong_key, exit_key):
             check((width, height) == (MOVIE_W, MOVIE_H),
                   "%s: a window at the movie's size (%dx%d)" % (name, width, height))
             expected = movie_pixels(x, y, 1)
+            if self_placements:
+                expected.append((x + FACE[0], y + FACE[1], FACE[2]))
         wrong = wait_for_pixels(expected, png)
         check(not wrong, "%s: movie and background on screen %s" % (name, wrong))
 
@@ -259,35 +265,10 @@ def x11_case(args, number, name, style, key, wrong_key, exit_key):
             check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
                   "%s: %s closes it with exit 0 (%s)" % (name, exit_key, process.returncode))
     finally:
-        end_player(process, name)
-
-
-def self_placing_case(args):
-    """A button that places itself 30 times over asks for about 30^9 objects a
-    frame: the player draws what fits, says so once on stderr, and the exit
-    key still closes it while it plays."""
-    name = "self-placing button"
-    title = "SelfPlacing"
-    path = os.path.join(args.work, "self-placing")
-    pack(args, path, 0, 1, title, self_placements=30)
-    process = subprocess.Popen([path], stderr=subprocess.PIPE, text=True)
-    try:
-        window = find_window(title, process)
-        check(window is not None, "%s: a window titled %s" % (name, title))
-        if window is None:
-            return
-        x, y, _, _ = geometry(window)
-        face = (x + 75, y + 25, (255, 255, 0))
-        wrong = wait_for_pixels(movie_pixels(x, y, 1) + [face],
-                                os.path.join(args.work, "self-placing.png"))
-        check(not wrong, "%s: the movie and the button's face on screen %s" % (name, wrong))
-        send_key(window, "Escape")
-        check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
-              "%s: Esc closes it while it plays (%s)" % (name, process.returncode))
-    finally:
         errors = end_player(process, name)
-        check(errors.count("drawn in part") == 1,
-              "%s: says once that a frame is drawn in part %s" % (name, errors[-2000:]))
+        if self_placements:
+            check(errors.count("drawn in part") == 1,
+                  "%s: says once that a frame is drawn in part %s" % (name, errors[-2000:]))
 
 
 def write_png(path, width, height, rgb_at):
@@ -370,7 +351,6 @@ def x11(args):
         filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + suppressions]))
     for number, case in enumerate(CASES):
         x11_case(args, number, *case)
-    self_placing_case(args)
     published_case(args)
 
 
