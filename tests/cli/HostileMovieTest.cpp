@@ -147,10 +147,7 @@ TMeasuredRun RunWithMemoryLimit(const QStringList& args, uint64_t limit, const Q
     std::vector<std::string> words = {"sh", "-c", script, PARVANE_CLI};
     for (const QString& arg : args)
         words.push_back(arg.toStdString());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecArguments(words);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ);
 #if defined(__SANITIZE_ADDRESS__)

@@ -271,11 +271,20 @@ TEST(Render, ColourTransformsOnSolidsAndBitmaps) {
     halfAlpha(movie->PlaceObject(faded, 5).ColorTransform());
     movie->ShowFrame();
 
-    QImage image = RenderFrame(*Load(*movie), 0);
+    auto m = Load(*movie);
+    QImage image = RenderFrame(*m, 0);
     EXPECT_TRUE(HasColor(image, 20, 20, Cyan));
     EXPECT_TRUE(HasColor(image, 60, 20, QColor(128, 0, 127)));
     EXPECT_TRUE(HasColor(image, 100, 20, Magenta));
     EXPECT_TRUE(HasColor(image, 140, 20, QColor(128, 0, 127)));
+
+    // Transforming the bitmap's 16 pixels is drawing work: over a limit of
+    // 15 the frame ends before the magenta fill.
+    bool complete = true;
+    image = RenderFrame(*m, 0, {}, {}, &complete, {.MaxTransformedPixels = 15});
+    EXPECT_FALSE(complete);
+    EXPECT_TRUE(HasColor(image, 60, 20, QColor(128, 0, 127)));
+    EXPECT_TRUE(HasColor(image, 100, 20, Blue));
 }
 
 // A bitmap's colour transform works on the straight colour of each pixel
@@ -438,20 +447,15 @@ TEST(Render, EachDrawingLimitEndsTheFrameWhereItIsReached) {
         player::DisplayListAt(*m, 0).Objects().begin()->second.CharacterId));
     const int64_t squareEdges = first.Layers.at(0).Fills.at(0).second.elementCount();
 
-    auto limited = [](auto change) {
-        player::TDrawLimits limits;
-        change(limits);
-        return limits;
-    };
     struct TCase {
         const char* Name;
         player::TDrawLimits Limits;
         bool Complete;
     } cases[] = {
         {"the default limits", {}, true},
-        {"two objects", limited([](auto& l) { l.MaxObjects = 2; }), false},
-        {"two squares' edges", limited([&](auto& l) { l.MaxEdges = 3 * squareEdges - 1; }), false},
-        {"one stage's pixels", limited([](auto& l) { l.MaxCoverage = 1; }), false},
+        {"two objects", {.MaxObjects = 2}, false},
+        {"two squares' edges", {.MaxEdges = 3 * squareEdges - 1}, false},
+        {"one stage's pixels", {.MaxCoverage = 1}, false},
     };
     for (const TCase& c : cases) {
         bool complete = !c.Complete;
