@@ -136,16 +136,36 @@ void CheckOutputs(const std::string& movieFile, const TFrameRange& range, const 
         throw ECommandError(*clash);
 }
 
-int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output) {
-    const QImage image = player::RenderFrame(movie, frame - 1);
+// A frame over the player's drawing limits is written as far as it is drawn;
+// the first such frame of a run is named on stderr.
+class TDrawnInPart {
+public:
+    explicit TDrawnInPart(const std::string& movieName) : MovieName(movieName) {}
+    void Check(bool complete, int frame) {
+        if (complete || Told)
+            return;
+        Told = true;
+        std::cerr << MovieName << ": " << player::DrawnInPartMessage(frame) << '\n';
+    }
+
+private:
+    const std::string& MovieName;
+    bool Told = false;
+};
+
+int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output,
+              TDrawnInPart& drawnInPart) {
+    bool complete = true;
+    const QImage image = player::RenderFrame(movie, frame - 1, {}, {}, &complete);
+    drawnInPart.Check(complete, frame);
     SavePicture(image, output);
     std::cout << "Frame " << frame << " written to " << output.toStdString() << " ("
               << image.width() << 'x' << image.height() << ")\n";
     return ExitSuccess;
 }
 
-int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range,
-                const QString& output) {
+int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range, const QString& output,
+                TDrawnInPart& drawnInPart) {
     if (QFileInfo(output).isFile())
         throw ECommandError(output.toStdString() + ": not a folder");
     if (!QDir().mkpath(output))
@@ -157,8 +177,10 @@ int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range,
     // frame before it.
     player::TDisplayList list = player::DisplayListAt(movie, range.First - 1);
     for (int frame = range.First;; ++frame) {
-        SavePicture(player::RenderDisplayList(movie, list, {}),
-                    RangeFileName(folder, frame, digits));
+        bool complete = true;
+        const QImage image = player::RenderDisplayList(movie, list, {}, {}, &complete);
+        drawnInPart.Check(complete, frame);
+        SavePicture(image, RangeFileName(folder, frame, digits));
         if (frame == range.Last)
             break;
         player::ApplyFrame(movie.Data(), frame, list); // the next frame, counted from 0
@@ -198,9 +220,10 @@ int RunRender(const TArguments& args) {
 
     const QString target = QString::fromStdString(*output);
     CheckOutputs(fileName, range, target, args.Has("--frame"), movie->FrameCount());
+    TDrawnInPart drawnInPart(fileName);
     if (args.Has("--frame"))
-        return RenderOne(*movie, range.First, target);
-    return RenderRange(*movie, range, target);
+        return RenderOne(*movie, range.First, target, drawnInPart);
+    return RenderRange(*movie, range, target, drawnInPart);
 }
 
 } // namespace cli

@@ -13,7 +13,9 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace clitest {
 
@@ -54,6 +56,15 @@ inline TRun RunCli(const QStringList& args, const TRunOptions& options = {}) {
     EXPECT_TRUE(process.waitForFinished(-1)) << name << " did not finish";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << name << " crashed";
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// An argument vector for exec over words, valid while words lives unchanged.
+inline std::vector<char*> ExecArguments(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
 }
 
 // For InChild: writes past limit bytes fail with an error instead of a
