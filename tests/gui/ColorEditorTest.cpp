@@ -76,8 +76,8 @@ TEST(ColorPalette, EveryCellIsDrawnAndFoundAtItsPlace) {
 TEST(ColorPalette, MarkersOfTheNamedAndSpecialColours) {
     const QImage palette = gui::DrawPalette(Background);
     // The half and full hues in the honeycomb, silver and gray in the grey rows.
-    const std::set<std::string_view> inHoneycomb{"Maroon", "Green", "Olive", "Navy",
-                                                 "Purple", "Teal",  "Red",   "Lime",
+    const std::set<std::string_view> inHoneycomb{"Maroon", "Green", "Olive",   "Navy",
+                                                 "Purple", "Teal",  "Red",     "Lime",
                                                  "Yellow", "Blue",  "Fuchsia", "Aqua"};
     const std::set<std::string_view> inGreyRows{"Gray", "Silver"};
     for (const generator::TNamedColor& named : generator::NamedColors()) {
@@ -190,18 +190,8 @@ struct TEditResult {
 TEditResult Edit(TColor start, const std::function<void(gui::TColorEditorDialog*)>& answer) {
     TColor color = start;
     bool changed = false;
-    const bool opened = guitest::AnswerModal(
-        [&] { changed = gui::EditColor(nullptr, color); },
-        [&](QWidget* modal) {
-            auto* dialog = qobject_cast<gui::TColorEditorDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            answer(dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the answer left the editor open";
-                dialog->reject();
-            }
-        });
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(guitest::AnswerDialog<gui::TColorEditorDialog>(
+        [&] { changed = gui::EditColor(nullptr, color); }, answer));
     if (!changed) {
         EXPECT_EQ(color, start) << "the colour changed without a confirmed change";
     }
@@ -210,9 +200,7 @@ TEditResult Edit(TColor start, const std::function<void(gui::TColorEditorDialog*
 
 // Answers Qt's colour dialog, opened by action, with color (or cancels it).
 void AnswerColorDialog(const std::function<void()>& action, std::optional<QColor> color) {
-    EXPECT_TRUE(guitest::AnswerModal(action, [&](QWidget* modal) {
-        auto* dialog = qobject_cast<QColorDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(guitest::AnswerDialog<QColorDialog>(action, [&](QColorDialog* dialog) {
         if (!color) {
             dialog->reject();
             return;
@@ -327,14 +315,13 @@ TEST(ColorEditor, CustomColoursComeFromQtsColourDialog) {
     result = Edit(0x563412, [&](gui::TColorEditorDialog* dialog) {
         auto* box = Control<QComboBox>(dialog, "ColorBox");
         EXPECT_EQ(box->currentIndex(), 0);
-        EXPECT_TRUE(guitest::AnswerModal([&] { Press(dialog, "CustomButton"); },
-                                         [&](QWidget* modal) {
-                                             auto* colors = qobject_cast<QColorDialog*>(modal);
-                                             ASSERT_NE(colors, nullptr);
-                                             EXPECT_EQ(colors->currentColor(), custom);
-                                             colors->setCurrentColor(QColor(0, 255, 0));
-                                             colors->accept();
-                                         }));
+        EXPECT_TRUE(
+            guitest::AnswerDialog<QColorDialog>([&] { Press(dialog, "CustomButton"); },
+                                                [&](QColorDialog* colors) {
+                                                    EXPECT_EQ(colors->currentColor(), custom);
+                                                    colors->setCurrentColor(QColor(0, 255, 0));
+                                                    colors->accept();
+                                                }));
         EXPECT_EQ(box->currentText(), "Lime");
         EXPECT_EQ(VisibleMarkers(dialog), std::vector<std::string>{"SmallMarker"});
         box->setFocus();

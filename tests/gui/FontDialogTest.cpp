@@ -1,9 +1,10 @@
 // The font editor: Qt's chooser with our colour choice, answered as a real
 // dialog; the colour goes through the real colour editor.
 
+#include "gui/dialogs/FontDialog.h"
+
 #include "GuiTestSupport.h"
 #include "gui/dialogs/ColorEditorDialog.h"
-#include "gui/dialogs/FontDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,18 +34,8 @@ TFontResult Edit(const model::TFontValue& start,
                  const std::function<void(gui::TFontEditorDialog*)>& answer) {
     model::TFontValue font = start;
     bool changed = false;
-    const bool opened = guitest::AnswerModal(
-        [&] { changed = gui::EditFont(nullptr, font); },
-        [&](QWidget* modal) {
-            auto* dialog = qobject_cast<gui::TFontEditorDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            answer(dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the answer left the font dialog open";
-                dialog->reject();
-            }
-        });
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(guitest::AnswerDialog<gui::TFontEditorDialog>(
+        [&] { changed = gui::EditFont(nullptr, font); }, answer));
     if (!changed) {
         EXPECT_EQ(font, start) << "the font changed without a confirmed change";
     }
@@ -68,14 +59,14 @@ QCheckBox* Effect(gui::TFontEditorDialog* dialog, const QString& text) {
 void PickColor(gui::TFontEditorDialog* dialog, const char* name) {
     auto* button = dialog->findChild<QPushButton*>(QStringLiteral("ColorButton"));
     ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(guitest::AnswerModal([&] { button->click(); }, [&](QWidget* modal) {
-        auto* editor = qobject_cast<gui::TColorEditorDialog*>(modal);
-        ASSERT_NE(editor, nullptr);
-        auto* box = editor->findChild<QComboBox*>(QStringLiteral("ColorBox"));
-        box->setFocus();
-        QTest::keyClicks(box, QString::fromLatin1(name));
-        editor->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
-    }));
+    EXPECT_TRUE(guitest::AnswerDialog<gui::TColorEditorDialog>(
+        [&] { button->click(); },
+        [&](gui::TColorEditorDialog* editor) {
+            auto* box = editor->findChild<QComboBox*>(QStringLiteral("ColorBox"));
+            box->setFocus();
+            QTest::keyClicks(box, QString::fromLatin1(name));
+            editor->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        }));
 }
 
 model::TFontValue TitleFont() {
@@ -106,8 +97,8 @@ TEST(FontDialog, OkReplacesEveryAttributeAndKeepsTheCharset) {
     EXPECT_TRUE(result.Changed);
     EXPECT_EQ(result.Font.Name, "Liberation Serif");
     EXPECT_EQ(result.Font.Size, 14);
-    EXPECT_EQ(result.Font.Style, model::FontStyleItalic | model::FontStyleUnderline |
-                                     model::FontStyleStrikeOut);
+    EXPECT_EQ(result.Font.Style,
+              model::FontStyleItalic | model::FontStyleUnderline | model::FontStyleStrikeOut);
     EXPECT_EQ(result.Font.Color, 0x0000FFu);
     EXPECT_EQ(result.Font.Charset, 2);
 }

@@ -240,8 +240,8 @@ void TColorEditorDialog::Build() {
 
     auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
-    cancel->setGeometry(QRect(QPoint(DialogSize.width() - Margin - ButtonSize.width(), ButtonTop),
-                              ButtonSize));
+    cancel->setGeometry(
+        QRect(QPoint(DialogSize.width() - Margin - ButtonSize.width(), ButtonTop), ButtonSize));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* ok = new QPushButton(tr("&OK"), this);
     ok->setObjectName(QStringLiteral("OKButton"));

@@ -69,15 +69,13 @@ model::TColor HsvColor(double hue, TRingShade shade) {
     const double sector = hue / 60.0;
     const double second = chroma * (1.0 - std::abs(std::fmod(sector, 2.0) - 1.0));
     const double low = shade.Value - chroma;
-    double rgb[3] = {};
-    switch (int(sector) % 6) {
-    case 0: rgb[0] = chroma, rgb[1] = second; break;
-    case 1: rgb[0] = second, rgb[1] = chroma; break;
-    case 2: rgb[1] = chroma, rgb[2] = second; break;
-    case 3: rgb[1] = second, rgb[2] = chroma; break;
-    case 4: rgb[0] = second, rgb[2] = chroma; break;
-    default: rgb[0] = chroma, rgb[2] = second; break;
-    }
+    // Each sixth of the circle: the channel at full chroma, the one in between.
+    constexpr std::array<std::array<int, 2>, 6> SectorChannels{
+        {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {2, 0}, {0, 2}}};
+    const std::array<int, 2>& channels = SectorChannels[size_t(sector) % 6];
+    std::array<double, 3> rgb{};
+    rgb[size_t(channels[0])] = chroma;
+    rgb[size_t(channels[1])] = second;
     const auto channel = [low](double part) { return int(std::lround((part + low) * 255.0)); };
     return RgbColor(channel(rgb[0]), channel(rgb[1]), channel(rgb[2]));
 }
@@ -228,8 +226,7 @@ QImage DrawPalette(QColor background) {
             if (x < 0 || x >= image.width())
                 continue;
             const int top = RoundDiv((cell.Centre.y() - cell.Tip) * a + rise * std::abs(dx), a);
-            const int bottom =
-                RoundDiv((cell.Centre.y() + cell.Tip) * a - rise * std::abs(dx), a);
+            const int bottom = RoundDiv((cell.Centre.y() + cell.Tip) * a - rise * std::abs(dx), a);
             for (int y = std::max(top + 1, 0); y < std::min(bottom, image.height()); ++y)
                 image.setPixel(x, y, rgb);
         }

@@ -64,6 +64,10 @@ TFontEditorDialog::TFontEditorDialog(const model::TFontValue& font, QWidget* par
     FontChooser->setObjectName(QStringLiteral("FontChooser"));
     FontChooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     FontChooser->setWindowFlags(Qt::Widget);
+    FontChooser->setSizeGripEnabled(false);
+    // Its controls line up with ours.
+    if (QLayout* inner = FontChooser->layout())
+        inner->setContentsMargins(0, 0, 0, 0);
     FontChooser->setCurrentFont(ToQFont(font));
     StartFamily = FontChooser->currentFont().family();
     layout->addWidget(FontChooser, 1);
