@@ -237,6 +237,19 @@ TEST(ColorEditor, OpensWithTheColourAndOkWithoutAChangeReportsNone) {
     EXPECT_FALSE(result.Changed);
 }
 
+TEST(ColorEditor, ASystemColourShowsItsValueAndItsScreenColour) {
+    // The window text colour of the system scheme, black on screen.
+    const TColor windowText = 0x80000008;
+    const TEditResult result = Edit(windowText, [](gui::TColorEditorDialog* dialog) {
+        EXPECT_EQ(Control<QLabel>(dialog, "HexLabel")->text(), "80000008");
+        EXPECT_EQ(Control<QComboBox>(dialog, "ColorBox")->currentText(), "Custom...");
+        EXPECT_EQ(SwatchColor(dialog, "NewSwatch"), QColor(Qt::black));
+        EXPECT_EQ(VisibleMarkers(dialog), std::vector<std::string>{"BlackMarker"});
+        Press(dialog, "OKButton");
+    });
+    EXPECT_FALSE(result.Changed);
+}
+
 TEST(ColorEditor, WhiteBlackAndGreyShowTheirMarkers) {
     const struct {
         TColor Color;
