@@ -47,7 +47,8 @@ namespace {
 
 constexpr int ToolBarIconEdge = 28;
 constexpr int ListWidth = 155;
-constexpr int PropertiesWidth = 214;
+// Wide enough for the grids' keys in today's desktop fonts.
+constexpr int PropertiesWidth = 300;
 constexpr int StripsHeight = 120;
 constexpr int RecentProjectCount = 8;
 constexpr int WhatsNewDelayMs = 100;

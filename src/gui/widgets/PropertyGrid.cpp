@@ -4,6 +4,7 @@
 #include "gui/dialogs/Dialogs.h"
 #include "gui/models/PropertyModel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -131,7 +132,9 @@ void TPropertyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     // The background and selection first, then our own content.
     item.text.clear();
-    QStyledItemDelegate::paint(painter, item, index);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
     painter->save();
     QRect text = option.rect.adjusted(3, 0, -3, 0);
     if (color.isValid()) {
