@@ -1,5 +1,6 @@
 #include "gui/models/PropertyModel.h"
 
+#include "generator/Colors.h"
 #include "gui/commands/ShowCommands.h"
 
 #include <QColor>
@@ -16,10 +17,6 @@ using generator::TValueKind;
 // other commands.
 constexpr int SlideMergeBase = 1000;
 constexpr int ShowMergeBase = 2000;
-
-QColor ToQColor(model::TColor color) {
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-}
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
@@ -83,7 +80,7 @@ QVariant TPropertyModel::data(const QModelIndex& index, int role) const {
     case ColorRole:
         if (facts.Value != TValueKind::Color)
             return {};
-        return ToQColor(model::TColor(std::get<int64_t>(Value(row))));
+        return generator::ToQColor(model::TColor(std::get<int64_t>(Value(row))));
     case FontRole:
     case FontColorRole: {
         if (facts.Value != TValueKind::Font)
@@ -91,7 +88,7 @@ QVariant TPropertyModel::data(const QModelIndex& index, int role) const {
         const TRowValue value = Value(row);
         const auto& font = std::get<model::TFontValue>(value);
         if (role == FontColorRole)
-            return ToQColor(font.Color);
+            return generator::ToQColor(font.Color);
         QFont face(ToQString(font.Name));
         face.setBold((font.Style & model::FontStyleBold) != 0);
         face.setItalic((font.Style & model::FontStyleItalic) != 0);
