@@ -7,8 +7,10 @@
 // through the window's own add command and reports:
 //   thumbnails  the time until every list thumbnail is drawn from its decode
 //   stall       the worst delay of a 16 ms timer on the GUI thread meanwhile
-// then, on a 1920x1080 stage with a 24-megapixel photo, the design view's
-// first draw and the median redraw after a property change.
+// then the time to move the selection to each slide (the slide grid filled,
+// the design view drawn), and, on a 1920x1080 stage with a 24-megapixel
+// photo, the design view's first draw and the median redraw after a
+// property change.
 #include "gui/MainWindow.h"
 #include "gui/commands/ShowCommands.h"
 #include "gui/dialogs/Dialogs.h"
@@ -146,6 +148,19 @@ int main(int argc, char* argv[]) {
     std::printf("add %d photos: every thumbnail drawn after %lld ms; worst GUI stall %lld ms "
                 "(targets 3000 and 100)\n",
                 count, static_cast<long long>(thumbnails), static_cast<long long>(worstStall));
+
+    // Moving from slide to slide refills the slide grid and redraws the view.
+    std::vector<double> selections;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        clock.restart();
+        window.SlideList().SelectRow(row);
+        window.RedrawDesignView();
+        QApplication::processEvents();
+        selections.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::printf("selecting each of %d slides (grid filled, design view drawn): %.1f ms median, "
+                "%.1f ms slowest (target 50)\n",
+                count, Median(selections), *std::max_element(selections.begin(), selections.end()));
 
     // The design view on a large stage with a large photo.
     gui::TShowDocument& document = window.Document();

@@ -130,7 +130,15 @@ TMainWindow::TMainWindow(IDialogs* dialogs, QWidget* parent)
     RedrawDesignView();
 }
 
-TMainWindow::~TMainWindow() = default;
+TMainWindow::~TMainWindow() {
+    // The views and their models refer to the document and the caches, which
+    // are members and go before the widget's children would.
+    Doc.disconnect(this);
+    delete takeCentralWidget();
+    delete ListModel;
+    delete SlideProperties;
+    delete ShowProperties;
+}
 
 QAction* TMainWindow::Action(const QString& objectName) const {
     return findChild<QAction*>(objectName);

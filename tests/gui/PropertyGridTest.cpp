@@ -12,10 +12,16 @@
 #include "gui/widgets/SlideListView.h"
 #include "gui/widgets/ThumbnailCache.h"
 
+#include "generator/TransitionEffects.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -281,6 +287,83 @@ TEST_F(PropertyGridTest, WithoutASelectedSlideTheSlidePageIsEmpty) {
     Window->Action("DeleteSlideItem")->trigger();
     EXPECT_EQ(Window->SlideGrid().PropertyModel()->rowCount(), 0)
         << "a deleted slide's values are not left editable";
+}
+
+} // namespace
+
+namespace {
+
+// A show composed in the window from nothing, through its commands and its
+// grids, is saved with exactly those values, as the command line reads them.
+TEST(ComposedInTheWindow, TheSavedProjectHoldsWhatTheGridsSet) {
+    guitest::EnsureApplication();
+    const QString folder = guitest::NewFolder("composed");
+    const QString first = guitest::WritePicture(folder, "first.png", {160, 120}, Qt::red);
+    const QString second = guitest::WritePicture(folder, "second.png", {160, 120}, Qt::blue);
+    guitest::TScriptedDialogs dialogs;
+    gui::TMainWindow window(&dialogs);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    dialogs.PictureFiles.push_back({first, second});
+    window.Action("AddSlideItem")->trigger();
+    TPropertyGrid& slide = window.SlideGrid();
+    TPropertyGrid& show = window.ShowGrid();
+    const auto type = [&](TPropertyGrid& grid, const char* key, const QString& text) {
+        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
+        grid.setCurrentIndex(index);
+        grid.edit(index);
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr) << key;
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        window.SlideList().setFocus();
+    };
+    const auto choose = [&](TPropertyGrid& grid, const char* key, const QString& item) {
+        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
+        grid.setCurrentIndex(index);
+        grid.edit(index);
+        auto* box = grid.findChild<QComboBox*>();
+        ASSERT_NE(box, nullptr) << key;
+        const int at = box->findText(item);
+        ASSERT_GE(at, 0) << item.toStdString();
+        box->setCurrentIndex(at);
+        emit box->activated(at);
+        window.SlideList().setFocus();
+    };
+    type(slide, "TitleText", "Hello");
+    type(slide, "FootText", "World");
+    choose(slide, "TransitionEffect", "2 - " +
+                                          QString::fromStdString(std::string(
+                                              generator::TransitionEffectTable[2].Name)));
+    dialogs.Colors.push_back(model::TColor(0x00FFFF));
+    show.OpenRowEditor(RowOf(show, "BackColor"));
+    choose(show, "NavigatorStyle", "NumbersOnly");
+
+    const QString project = QDir(folder).filePath("composed.pvs");
+    dialogs.ProjectToSave.push_back(project);
+    ASSERT_TRUE(window.SaveProjectAs());
+
+    QProcess info;
+    info.start(PARVANE_CLI, {"info", project});
+    ASSERT_TRUE(info.waitForFinished(-1));
+    ASSERT_EQ(info.exitCode(), 0) << info.readAllStandardError().toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(info.readAllStandardOutput()).object();
+    const QJsonObject showJson = json["show"].toObject();
+    const QJsonArray slides = json["slides"].toArray();
+    ASSERT_EQ(slides.size(), 2);
+    const QJsonObject firstSlide = slides[0].toObject();
+    EXPECT_EQ(firstSlide["ImageFile"].toString(), first);
+    EXPECT_EQ(slides[1].toObject()["ImageFile"].toString(), second);
+    EXPECT_EQ(firstSlide["TitleText"].toString(), "Hello");
+    EXPECT_EQ(firstSlide["FootText"].toString(), "World");
+    EXPECT_EQ(firstSlide["TransitionEffect"].toInt(), generator::TransitionEffectTable[2].Id);
+    EXPECT_EQ(showJson["BackColor"].toInt(), 0x00FFFF);
+    EXPECT_EQ(showJson["NavigatorStyle"].toInt(), int(model::TNavigatorStyle::NumbersOnly));
+    // Nothing else moved from the defaults.
+    EXPECT_EQ(showJson["MovieWidth"].toInt(), 480);
+    EXPECT_EQ(slides[1].toObject()["TitleText"].toString(), "");
+    window.Thumbnails().WaitForIdle();
 }
 
 } // namespace
