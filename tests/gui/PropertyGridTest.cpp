@@ -190,6 +190,30 @@ TEST_F(PropertyGridTest, ChoicesTakeTheirNames) {
     EXPECT_FALSE(Show().AutoPlay);
 }
 
+TEST_F(PropertyGridTest, NavigatorRowsRedrawItsPictures) {
+    // Drawn once the navigator's thumbnails have been decoded.
+    const auto picture = [this] {
+        Window->RedrawDesignView();
+        Window->Thumbnails().WaitForIdle();
+        Window->RedrawDesignView();
+        return Window->DesignView().Picture();
+    };
+    const QImage without = picture();
+    TPropertyGrid& show = Window->ShowGrid();
+    auto* box = qobject_cast<QComboBox*>(Edit(show, "NavigatorStyle"));
+    ASSERT_NE(box, nullptr);
+    box->setCurrentIndex(box->findText("All"));
+    emit box->activated(box->currentIndex());
+    const QImage with = picture();
+    EXPECT_NE(with, without) << "the navigator shows";
+    Type(show, "NavWidth", "40");
+    EXPECT_NE(picture(), with) << "its items are drawn anew at their new size";
+    Window->Action("UndoItem")->trigger();
+    EXPECT_EQ(picture(), with);
+    Window->Action("UndoItem")->trigger();
+    EXPECT_EQ(picture(), without);
+}
+
 TEST_F(PropertyGridTest, DialogRowsTakeOnlyAConfirmedDifferentValue) {
     TPropertyGrid& slide = Window->SlideGrid();
     TPropertyGrid& show = Window->ShowGrid();
