@@ -9,6 +9,7 @@
 #include "gui/models/SlideListModel.h"
 #include "gui/widgets/ImageStrip.h"
 #include "gui/widgets/NavPreviewCache.h"
+#include "gui/widgets/PreviewPage.h"
 #include "gui/widgets/PropertyGrid.h"
 #include "gui/widgets/SlideListView.h"
 #include "gui/widgets/ThumbnailCache.h"
@@ -52,6 +53,7 @@ constexpr int PropertiesWidth = 300;
 constexpr int StripsHeight = 120;
 constexpr int RecentProjectCount = 8;
 constexpr int WhatsNewDelayMs = 100;
+constexpr int PreviewPageIndex = 1;
 const char* const WindowGroup = "Window";
 const char* const RecentKey = "RecentProjects";
 
@@ -348,15 +350,24 @@ void TMainWindow::BuildLayout() {
     designStatus->addPermanentWidget(fit);
     designLayout->addWidget(designStatus);
 
-    auto* previewPage = new QWidget(this);
-    previewPage->setObjectName(QStringLiteral("PreviewSheet"));
+    Preview = new TPreviewPage(this);
+    auto* previewPage = Preview;
     CentrePages = new QTabWidget(this);
     CentrePages->setObjectName(QStringLiteral("PageControl1"));
     CentrePages->addTab(designPage, tr("Design"));
-    // The preview player comes with the preview page; until then the page
-    // is there but cannot be entered.
     CentrePages->addTab(previewPage, tr("Preview"));
-    CentrePages->setTabEnabled(1, false);
+    // Entering the preview builds the movie; leaving it frees the player.
+    connect(CentrePages, &QTabWidget::currentChanged, this, [this](int page) {
+        Commit();
+        if (page == PreviewPageIndex)
+            Preview->Build(Doc.State());
+        else
+            Preview->TearDown();
+    });
+    connect(Preview, &TPreviewPage::rebuildRequested, this, [this] {
+        Commit();
+        Preview->Build(Doc.State());
+    });
 
     FrameStrip = new TImageStrip(TStripKind::FrameImages, this);
     BackStrip = new TImageStrip(TStripKind::BackImages, this);
@@ -532,6 +543,8 @@ bool TMainWindow::OpenProjectFile(const QString& fileName) {
     Doc.ResetTo(std::move(state));
     ListView->SelectRow(Doc.SlideCount() > 0 ? 0 : -1);
     AddRecentProject(fileName);
+    if (CentrePages->currentIndex() == PreviewPageIndex)
+        Preview->Build(Doc.State());
     return true;
 }
 
@@ -702,6 +715,10 @@ void TMainWindow::ShowWhatsNew(bool atStartup) {
 void TMainWindow::ShowAbout() {
     TAboutDialog dialog(this);
     dialog.exec();
+}
+
+void TMainWindow::ShowPage(int page) {
+    CentrePages->setCurrentIndex(page);
 }
 
 int TMainWindow::CurrentSlide() const {

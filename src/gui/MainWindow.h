@@ -28,6 +28,7 @@ namespace gui {
 
 class IDialogs;
 class TImageStrip;
+class TPreviewPage;
 class TPropertyGrid;
 class TShowPropertyModel;
 class TSlidePropertyModel;
@@ -51,6 +52,9 @@ public:
     TThumbnailCache& Thumbnails() { return *ThumbnailCache; }
     TPropertyGrid& SlideGrid() { return *SlideGridView; }
     TPropertyGrid& ShowGrid() { return *ShowGridView; }
+    TPreviewPage& PreviewPage() { return *Preview; }
+    // "Design" (0) or "Preview" (1).
+    void ShowPage(int page);
     // A menu or toolbar command by its object name ("NewItem", "AddSlideItem", …).
     QAction* Action(const QString& objectName) const;
 
@@ -136,6 +140,7 @@ private:
     TShowPropertyModel* ShowProperties = nullptr;
     TPropertyGrid* SlideGridView = nullptr;
     TPropertyGrid* ShowGridView = nullptr;
+    TPreviewPage* Preview = nullptr;
     QTabWidget* CentrePages = nullptr;
     QTabWidget* RightPages = nullptr;
     QTabWidget* StripPages = nullptr;

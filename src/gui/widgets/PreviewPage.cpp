@@ -1,0 +1,283 @@
+#include "gui/widgets/PreviewPage.h"
+
+#include "generator/BuildMovie.h"
+#include "generator/Progress.h"
+#include "player/PlayerWidget.h"
+#include "project/ProgramFolders.h"
+#include "swf/SWFError.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace gui {
+namespace {
+
+constexpr int CounterWidth = 75;
+// The progress window shows only for builds that take a while.
+constexpr int ProgressDelayMs = 400;
+
+model::TShowState CopyOf(const model::TShowState& state) {
+    model::TShowState copy;
+    copy.SlideShow = state.SlideShow;
+    copy.ProjectFileName = state.ProjectFileName;
+    copy.Modified = state.Modified;
+    for (const auto& slide : state.Slides)
+        copy.Slides.push_back(std::make_unique<model::TSlideImage>(*slide));
+    return copy;
+}
+
+// Passes the build's progress to the progress window on the GUI thread.
+class TQueuedProgress final : public generator::TProgress {
+public:
+    explicit TQueuedProgress(QProgressDialog* dialog) : Dialog(dialog) {}
+
+    void ProgressShow(const std::string& caption, int minimum, int maximum,
+                      int position) override {
+        Post([caption = QString::fromStdString(caption), minimum, maximum,
+              position](QProgressDialog& dialog) {
+            dialog.setLabelText(caption);
+            dialog.setRange(minimum, maximum);
+            dialog.setValue(position);
+        });
+    }
+    void ProgressPosition(int position) override {
+        Post([position](QProgressDialog& dialog) { dialog.setValue(position); });
+    }
+    void ProgressClose() override {}
+
+private:
+    template <class F> void Post(F change) {
+        QMetaObject::invokeMethod(
+            Dialog.data(),
+            [dialog = Dialog, change] {
+                if (dialog)
+                    change(*dialog);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QPointer<QProgressDialog> Dialog;
+};
+
+QToolButton* BarButton(QWidget* parent, const char* name, const QString& text,
+                       const char* themeIcon, const char* ownIcon) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(text);
+    button->setToolTip(text);
+    button->setText(text);
+    button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon),
+                                     QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(ownIcon)))));
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("PreviewSheet"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Area = new QWidget(this);
+    Area->setObjectName(QStringLiteral("PlayerArea"));
+    auto* areaLayout = new QVBoxLayout(Area);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    Message = new QLabel(Area);
+    Message->setObjectName(QStringLiteral("PreviewMessage"));
+    Message->setAlignment(Qt::AlignCenter);
+    Message->setWordWrap(true);
+    areaLayout->addWidget(Message);
+    layout->addWidget(Area, 1);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("PreviewBar"));
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(2, 2, 5, 2);
+    RebuildButton = BarButton(bar, "RebuildButton", tr("Rebuild"), "view-refresh", "rebuild");
+    PlayButton = BarButton(bar, "PlayButton", tr("Play"), "media-playback-start", "play");
+    PauseButton = BarButton(bar, "PauseButton", tr("Pause"), "media-playback-pause", "pause");
+    StopButton = BarButton(bar, "StopButton", tr("Stop"), "media-playback-stop", "stop");
+    Track = new QSlider(Qt::Horizontal, bar);
+    Track->setObjectName(QStringLiteral("TrackBar"));
+    Track->setAccessibleName(QStringLiteral("TrackBar"));
+    Counter = new QLabel(bar);
+    Counter->setObjectName(QStringLiteral("FrameCounter"));
+    Counter->setAccessibleName(QStringLiteral("FrameCounter"));
+    Counter->setFixedWidth(CounterWidth);
+    Counter->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Counter->setAlignment(Qt::AlignCenter);
+    for (QWidget* widget : std::initializer_list<QWidget*>{RebuildButton, PlayButton, PauseButton,
+                                                           StopButton})
+        barLayout->addWidget(widget);
+    barLayout->addWidget(Track, 1);
+    barLayout->addWidget(Counter);
+    layout->addWidget(bar);
+
+    connect(RebuildButton, &QToolButton::clicked, this, &TPreviewPage::rebuildRequested);
+    connect(PlayButton, &QToolButton::clicked, this, &TPreviewPage::Play);
+    connect(PauseButton, &QToolButton::clicked, this, &TPreviewPage::Pause);
+    connect(StopButton, &QToolButton::clicked, this, &TPreviewPage::Stop);
+    connect(Track, &QSlider::valueChanged, this, [this](int frame) {
+        if (!SelfChange)
+            Seek(frame);
+    });
+    connect(&Watcher, &QFutureWatcher<TOutcome>::finished, this, &TPreviewPage::Finished);
+    PollTimer.setInterval(PollMs);
+    connect(&PollTimer, &QTimer::timeout, this, &TPreviewPage::Poll);
+    SetControlsEnabled(false);
+}
+
+TPreviewPage::~TPreviewPage() {
+    // A build still running finishes before its page goes.
+    Watcher.waitForFinished();
+}
+
+void TPreviewPage::Build(const model::TShowState& show) {
+    TearDown();
+    Message->setText(tr("Create Movie"));
+    if (!Progress) {
+        Progress = new QProgressDialog(this);
+        Progress->setWindowTitle(tr("Progress"));
+        Progress->setCancelButton(nullptr);
+        Progress->setWindowModality(Qt::WindowModal);
+        Progress->setMinimumDuration(ProgressDelayMs);
+        Progress->setAutoClose(false);
+        Progress->setAutoReset(false);
+    }
+    Progress->setLabelText(tr("Create Movie"));
+    Progress->setRange(0, 0);
+    Progress->setValue(0);
+    // The earlier build, if any, still runs; it is waited for and dropped.
+    Watcher.waitForFinished();
+    WatchedGeneration = ++Generation;
+    const std::string target = project::TmpFlashFile();
+    auto progress = std::make_shared<TQueuedProgress>(Progress);
+    Watcher.setFuture(QtConcurrent::run([state = CopyOf(show), target, progress]() -> TOutcome {
+        TOutcome outcome;
+        try {
+            project::EnsureFolder(project::CacheFolder());
+            generator::TBuildResult result = generator::BuildMovie(state, *progress);
+            for (const generator::TBuildWarning& warning : result.Warnings)
+                outcome.Warnings.push_back(warning.Message);
+            if (!result.Movie) {
+                outcome.Error = "The slides could not be composed.";
+                return outcome;
+            }
+            result.Movie->SaveToFile(target);
+        } catch (const swf::ESWFError& error) {
+            outcome.Error = error.what();
+        }
+        return outcome;
+    }));
+}
+
+bool TPreviewPage::Building() const {
+    return Watcher.isRunning();
+}
+
+void TPreviewPage::Finished() {
+    if (Progress)
+        Progress->reset();
+    if (WatchedGeneration != Generation)
+        return;
+    const TOutcome outcome = Watcher.result();
+    if (!outcome.Error.empty()) {
+        Message->setText(QString::fromStdString(outcome.Error));
+        emit built(false);
+        return;
+    }
+    auto view = std::make_unique<player::TPlayerWidget>(Area);
+    view->setObjectName(QStringLiteral("Player"));
+    try {
+        view->LoadFile(project::TmpFlashFile());
+    } catch (const swf::ESWFError& error) {
+        Message->setText(QString::fromStdString(error.what()));
+        emit built(false);
+        return;
+    }
+    Message->hide();
+    Area->layout()->addWidget(view.get());
+    PlayerView = std::move(view);
+    PlayerView->show();
+    Track->setRange(0, std::max(0, PlayerView->TotalFrames() - 1));
+    SetControlsEnabled(true);
+    Poll();
+    PollTimer.start();
+    emit built(true);
+}
+
+void TPreviewPage::TearDown() {
+    PollTimer.stop();
+    PlayerView.reset();
+    Message->show();
+    Message->clear();
+    SetControlsEnabled(false);
+    SelfChange = true;
+    Track->setValue(0);
+    SelfChange = false;
+    Counter->clear();
+}
+
+void TPreviewPage::SetControlsEnabled(bool enabled) {
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{PlayButton, PauseButton, StopButton, Track})
+        widget->setEnabled(enabled);
+}
+
+void TPreviewPage::Poll() {
+    if (!PlayerView)
+        return;
+    SelfChange = true;
+    Track->setValue(PlayerView->CurrentFrame());
+    SelfChange = false;
+    Counter->setText(CounterText());
+}
+
+QString TPreviewPage::CounterText() const {
+    if (!PlayerView)
+        return {};
+    return QStringLiteral("%1 / %2").arg(PlayerView->CurrentFrame() + 1).arg(PlayerView->TotalFrames());
+}
+
+QString TPreviewPage::FailureText() const {
+    return PlayerView ? QString() : Message->text();
+}
+
+void TPreviewPage::Play() {
+    if (PlayerView)
+        PlayerView->Play();
+}
+
+void TPreviewPage::Pause() {
+    if (PlayerView)
+        PlayerView->StopPlay();
+}
+
+void TPreviewPage::Stop() {
+    if (!PlayerView)
+        return;
+    PlayerView->Stop();
+    PlayerView->GotoFrame(0);
+    Poll();
+}
+
+void TPreviewPage::Seek(int frame) {
+    if (!PlayerView)
+        return;
+    const bool playing = PlayerView->Playing();
+    PlayerView->GotoFrame(frame);
+    if (playing)
+        PlayerView->Play();
+    Poll();
+}
+
+} // namespace gui

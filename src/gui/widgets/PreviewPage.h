@@ -1,0 +1,90 @@
+#pragma once
+
+// The "Preview" page: the show built into the temporary movie and played in
+// our player, with the buttons rebuild, play, pause and stop, a track bar
+// that follows the movie and a frame counter. The build runs on a worker
+// thread behind the window's progress window.
+
+#include "model/ShowState.h"
+
+#include <QFutureWatcher>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QProgressDialog;
+class QSlider;
+class QToolButton;
+
+namespace player {
+class TPlayerWidget;
+}
+
+namespace gui {
+
+class TPreviewPage : public QWidget {
+    Q_OBJECT
+
+public:
+    // The track bar and the counter follow the movie this often.
+    static constexpr int PollMs = 50;
+
+    explicit TPreviewPage(QWidget* parent = nullptr);
+    ~TPreviewPage() override;
+
+    // Builds the show (a copy, so editing may go on) into the temporary movie
+    // and plays it; an earlier build still running is dropped.
+    void Build(const model::TShowState& show);
+    // Stops and frees the player; the temporary movie stays.
+    void TearDown();
+    bool Building() const;
+
+    player::TPlayerWidget* Player() const { return PlayerView.get(); }
+    QSlider& TrackBar() const { return *Track; }
+    QString CounterText() const;
+    // Why the last build or load failed; empty after a good one.
+    QString FailureText() const;
+
+    // The button commands.
+    void Play();
+    void Pause();
+    void Stop();
+    void Seek(int frame);
+
+signals:
+    // "Rebuild" was pressed.
+    void rebuildRequested();
+    // A build ended: the movie plays, or the page shows why not.
+    void built(bool ok);
+
+private:
+    struct TOutcome {
+        std::string Error;
+        std::vector<std::string> Warnings;
+    };
+
+    void Finished();
+    void Poll();
+    void SetControlsEnabled(bool enabled);
+
+    std::unique_ptr<player::TPlayerWidget> PlayerView;
+    QWidget* Area = nullptr;
+    QLabel* Message = nullptr;
+    QToolButton* RebuildButton = nullptr;
+    QToolButton* PlayButton = nullptr;
+    QToolButton* PauseButton = nullptr;
+    QToolButton* StopButton = nullptr;
+    QSlider* Track = nullptr;
+    QLabel* Counter = nullptr;
+    QTimer PollTimer;
+    QFutureWatcher<TOutcome> Watcher;
+    QProgressDialog* Progress = nullptr;
+    // Builds are numbered; only the last one's movie is loaded.
+    int Generation = 0;
+    int WatchedGeneration = 0;
+    bool SelfChange = false;
+};
+
+} // namespace gui

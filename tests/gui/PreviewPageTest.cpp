@@ -1,0 +1,102 @@
+// The Preview page: entering it builds the show into the temporary movie and
+// plays it; the buttons, the track bar and the counter follow the player; the
+// Design page frees it again.
+
+#include "GuiTestSupport.h"
+#include "gui/MainWindow.h"
+#include "gui/widgets/PreviewPage.h"
+#include "gui/widgets/ThumbnailCache.h"
+#include "player/PlayerWidget.h"
+#include "project/ProgramFolders.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSlider>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Builds run under the sanitizers on a busy machine.
+constexpr int BuildWaitMs = 120000;
+
+class PreviewPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guitest::EnsureApplication();
+        const QString folder = guitest::NewFolder("preview");
+        Dialogs.PictureFiles.push_back(
+            {guitest::WritePicture(folder, "a.png", {64, 48}, Qt::red),
+             guitest::WritePicture(folder, "b.png", {64, 48}, Qt::blue)});
+        Window = std::make_unique<gui::TMainWindow>(&Dialogs);
+        Window->Action("AddSlideItem")->trigger();
+    }
+
+    void TearDown() override {
+        Window->Thumbnails().WaitForIdle();
+        Window->Document().ResetTo(model::TShowState{});
+    }
+
+    // Enters the Preview page and waits for its build.
+    bool EnterPreview() {
+        gui::TPreviewPage& page = Window->PreviewPage();
+        QSignalSpy built(&page, &gui::TPreviewPage::built);
+        Window->ShowPage(1);
+        if (!built.wait(BuildWaitMs))
+            return false;
+        return built.front().front().toBool();
+    }
+
+    guitest::TScriptedDialogs Dialogs;
+    std::unique_ptr<gui::TMainWindow> Window;
+};
+
+TEST_F(PreviewPageTest, PlaysTheShowAndFollowsItsButtons) {
+    ASSERT_TRUE(EnterPreview()) << Window->PreviewPage().FailureText().toStdString();
+    gui::TPreviewPage& page = Window->PreviewPage();
+    player::TPlayerWidget* player = page.Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(project::TmpFlashFile())));
+    const int total = player->TotalFrames();
+    ASSERT_GT(total, 2);
+    EXPECT_EQ(page.TrackBar().minimum(), 0);
+    EXPECT_EQ(page.TrackBar().maximum(), total - 1);
+    EXPECT_EQ(page.CounterText(), QStringLiteral("1 / %1").arg(total));
+
+    // Stop shows frame 1 and stays stopped.
+    page.Stop();
+    EXPECT_FALSE(player->Playing());
+    EXPECT_EQ(player->CurrentFrame(), 0);
+    // Seeking while paused shows the frame and stays paused.
+    page.TrackBar().setValue(total / 2);
+    EXPECT_EQ(player->CurrentFrame(), total / 2);
+    EXPECT_FALSE(player->Playing());
+    EXPECT_EQ(page.CounterText(), QStringLiteral("%1 / %2").arg(total / 2 + 1).arg(total));
+    // Seeking while playing goes on playing from there.
+    page.Play();
+    page.TrackBar().setValue(1);
+    EXPECT_TRUE(player->Playing());
+    page.Pause();
+    EXPECT_FALSE(player->Playing());
+
+    // Back to Design: the player goes, the movie file stays.
+    Window->ShowPage(0);
+    EXPECT_EQ(page.Player(), nullptr);
+    EXPECT_FALSE(page.TrackBar().isEnabled());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(project::TmpFlashFile())));
+}
+
+TEST_F(PreviewPageTest, RebuildShowsTheShowAsItIsNow) {
+    ASSERT_TRUE(EnterPreview());
+    const int before = Window->PreviewPage().Player()->TotalFrames();
+    Dialogs.PictureFiles.push_back({Window->Document().Slide(0).ImageFile.c_str()});
+    Window->Action("AddSlideItem")->trigger();
+    QSignalSpy built(&Window->PreviewPage(), &gui::TPreviewPage::built);
+    emit Window->PreviewPage().rebuildRequested();
+    ASSERT_TRUE(built.wait(BuildWaitMs));
+    ASSERT_NE(Window->PreviewPage().Player(), nullptr);
+    EXPECT_GT(Window->PreviewPage().Player()->TotalFrames(), before) << "a third slide is longer";
+}
+
+} // namespace
