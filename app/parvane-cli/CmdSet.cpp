@@ -28,7 +28,8 @@ template <class TRecord> struct TAssignment {
     generator::TRowValue Value;
 };
 
-template <class TRecord> std::string KeyList(std::span<const generator::TPropertyRow<TRecord>> rows) {
+template <class TRecord>
+std::string KeyList(std::span<const generator::TPropertyRow<TRecord>> rows) {
     std::string list;
     for (const auto& row : rows) {
         if (!list.empty())
@@ -41,8 +42,8 @@ template <class TRecord> std::string KeyList(std::span<const generator::TPropert
 // The row of a key: the key as the grid shows it, or its first word alone
 // ("TitleAlpha" for "TitleAlpha (%)"), the record's field name.
 template <class TRecord>
-const generator::TPropertyRow<TRecord>* FindKey(std::span<const generator::TPropertyRow<TRecord>> rows,
-                                                std::string_view key) {
+const generator::TPropertyRow<TRecord>*
+FindKey(std::span<const generator::TPropertyRow<TRecord>> rows, std::string_view key) {
     for (const auto& row : rows) {
         if (row.Key == key || row.Key.substr(0, row.Key.find(' ')) == key)
             return &row;
@@ -53,10 +54,11 @@ const generator::TPropertyRow<TRecord>* FindKey(std::span<const generator::TProp
 // Every argument converted before anything changes, so a bad one leaves the
 // project as it was.
 template <class TRecord, class TOther>
-std::vector<TAssignment<TRecord>> Assignments(std::span<const std::string> pairs,
-                                              std::span<const generator::TPropertyRow<TRecord>> rows,
-                                              std::span<const generator::TPropertyRow<TOther>> otherRows,
-                                              std::string_view grid, std::string_view otherHint) {
+std::vector<TAssignment<TRecord>>
+Assignments(std::span<const std::string> pairs,
+            std::span<const generator::TPropertyRow<TRecord>> rows,
+            std::span<const generator::TPropertyRow<TOther>> otherRows, std::string_view grid,
+            std::string_view otherHint) {
     const std::string baseFolder = std::filesystem::current_path().string();
     std::vector<TAssignment<TRecord>> assignments;
     for (const std::string& pair : pairs) {
@@ -137,8 +139,8 @@ int RunSet(const TArguments& args) {
         slideAssignments = Assignments(pairs, generator::SlideRows(), generator::ShowRows(),
                                        "slide", "a show key: leave out --slide and --all-slides");
     else
-        showAssignments = Assignments(pairs, generator::ShowRows(), generator::SlideRows(),
-                                      "show", "a slide key: give --slide N or --all-slides");
+        showAssignments = Assignments(pairs, generator::ShowRows(), generator::SlideRows(), "show",
+                                      "a slide key: give --slide N or --all-slides");
 
     model::TShowState state;
     if (auto read = project::ReadProject(state, fileName); !read)

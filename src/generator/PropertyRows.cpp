@@ -431,9 +431,9 @@ std::optional<TRowValue> ParseRowValue(TValueKind kind, std::span<const std::str
     case TValueKind::Effect:
         if (const std::optional<int32_t> id = ParseEffect(text))
             return int64_t(*id);
-        error = "an effect id from 0 to " + std::to_string(TransitionEffectCount - 1) +
-                " or one of " +
-                Quoted(TransitionEffectTable, [](const TTransEffect& effect) { return effect.Name; });
+        error =
+            "an effect id from 0 to " + std::to_string(TransitionEffectCount - 1) + " or one of " +
+            Quoted(TransitionEffectTable, [](const TTransEffect& effect) { return effect.Name; });
         return std::nullopt;
     }
     return std::nullopt;

@@ -14,12 +14,6 @@ namespace {
 
 using namespace clitest;
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 QJsonObject Info(const QString& project) {
     TRun info = RunCli({"info", project});
     EXPECT_EQ(info.ExitCode, 0) << info.Err.toStdString();
@@ -55,17 +49,17 @@ protected:
 TEST_F(SetTest, ShowKeysOfEachKind) {
     const QJsonObject before = Info(Project);
     TRun run = Set({
-        "FramePerSecond=2000",     // upper bound
-        "MovieWidth=0",            // lower bound
-        "NavAlpha=-4",             // lower of two bounds
-        "LeftMargin=-20",          // no bound
-        "NavSpace=+3",             // a plus sign
-        "AutoPlay=False",          // boolean
+        "FramePerSecond=2000",              // upper bound
+        "MovieWidth=0",                     // lower bound
+        "NavAlpha=-4",                      // lower of two bounds
+        "LeftMargin=-20",                   // no bound
+        "NavSpace=+3",                      // a plus sign
+        "AutoPlay=False",                   // boolean
         "NavigatorStyle=ButtonsAndNumbers", // enumeration
-        "BackColor=#102030",       // colour as #RRGGBB
-        "BorderColor=Teal",        // colour by name
+        "BackColor=#102030",                // colour as #RRGGBB
+        "BorderColor=Teal",                 // colour by name
         "NavFont=DejaVu Sans,14,italic,#00FF00",
-        "NavForeColor=Red",        // the font's colour alone, after the font
+        "NavForeColor=Red",               // the font's colour alone, after the font
         "BackImageFile=pics/../back.png", // relative to the current folder
         "BackSoundFile=/music/tune.mp3",
         "FrameImageFile=\\frame.png", // the stored relative form stays
@@ -106,10 +100,9 @@ TEST_F(SetTest, SlideKeysOfEachKindOnOneSlideOrAll) {
         "TitleText=Hello, world = \"all\"", // text as given, '=' and all
         "LinkTarget=_top",                  // a choice of texts
         "TransitionEffect=Slide from left", // effect by name
-        "TitleFont=Liberation Serif,20,bold,italic,Navy",
-        "FootFontColor=#FFFFFF",
+        "TitleFont=Liberation Serif,20,bold,italic,Navy", "FootFontColor=#FFFFFF",
         "ImageFile=photos/c.jpg",
-        "SoundFile=",                       // empty clears
+        "SoundFile=", // empty clears
     });
     ASSERT_EQ(one.ExitCode, 0) << one.Err.toStdString();
     QJsonArray slides = before["slides"].toArray();
@@ -194,8 +187,8 @@ TEST_F(SetTest, ProjectsThatCannotBeChanged) {
     TRun empty = RunCli({"new", "empty.pvs"}, {.WorkingDir = Dir.path()});
     ASSERT_EQ(empty.ExitCode, 0) << empty.Err.toStdString();
     const QByteArray emptyBytes = FileBytes(Dir.filePath("empty.pvs"));
-    TRun noSlides = RunCli({"set", "empty.pvs", "--all-slides", "TitleText=x"},
-                           {.WorkingDir = Dir.path()});
+    TRun noSlides =
+        RunCli({"set", "empty.pvs", "--all-slides", "TitleText=x"}, {.WorkingDir = Dir.path()});
     EXPECT_EQ(noSlides.ExitCode, 2);
     EXPECT_TRUE(noSlides.Err.contains("no slides")) << noSlides.Err.toStdString();
     EXPECT_EQ(FileBytes(Dir.filePath("empty.pvs")), emptyBytes);

@@ -90,8 +90,8 @@ const std::vector<TExpectedRow> ExpectedShowRows{
     {"NavAlpha", Number, 0, 100},
 };
 
-template <class TRow> void ExpectRows(std::span<const TRow> rows,
-                                      const std::vector<TExpectedRow>& expected) {
+template <class TRow>
+void ExpectRows(std::span<const TRow> rows, const std::vector<TExpectedRow>& expected) {
     ASSERT_EQ(rows.size(), expected.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE("row " + std::to_string(i + 1) + " " + std::string(expected[i].Key));
@@ -160,30 +160,50 @@ TEST(PropertyRows, GroupsAndFollowUps) {
         EXPECT_EQ(FindShowRow(key)->FollowUps, followUps) << key;
 }
 
+struct TCommitCase {
+    std::string_view Key;
+    std::string_view Typed;
+    TNumberCommit Result;
+    int64_t Stored;
+    // Committed first, when the default will not do.
+    std::optional<int64_t> Start = {};
+};
+
+// Each text typed into a record with the defaults; only the row's own field
+// may change.
+template <class TRecord, class TFind>
+void ExpectCommits(const std::vector<TCommitCase>& cases, TFind find) {
+    for (const TCommitCase& c : cases) {
+        TRecord record;
+        const generator::TPropertyRow<TRecord>& row = *find(c.Key);
+        if (c.Start)
+            row.Set(record, *c.Start);
+        EXPECT_EQ(generator::CommitNumber(row, record, c.Typed), c.Result)
+            << c.Key << " " << c.Typed;
+        EXPECT_EQ(row.Get(record), TRowValue(c.Stored)) << c.Key << " " << c.Typed;
+        TRecord expected;
+        row.Set(expected, c.Stored);
+        EXPECT_EQ(record, expected) << c.Key << " " << c.Typed;
+    }
+}
+
 TEST(PropertyRows, NumberCommitsClampAndCompare) {
-    struct TCase {
-        std::string_view Key;
-        std::string_view Typed;
-        TNumberCommit Result;
-        int64_t Stored;
-        // Committed first, when the default will not do.
-        std::optional<int64_t> Start = {};
-    };
+    using TCase = TCommitCase;
     constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();
     constexpr int64_t Int32Min = std::numeric_limits<int32_t>::min();
     // Defaults: FramePerSecond 30, NavRound 0, LeftMargin 1, NavAlpha 50.
     const std::vector<TCase> showCases{
-        {"FramePerSecond", "2000", TNumberCommit::Changed, 80},   // upper bound
-        {"FramePerSecond", "-5", TNumberCommit::Changed, 1},      // lower bound
-        {"NavRound", "-3", TNumberCommit::Changed, 0, 4},         // lower bound only
-        {"NavRound", "0", TNumberCommit::Unchanged, 0},           // clamped to the stored value
+        {"FramePerSecond", "2000", TNumberCommit::Changed, 80}, // upper bound
+        {"FramePerSecond", "-5", TNumberCommit::Changed, 1},    // lower bound
+        {"NavRound", "-3", TNumberCommit::Changed, 0, 4},       // lower bound only
+        {"NavRound", "0", TNumberCommit::Unchanged, 0},         // clamped to the stored value
         {"NavRound", "-9", TNumberCommit::Unchanged, 0},
-        {"NavAlpha", "50", TNumberCommit::Unchanged, 50},         // same value
-        {"NavAlpha", "+60", TNumberCommit::Changed, 60},          // a plus sign
-        {"LeftMargin", "-25", TNumberCommit::Changed, -25},       // no bounds
+        {"NavAlpha", "50", TNumberCommit::Unchanged, 50},   // same value
+        {"NavAlpha", "+60", TNumberCommit::Changed, 60},    // a plus sign
+        {"LeftMargin", "-25", TNumberCommit::Changed, -25}, // no bounds
         {"LeftMargin", "2147483648", TNumberCommit::Changed, Int32Max},
         {"LeftMargin", "-99999999999", TNumberCommit::Changed, Int32Min},
-        {"MovieWidth", "abc", TNumberCommit::Rejected, 480},      // no number
+        {"MovieWidth", "abc", TNumberCommit::Rejected, 480}, // no number
         {"MovieWidth", "", TNumberCommit::Rejected, 480},
         {"MovieWidth", " 640", TNumberCommit::Rejected, 480},
         {"MovieWidth", "0x20", TNumberCommit::Rejected, 480},
@@ -192,18 +212,7 @@ TEST(PropertyRows, NumberCommitsClampAndCompare) {
         {"MovieWidth", "+-4", TNumberCommit::Rejected, 480},
         {"MovieWidth", "99999999999999999999", TNumberCommit::Rejected, 480},
     };
-    for (const TCase& c : showCases) {
-        model::TSlideShow show;
-        const generator::TShowRow& row = *generator::FindShowRow(c.Key);
-        if (c.Start)
-            row.Set(show, *c.Start);
-        EXPECT_EQ(generator::CommitNumber(row, show, c.Typed), c.Result) << c.Key << " " << c.Typed;
-        EXPECT_EQ(row.Get(show), TRowValue(c.Stored)) << c.Key << " " << c.Typed;
-        // Only the row's own field changes.
-        model::TSlideShow expected;
-        row.Set(expected, c.Stored);
-        EXPECT_EQ(show, expected) << c.Key;
-    }
+    ExpectCommits<model::TSlideShow>(showCases, generator::FindShowRow);
     // Defaults: IntervalFrames 30, TitleAlpha 50.
     const std::vector<TCase> slideCases{
         {"TitleAlpha (%)", "150", TNumberCommit::Changed, 100},
@@ -214,26 +223,19 @@ TEST(PropertyRows, NumberCommitsClampAndCompare) {
         {"TransitionFrames", "abc", TNumberCommit::Rejected, 20},
         {"TitleTextMargin", "-7", TNumberCommit::Changed, -7},
     };
-    for (const TCase& c : slideCases) {
-        model::TSlideImage slide;
-        const generator::TSlideRow& row = *generator::FindSlideRow(c.Key);
-        if (c.Start)
-            row.Set(slide, *c.Start);
-        EXPECT_EQ(generator::CommitNumber(row, slide, c.Typed), c.Result) << c.Key << " " << c.Typed;
-        EXPECT_EQ(row.Get(slide), TRowValue(c.Stored)) << c.Key << " " << c.Typed;
-    }
+    ExpectCommits<model::TSlideImage>(slideCases, generator::FindSlideRow);
 }
 
 TEST(PropertyRows, ColourNames) {
     // The named colours as 0x00BBGGRR: red in the low byte.
     const std::vector<std::pair<model::TColor, std::string_view>> named{
-        {0x000000, "Black"},  {0x000080, "Maroon"},      {0x008000, "Green"},
-        {0x008080, "Olive"},  {0x800000, "Navy"},        {0x800080, "Purple"},
-        {0x808000, "Teal"},   {0x808080, "Gray"},        {0xC0C0C0, "Silver"},
-        {0x0000FF, "Red"},    {0x00FF00, "Lime"},        {0x00FFFF, "Yellow"},
-        {0xFF0000, "Blue"},   {0xFF00FF, "Fuchsia"},     {0xFFFF00, "Aqua"},
-        {0xFFFFFF, "White"},  {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"},
-        {0xF0FBFF, "Cream"},  {0xA4A0A0, "Medium Gray"},
+        {0x000000, "Black"}, {0x000080, "Maroon"},      {0x008000, "Green"},
+        {0x008080, "Olive"}, {0x800000, "Navy"},        {0x800080, "Purple"},
+        {0x808000, "Teal"},  {0x808080, "Gray"},        {0xC0C0C0, "Silver"},
+        {0x0000FF, "Red"},   {0x00FF00, "Lime"},        {0x00FFFF, "Yellow"},
+        {0xFF0000, "Blue"},  {0xFF00FF, "Fuchsia"},     {0xFFFF00, "Aqua"},
+        {0xFFFFFF, "White"}, {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"},
+        {0xF0FBFF, "Cream"}, {0xA4A0A0, "Medium Gray"},
     };
     ASSERT_EQ(generator::NamedColors().size(), named.size());
     for (size_t i = 0; i < named.size(); ++i) {
@@ -255,13 +257,13 @@ TEST(PropertyRows, CellTextsOfEachValueKind) {
     slide.TitleTextMargin = -4;
     slide.Sound = true;
     const std::vector<std::pair<std::string_view, std::string_view>> slideCells{
-        {"ImageStyle", "Stretch"},     {"ImageFile", "/photos/a.jpg"},
-        {"IntervalFrames", "30"},      {"TransitionEffect", "1 - Fade"},
-        {"TitleText", "Harbour"},      {"TitleFont", "DejaVu Serif"},
-        {"TitleFontColor", "Red"},     {"FootFontColor", "Custom"},
-        {"TitleAlign", "Center"},      {"TitleTextMargin", "-4"},
-        {"FootText", ""},              {"FootLayout", "Bottom"},
-        {"Sound", "True"},             {"LinkTarget", "_self"},
+        {"ImageStyle", "Stretch"}, {"ImageFile", "/photos/a.jpg"},
+        {"IntervalFrames", "30"},  {"TransitionEffect", "1 - Fade"},
+        {"TitleText", "Harbour"},  {"TitleFont", "DejaVu Serif"},
+        {"TitleFontColor", "Red"}, {"FootFontColor", "Custom"},
+        {"TitleAlign", "Center"},  {"TitleTextMargin", "-4"},
+        {"FootText", ""},          {"FootLayout", "Bottom"},
+        {"Sound", "True"},         {"LinkTarget", "_self"},
     };
     for (const auto& [key, text] : slideCells)
         EXPECT_EQ(generator::CellText(*generator::FindSlideRow(key), slide), text) << key;
@@ -270,9 +272,8 @@ TEST(PropertyRows, CellTextsOfEachValueKind) {
     show.NavigatorAlign = model::TNavigatorAlign(12); // from a file: no name
     show.BackSound = false;
     const std::vector<std::pair<std::string_view, std::string_view>> showCells{
-        {"NavigatorAlign", ""}, {"BackSound", "False"}, {"BackColor", "White"},
-        {"NavFont", "Arial"},   {"NavForeColor", "Black"},
-        {"FrameBMPTransparentColor", "Fuchsia"},
+        {"NavigatorAlign", ""}, {"BackSound", "False"},    {"BackColor", "White"},
+        {"NavFont", "Arial"},   {"NavForeColor", "Black"}, {"FrameBMPTransparentColor", "Fuchsia"},
     };
     for (const auto& [key, text] : showCells)
         EXPECT_EQ(generator::CellText(*generator::FindShowRow(key), show), text) << key;
@@ -308,12 +309,24 @@ TEST(PropertyRows, ValueOfCellText) {
               TRowValue(std::string("_top")));
 }
 
+struct TParseCase {
+    std::string_view Key;
+    std::string_view Text;
+    TRowValue Value;
+};
+
+template <class TFind>
+void ExpectParsed(const std::vector<TParseCase>& cases, TFind find, const std::string& base) {
+    for (const TParseCase& c : cases) {
+        std::string error;
+        const auto value = generator::ParseRowValue(*find(c.Key), c.Text, base, error);
+        ASSERT_TRUE(value) << c.Key << "=" << c.Text << ": " << error;
+        EXPECT_EQ(*value, c.Value) << c.Key << "=" << c.Text;
+    }
+}
+
 TEST(PropertyRows, ParseRowValueOfEachKind) {
-    struct TCase {
-        std::string_view Key;
-        std::string_view Text;
-        TRowValue Value;
-    };
+    using TCase = TParseCase;
     const std::string base = "/home/ann/show";
     model::TFontValue serif;
     serif.Name = "DejaVu Serif";
@@ -355,13 +368,7 @@ TEST(PropertyRows, ParseRowValueOfEachKind) {
         {"TransitionEffect", "1 - Fade", int64_t{1}},
         {"TransitionEffect", "Slide from left", int64_t{2}},
     };
-    for (const TCase& c : slideCases) {
-        std::string error;
-        const auto value =
-            generator::ParseRowValue(*generator::FindSlideRow(c.Key), c.Text, base, error);
-        ASSERT_TRUE(value) << c.Key << "=" << c.Text << ": " << error;
-        EXPECT_EQ(*value, c.Value) << c.Key << "=" << c.Text;
-    }
+    ExpectParsed(slideCases, generator::FindSlideRow, base);
     const std::vector<TCase> showCases{
         {"FramePerSecond", "2000", int64_t{80}},
         {"NavRound", "-3", int64_t{0}},
@@ -379,13 +386,7 @@ TEST(PropertyRows, ParseRowValueOfEachKind) {
          }())},
         {"BackImageFile", "back.png", base + "/back.png"},
     };
-    for (const TCase& c : showCases) {
-        std::string error;
-        const auto value =
-            generator::ParseRowValue(*generator::FindShowRow(c.Key), c.Text, base, error);
-        ASSERT_TRUE(value) << c.Key << "=" << c.Text << ": " << error;
-        EXPECT_EQ(*value, c.Value) << c.Key << "=" << c.Text;
-    }
+    ExpectParsed(showCases, generator::FindShowRow, base);
 }
 
 TEST(PropertyRows, ParseRowValueErrorsSayWhatIsAccepted) {
