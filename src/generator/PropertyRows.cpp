@@ -240,10 +240,17 @@ std::optional<model::TColor> ParseColor(std::string_view text) {
 }
 
 std::optional<model::TFontValue> ParseFont(std::string_view text) {
+    // "Arial, 12, bold" reads as "Arial,12,bold".
+    auto trimmed = [](std::string_view part) {
+        const size_t first = part.find_first_not_of(' ');
+        return first == std::string_view::npos
+                   ? std::string_view()
+                   : part.substr(first, part.find_last_not_of(' ') - first + 1);
+    };
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
         const size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma - start));
+        parts.push_back(trimmed(text.substr(start, comma - start)));
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
