@@ -84,7 +84,7 @@ int RunPublish(const TArguments& args);
 int RunRender(const TArguments& args);
 int RunSet(const TArguments& args);
 
-inline constexpr size_t NewOptionCount = 1;
+inline constexpr size_t NewOptionCount = 2;
 extern const std::array<TOption, NewOptionCount> NewOptions;
 inline constexpr size_t BuildOptionCount = 3;
 extern const std::array<TOption, BuildOptionCount> BuildOptions;

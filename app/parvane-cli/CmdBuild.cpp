@@ -22,7 +22,8 @@ int RunBuild(const TArguments& args) {
         throw EUsageError("empty movie file name");
 
     model::TShowState state;
-    const auto movie = BuildShow(args.Positionals.front(), args, state);
+    const auto movie =
+        BuildShow(args.Positionals.front(), args, state, publish::MovieFiles(*movieFile));
     try {
         movie->SaveToFile(*movieFile);
     } catch (const swf::ESWFError& e) {

@@ -12,6 +12,10 @@ namespace cli {
 namespace {
 // An SWF file counts its length in 32 bits.
 constexpr size_t MaxMovieFileSize = size_t(1) << 32;
+// The movie is read as a stream, one tag at a time, so what it holds is
+// bounded by its largest tag: one with a class up to this length (a bitmap
+// of the player's largest stage is 256 MiB uncompressed).
+constexpr size_t MaxTagLength = size_t(1) << 28;
 } // namespace
 
 int RunDump(const TArguments& args) {
@@ -19,8 +23,8 @@ int RunDump(const TArguments& args) {
     const std::string& fileName = args.Positionals[0];
     try {
         std::vector<uint8_t> data = swf::ReadWholeFile(fileName, MaxMovieFileSize);
-        swf::TSWFFile file = swf::ReadSWFFile(data);
-        swf::DumpMovie(file, [](const std::string& line) { std::cout << line << '\n'; });
+        swf::DumpMovieFile(
+            data, [](const std::string& line) { std::cout << line << '\n'; }, MaxTagLength);
     } catch (const swf::ESWFError& e) {
         std::cout.flush();
         std::string message = e.what();

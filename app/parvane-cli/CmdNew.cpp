@@ -1,4 +1,4 @@
-// parvane-cli new OUT.pvs [--stage WxH] [PICTURE...]: a project with the
+// parvane-cli new OUT.pvs [--stage WxH] [--force] [PICTURE...]: a project with the
 // default show and one default slide per picture, in argument order.
 #include "Cli.h"
 #include "model/ShowState.h"
@@ -11,6 +11,7 @@ namespace cli {
 
 const std::array<TOption, NewOptionCount> NewOptions{{
     {"--stage", "WxH", "the stage size in pixels (default 480x360)"},
+    {"--force", "", "replace OUT.pvs when it exists"},
 }};
 
 namespace {
@@ -38,6 +39,10 @@ int RunNew(const TArguments& args) {
     const std::string& out = args.Positionals.front();
     if (out.empty())
         throw EUsageError("empty project file name");
+    std::error_code error;
+    if (!args.Has("--force") &&
+        std::filesystem::symlink_status(out, error).type() != std::filesystem::file_type::not_found)
+        throw ECommandError(out + ": the file exists; give --force to replace it");
 
     model::TShowState state;
     state.Reset();

@@ -128,39 +128,58 @@ void WriteExecutable(const std::string& fileName, const publish::TExeSettings& s
               << " bytes)\n";
 }
 
-void WriteHtml(const std::string& fileName, const TArguments& args, const model::TSlideShow& show,
-               std::span<const uint8_t> movie, uint16_t frameCount) {
+publish::THtmlSettings HtmlSettings(const TArguments& args) {
     publish::THtmlSettings settings;
     if (auto title = args.Value(TitleOption))
         settings.Title = *title;
-    if (auto name = args.Value(SwfNameOption))
+    if (auto name = args.Value(SwfNameOption)) {
+        // The page loads its movie from beside itself.
+        if (!publish::IsMovieBaseName(*name))
+            throw EUsageError(std::string(SwfNameOption) +
+                              " takes a file name without a folder, not '" + *name + "'");
         settings.SWFFileName = *name;
+    }
     settings.WebPlayer = args.Has(WebPlayerOption);
+    return settings;
+}
+
+// Made when missing, as the AutoRun folder is.
+void EnsureFolder(const std::string& folder) {
+    if (!folder.empty() && !project::EnsureFolder(folder))
+        throw ECommandError("Cannot create the folder \"" + folder + "\"");
+}
+
+void WriteHtml(const std::string& fileName, const publish::THtmlSettings& settings,
+               const model::TSlideShow& show, std::span<const uint8_t> movie, uint16_t frameCount) {
+    EnsureFolder(std::filesystem::path(fileName).parent_path().string());
     const publish::THtmlOutputFiles files =
         publish::WriteHtmlOutput(fileName, settings, show, movie);
     PrintMovieWritten(files.Movie, frameCount);
     if (!files.WebPlayer.empty())
-        std::cout << "Web player copied to " << WrittenPath(files.WebPlayer) << '\n';
+        std::cout << "Web player copied to " << WrittenPath(files.WebPlayer) << '\n'
+                  << "Offline data written to " << WrittenPath(files.Offline) << '\n';
     std::cout << "Page written to " << WrittenPath(files.Page) << '\n';
 }
 
-// Burning starts the disc writer on the staging folder and waits for it.
-void WriteAutoRun(std::string_view output, const TArguments& args, publish::TAutoRunVariant variant,
-                  const model::TSlideShow& show, std::span<const uint8_t> movie) {
-    const bool burn = output == BurnOption;
-    std::string folder;
-    if (burn) {
-        folder = publish::PrepareBurnFolder();
-    } else {
-        folder = PathValue(args, AutoRunOption);
-        if (!project::EnsureFolder(folder))
-            throw ECommandError("Cannot create the folder \"" + folder + "\"");
-    }
+publish::TAutoRunSettings AutoRunSettings(const TArguments& args,
+                                          publish::TAutoRunVariant variant) {
     publish::TAutoRunSettings settings;
     settings.Variant = variant;
     settings.Exe = ExeSettings(args);
     settings.WebPlayer = args.Has(WebPlayerOption);
     settings.IconFile = args.Value(IconOption).value_or("");
+    return settings;
+}
+
+// Burning starts the disc writer on the staging folder and waits for it.
+void WriteAutoRun(std::string_view output, const std::string& folder,
+                  const publish::TAutoRunSettings& settings, const model::TSlideShow& show,
+                  std::span<const uint8_t> movie) {
+    const bool burn = output == BurnOption;
+    if (burn)
+        publish::PrepareBurnFolder();
+    else
+        EnsureFolder(folder);
     if (!settings.IconFile.empty() && !std::filesystem::is_regular_file(settings.IconFile))
         PrintWarning(settings.IconFile + ": no such icon file; the default icon takes its place");
 
@@ -194,7 +213,8 @@ const std::array<TOption, PublishOptionCount> PublishOptions{{
     {VariantOption, "exe|html", "what the AutoRun disc starts: the program or the page"},
     {IconOption, "FILE.ico", "the disc's icon (default: the program's)"},
     {TitleOption, "T", "the page or window title (default \"Slide Show\")"},
-    {SwfNameOption, "NAME", "the movie's name beside the page (default: the page's name)"},
+    {SwfNameOption, "NAME",
+     "the movie's file name beside the page, without a folder (default: the page's name)"},
     {WebPlayerOption, "", "put the web player beside the page, for browsers without a plugin"},
     {StyleOption, "normal|borderless|fullscreen|fullscreen-fit",
      "the player's window (default normal)"},
@@ -221,21 +241,34 @@ int RunPublish(const TArguments& args) {
     CheckApplies(args, output, variant);
     // Every value is checked before the show is built.
     const publish::TExeSettings exeSettings = ExeSettings(args);
-    const std::string target = output == BurnOption ? "" : PathValue(args, output);
+    const publish::THtmlSettings htmlSettings = HtmlSettings(args);
+    const std::string target = output == BurnOption ? project::TmpCDDir() : PathValue(args, output);
+    publish::TAutoRunSettings autoRunSettings;
+    publish::TPublishFiles files;
+    if (output == SwfOption) {
+        files = publish::MovieFiles(target);
+    } else if (output == HtmlOption) {
+        files = publish::HtmlFiles(target, htmlSettings);
+    } else if (output == ExeOption) {
+        files = publish::ExecutableFiles(target, project::LibexecFile(publish::PlayerStubName));
+    } else {
+        autoRunSettings = AutoRunSettings(args, *variant);
+        files = publish::AutoRunFiles(target, autoRunSettings);
+    }
 
     model::TShowState state;
-    const auto movie = BuildShow(args.Positionals.front(), args, state);
+    const auto movie = BuildShow(args.Positionals.front(), args, state, files);
     const std::vector<uint8_t> bytes = MovieBytes(*movie);
     try {
         if (output == SwfOption) {
             publish::WriteMovieFile(target, bytes);
             PrintMovieWritten(target, movie->FrameCount());
         } else if (output == HtmlOption) {
-            WriteHtml(target, args, state.SlideShow, bytes, movie->FrameCount());
+            WriteHtml(target, htmlSettings, state.SlideShow, bytes, movie->FrameCount());
         } else if (output == ExeOption) {
             WriteExecutable(target, exeSettings, state.SlideShow, bytes);
         } else {
-            WriteAutoRun(output, args, *variant, state.SlideShow, bytes);
+            WriteAutoRun(output, target, autoRunSettings, state.SlideShow, bytes);
         }
     } catch (const publish::EExecutableError& e) {
         throw ECommandError(std::string(e.what()) + " " + e.Detail());

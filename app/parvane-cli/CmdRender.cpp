@@ -7,7 +7,9 @@
 #include "player/MovieData.h"
 #include "player/PlayerMovie.h"
 #include "player/Render.h"
+#include "project/JobFiles.h"
 #include "swf/SWFError.h"
+#include "swf/Streams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,8 +72,12 @@ TFrameRange ParseFrames(const TArguments& args) {
     if (separator == std::string::npos)
         throw EUsageError("--frames: '" + *range + "' is not a range A-B");
     const std::string_view text = *range;
-    return {ParseFrameNumber(text.substr(0, separator), "--frames"),
-            ParseFrameNumber(text.substr(separator + 1), "--frames")};
+    const TFrameRange frames{ParseFrameNumber(text.substr(0, separator), "--frames"),
+                             ParseFrameNumber(text.substr(separator + 1), "--frames")};
+    if (frames.First > frames.Last)
+        throw EUsageError("--frames: '" + *range + "' is reversed; give " +
+                          std::to_string(frames.Last) + "-" + std::to_string(frames.First));
+    return frames;
 }
 
 void CheckRange(const TFrameRange& range, int frameCount, const std::string& fileName) {
@@ -103,37 +109,78 @@ void SavePicture(const QImage& image, const QString& fileName) {
         throw ECommandError(fileName.toStdString() + ": " + file.errorString().toStdString());
 }
 
-int DecimalDigits(int value) {
-    return static_cast<int>(std::to_string(value).size());
+// Frame numbers in file names: zero-padded to the width of the largest.
+int NameDigits(int frameCount) {
+    return std::max(MinNameDigits, static_cast<int>(std::to_string(frameCount).size()));
 }
 
 QString RangeFileName(const QDir& folder, int frame, int digits) {
     return folder.filePath(QStringLiteral("frame-%1.png").arg(frame, digits, 10, QLatin1Char('0')));
 }
 
-int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output) {
-    const QImage image = player::RenderFrame(movie, frame - 1);
+// A picture written over the movie would lose it.
+void CheckOutputs(const std::string& movieFile, const TFrameRange& range, const QString& output,
+                  bool oneFrame, int frameCount) {
+    std::vector<project::TJobFile> pictures;
+    if (oneFrame) {
+        pictures.push_back({output.toStdString(), "the frame picture"});
+    } else {
+        const QDir folder(output);
+        const int digits = NameDigits(frameCount);
+        for (int frame = range.First; frame <= range.Last; ++frame)
+            pictures.push_back({RangeFileName(folder, frame, digits).toStdString(),
+                                "the picture of frame " + std::to_string(frame)});
+    }
+    const project::TJobFile movie{movieFile, "the movie"};
+    if (auto clash = project::OutputOverInput(pictures, std::span(&movie, 1)))
+        throw ECommandError(*clash);
+}
+
+// A frame over the player's drawing limits is written as far as it is drawn;
+// the first such frame of a run is named on stderr.
+class TDrawnInPart {
+public:
+    explicit TDrawnInPart(const std::string& movieName) : MovieName(movieName) {}
+    void Check(bool complete, int frame) {
+        if (complete || Told)
+            return;
+        Told = true;
+        std::cerr << MovieName << ": " << player::DrawnInPartMessage(frame) << '\n';
+    }
+
+private:
+    const std::string& MovieName;
+    bool Told = false;
+};
+
+int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output,
+              TDrawnInPart& drawnInPart) {
+    bool complete = true;
+    const QImage image = player::RenderFrame(movie, frame - 1, {}, {}, &complete);
+    drawnInPart.Check(complete, frame);
     SavePicture(image, output);
     std::cout << "Frame " << frame << " written to " << output.toStdString() << " ("
               << image.width() << 'x' << image.height() << ")\n";
     return ExitSuccess;
 }
 
-int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range,
-                const QString& output) {
+int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range, const QString& output,
+                TDrawnInPart& drawnInPart) {
     if (QFileInfo(output).isFile())
         throw ECommandError(output.toStdString() + ": not a folder");
     if (!QDir().mkpath(output))
         throw ECommandError(output.toStdString() + ": cannot make the folder");
     const QDir folder(output);
-    const int digits = std::max(MinNameDigits, DecimalDigits(movie.FrameCount()));
+    const int digits = NameDigits(movie.FrameCount());
 
     // Played once: the first frame from the start, each later one from the
     // frame before it.
     player::TDisplayList list = player::DisplayListAt(movie, range.First - 1);
     for (int frame = range.First;; ++frame) {
-        SavePicture(player::RenderDisplayList(movie, list, {}),
-                    RangeFileName(folder, frame, digits));
+        bool complete = true;
+        const QImage image = player::RenderDisplayList(movie, list, {}, {}, &complete);
+        drawnInPart.Check(complete, frame);
+        SavePicture(image, RangeFileName(folder, frame, digits));
         if (frame == range.Last)
             break;
         player::ApplyFrame(movie.Data(), frame, list); // the next frame, counted from 0
@@ -159,6 +206,8 @@ int RunRender(const TArguments& args) {
 
     std::shared_ptr<const player::TPlayerMovie> movie;
     try {
+        // Opening a FIFO would wait for a writer, and a device never ends.
+        { const swf::TInputFile regular(fileName); }
         movie = player::LoadMovieFile(fileName);
     } catch (const swf::ESWFError& e) {
         std::string message = e.what();
@@ -170,9 +219,11 @@ int RunRender(const TArguments& args) {
     CheckRange(range, movie->FrameCount(), fileName);
 
     const QString target = QString::fromStdString(*output);
+    CheckOutputs(fileName, range, target, args.Has("--frame"), movie->FrameCount());
+    TDrawnInPart drawnInPart(fileName);
     if (args.Has("--frame"))
-        return RenderOne(*movie, range.First, target);
-    return RenderRange(*movie, range, target);
+        return RenderOne(*movie, range.First, target, drawnInPart);
+    return RenderRange(*movie, range, target, drawnInPart);
 }
 
 } // namespace cli

@@ -33,10 +33,12 @@ void PrintWarning(const std::string& message) {
 }
 
 std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
-                                              const TArguments& args, model::TShowState& state) {
+                                              const TArguments& args, model::TShowState& state,
+                                              const publish::TPublishFiles& output) {
     if (auto read = project::ReadProject(state, projectFile); !read)
         throw ECommandError(read.Message);
     try {
+        publish::CheckPublishFiles(state, output);
         generator::TBuildResult result = Build(state, args);
         for (const generator::TBuildWarning& warning : result.Warnings) {
             // Most reasons name the file already.

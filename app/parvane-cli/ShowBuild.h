@@ -3,6 +3,7 @@
 #include "Cli.h"
 #include "flash/FlashMovie.h"
 #include "model/ShowState.h"
+#include "publish/PublishFiles.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,12 @@ inline constexpr TOption QuietOption{"-q", "", "show no progress bar"};
 
 // Reads projectFile into state and builds its movie as --fit-pictures and -q
 // say, with a progress bar on a terminal. Skipped files are warnings on
-// stderr. Throws ECommandError when the project cannot be read or the slides
-// cannot be composed.
+// stderr. Throws ECommandError when the project cannot be read, when one of
+// the files the output writes is one that the job reads (checked before the
+// build), or when the slides cannot be composed.
 std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
-                                              const TArguments& args, model::TShowState& state);
+                                              const TArguments& args, model::TShowState& state,
+                                              const publish::TPublishFiles& output);
 
 // The movie's complete file.
 std::vector<uint8_t> MovieBytes(flash::TFlashMovie& movie);

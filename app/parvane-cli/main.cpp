@@ -16,7 +16,7 @@ using namespace cli;
 
 // Each subcommand lives in its own file; add a row to offer another.
 const std::array<TCommand, 8> Commands{{
-    {"new", "OUT.pvs [--stage WxH] [PICTURE...]",
+    {"new", "OUT.pvs [--stage WxH] [--force] [PICTURE...]",
      "write a project with one default slide per picture", NewOptions, RunNew},
     {"info", "FILE.pvs", "print the show and its slides as JSON", {}, RunInfo},
     {"set", "PROJECT.pvs [--slide N | --all-slides] KEY=VALUE...",

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
+#include <unistd.h>
 
 namespace flash {
 
@@ -31,27 +30,26 @@ size_t TMemoryAudioInput::ReadAt(uint64_t offset, std::span<uint8_t> out) noexce
 }
 
 TFileAudioInput::TFileAudioInput(const std::string& fileName) : TAudioInput(fileName) {
-    FFile.reset(std::fopen(fileName.c_str(), "rb"));
-    if (!FFile)
-        Fail(std::string("cannot open the sound file: ") + std::strerror(errno));
-    struct stat info {};
-    if (fstat(fileno(FFile.get()), &info) != 0 || !S_ISREG(info.st_mode))
-        Fail("the sound file is not a regular file");
-    if (fseeko(FFile.get(), 0, SEEK_END) != 0)
-        Fail("cannot seek in the sound file");
-    const off_t end = ftello(FFile.get());
-    if (end < 0)
-        Fail("cannot tell the size of the sound file");
-    FSize = uint64_t(end);
+    // Its message names the file.
+    FFile = std::make_unique<swf::TInputFile>(fileName);
 }
 
 size_t TFileAudioInput::ReadAt(uint64_t offset, std::span<uint8_t> out) noexcept {
-    if (offset >= FSize || out.empty())
+    const uint64_t size = FFile->Size();
+    if (offset >= size || out.empty())
         return 0;
-    if (fseeko(FFile.get(), off_t(offset), SEEK_SET) != 0)
-        return 0;
-    const size_t count = std::min<uint64_t>(out.size(), FSize - offset);
-    return std::fread(out.data(), 1, count, FFile.get());
+    const size_t count = std::min<uint64_t>(out.size(), size - offset);
+    size_t have = 0;
+    while (have < count) {
+        const ssize_t n =
+            ::pread(FFile->Fd(), out.data() + have, count - have, off_t(offset + have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += size_t(n);
+    }
+    return have;
 }
 
 TAudioInputRange::TAudioInputRange(TAudioInput& base, uint64_t offset, uint64_t size)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "swf/Streams.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -46,19 +47,16 @@ private:
     std::span<const uint8_t> FData;
 };
 
-// Opens the file for reading; throws ESWFError naming it when it cannot.
+// Opens the file for reading; throws ESWFError naming it when it cannot or
+// when it is not a regular file.
 class TFileAudioInput : public TAudioInput {
 public:
     explicit TFileAudioInput(const std::string& fileName);
-    uint64_t Size() const override { return FSize; }
+    uint64_t Size() const override { return FFile->Size(); }
     size_t ReadAt(uint64_t offset, std::span<uint8_t> out) noexcept override;
 
 private:
-    struct TCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, TCloser> FFile;
-    uint64_t FSize = 0;
+    std::unique_ptr<swf::TInputFile> FFile;
 };
 
 // A window [offset, offset + size) of another input, seen from 0; used to

@@ -319,6 +319,21 @@ void TFlashText::Assign(const swf::TBasedSWFObject& source) {
     SetCharacterId(text.CharacterId());
 }
 
+int64_t TFlashText::ToTwips(int64_t units) const {
+    return int64_t(std::nearbyint(double(units) / FontEmSize * FTextHeight));
+}
+
+TTextRecordOffsets TFlashText::RecordOffsets() {
+    auto checked = [](int64_t v, const char* what) {
+        if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+            throw swf::ESWFError(std::string(what) + " " + std::to_string(v) +
+                                 " twips does not fit in 16 bits");
+        return int16_t(v);
+    };
+    return {checked(FBounds.Xmin(), "XOffset"),
+            checked(int64_t(FBounds.Ymin()) + ToTwips(FFont->Ascent()), "YOffset")};
+}
+
 int TFlashText::MinVersion() const {
     return TextVersion;
 }
@@ -341,18 +356,20 @@ void TFlashText::WriteToStream(swf::TBitsEngine& be) {
     record->SetFontId(FFont->CharacterId());
     record->TextColor().SetRGBA(FColor.RGBA());
     record->SetTextHeight(FTextHeight);
-    // Em units to twips at the text's height, rounded half to even.
-    auto toTwips = [&](int64_t units) {
-        return int64_t(std::nearbyint(double(units) / FontEmSize * FTextHeight));
-    };
+    TTextRecordOffsets offsets;
+    try {
+        offsets = RecordOffsets();
+    } catch (const swf::ESWFError& e) {
+        throw swf::ESWFError(name + ": " + e.what());
+    }
+    record->SetYOffset(offsets.Y);
+    if (offsets.X != 0)
+        record->SetXOffset(offsets.X);
     auto checked = [&](int64_t v, const char* what) {
         if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
             throw swf::ESWFError(name + ": " + what + " out of range");
         return int32_t(v);
     };
-    record->SetYOffset(checked(FBounds.Ymin() + toTwips(FFont->Ascent()), "YOffset"));
-    if (FBounds.Xmin() != 0)
-        record->SetXOffset(FBounds.Xmin());
     record->GlyphEntries.reserve(FText.size());
     for (char32_t c : FText) {
         std::optional<size_t> index = FFont->IndexOf(c);
@@ -365,7 +382,7 @@ void TFlashText::WriteToStream(swf::TBitsEngine& be) {
         const TFlashChar& ch = *FFont->Chars()[*index];
         swf::TSWFGlyphEntry entry;
         entry.GlyphIndex = uint16_t(*index);
-        entry.GlyphAdvance = checked(toTwips(ch.Advance) + LetterSpacing, "GlyphAdvance");
+        entry.GlyphAdvance = checked(ToTwips(ch.Advance) + LetterSpacing, "GlyphAdvance");
         record->GlyphEntries.push_back(entry);
     }
     tag->TextRecords.push_back(std::move(record));

@@ -123,6 +123,12 @@ private:
     std::optional<TFontTextMetrics> FMetrics;
 };
 
+// Where a text's record starts, in twips from the text's origin.
+struct TTextRecordOffsets {
+    int16_t X = 0; // the bounds' left edge
+    int16_t Y = 0; // the baseline
+};
+
 // A static text: one line in one font and one colour.
 class TFlashText : public TFlashVisualObject {
 public:
@@ -148,12 +154,20 @@ public:
     // Twips added to every advance.
     int32_t LetterSpacing = 0;
 
+    // Throws ESWFError naming the offset when one does not fit the record's
+    // 16 bits, so a caller can tell which text it is before the movie is
+    // written.
+    TTextRecordOffsets RecordOffsets();
+
     void Assign(const swf::TBasedSWFObject& source) override;
     int MinVersion() const override;
     // Writes nothing for an empty text.
     void WriteToStream(swf::TBitsEngine& be) override;
 
 private:
+    // Em units to twips at the text's height, rounded half to even.
+    int64_t ToTwips(int64_t units) const;
+
     TFlashFont* FFont;
     std::u32string FText;
     std::string FAnsiText;

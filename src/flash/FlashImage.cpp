@@ -4,13 +4,13 @@
 #include "swf/BitsEngine.h"
 #include "swf/SWFBitmaps.h"
 #include "swf/SWFError.h"
+#include "swf/Streams.h"
 
 #include <array>
 #include <bit>
 #include <cassert>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace flash {
@@ -54,40 +54,24 @@ std::string SystemError(const char* what, const std::string& fileName) {
     return std::string(what) + " \"" + fileName + "\": " + std::strerror(errno);
 }
 
-// Closes a file descriptor when the copy ends, by error or not.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int fd) : Fd(fd) {}
-    ~TFileDescriptor() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return Fd; }
-
-private:
-    int Fd;
-};
-
-// Streams a file into the engine in chunks, so it is never held whole.
+// Streams a file into the engine in chunks, so it is never held whole; no
+// more than the size it had when opened.
 void CopyFile(const std::string& fileName, swf::TBitsEngine& be) {
-    const TFileDescriptor fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        throw swf::ESWFError(SystemError("Cannot open", fileName));
+    const swf::TInputFile file(fileName);
+    if (file.Size() > kMaxJPEGFileBytes)
+        throw swf::ESWFError("\"" + fileName + "\" is too large");
     std::array<uint8_t, kCopyChunk> buffer;
-    uint64_t total = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
+    uint64_t left = file.Size();
+    while (left > 0) {
+        const ssize_t n =
+            ::read(file.Fd(), buffer.data(), size_t(std::min<uint64_t>(left, buffer.size())));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw swf::ESWFError(SystemError("Cannot read", fileName));
         if (n == 0)
             return;
-        total += uint64_t(n);
-        if (total > kMaxJPEGFileBytes)
-            throw swf::ESWFError("\"" + fileName + "\" is too large");
+        left -= uint64_t(n);
         be.WriteBytes(std::span(buffer).first(size_t(n)));
     }
 }

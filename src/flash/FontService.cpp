@@ -1,6 +1,7 @@
 #include "flash/FontService.h"
 
 #include "swf/SWFError.h"
+#include "swf/SWFTools.h"
 
 #include <algorithm>
 #include <cassert>
@@ -560,15 +561,72 @@ struct TFontService::TImpl {
         return advances;
     }
 
-    TTextPicture Draw(const TFontRequest& font, int32_t pixelHeight, std::u32string_view text) {
-        CheckPixelHeight(font, pixelHeight);
-        TFace& face = Open(font);
-        SetPixelHeight(face, pixelHeight);
-        TFontTextMetrics metrics = MetricsAt(face, pixelHeight);
+    // The pen positions of a text's glyphs and its baseline, in 26.6 pixels
+    // from the picture's top-left corner, and where the pen ends.
+    struct TPenPositions {
+        std::vector<int64_t> Pens;
+        int64_t End = 0;
+        int64_t Baseline = 0;
+    };
+
+    // Whole pixels at the face's current size (pixelHeight).
+    TPenPositions WholePixelPens(TFace& face, const TFontRequest& font, std::u32string_view text,
+                                 int32_t pixelHeight) {
+        TPenPositions pens;
         int64_t width = 0;
         std::vector<int32_t> advances = Advances(face, font, text, width);
+        pens.Pens.reserve(advances.size());
+        int64_t pen = 0;
+        for (int32_t advance : advances) {
+            pens.Pens.push_back(pen * F26Dot6One);
+            pen += advance;
+        }
+        pens.End = pen * F26Dot6One;
+        pens.Baseline = int64_t(MetricsAt(face, pixelHeight).Ascent) * F26Dot6One;
+        return pens;
+    }
+
+    // As a static text of the movie places them: em units to twips at the
+    // text's height, rounded half to even. Leaves the face at the em size.
+    TPenPositions MoviePens(TFace& face, const TFontRequest& font, std::u32string_view text,
+                            int32_t pixelHeight) {
+        SetPixelHeight(face, FontEmSize);
+        const double textHeight = double(pixelHeight) * swf::TwipsPerPixel;
+        auto toTwips = [&](int64_t units) {
+            return int64_t(std::nearbyint(double(units) / FontEmSize * textHeight));
+        };
+        auto toFixed = [](int64_t twips) {
+            return RoundHalfUp(twips * F26Dot6One, swf::TwipsPerPixel);
+        };
+        TPenPositions pens;
+        pens.Pens.reserve(text.size());
+        int64_t twips = 0;
+        for (char32_t code : text) {
+            pens.Pens.push_back(toFixed(twips));
+            twips += toTwips(Advance(Load(face, code)));
+            if (twips > MaxTextWidth * swf::TwipsPerPixel)
+                throw swf::ESWFError(Quoted(font) + ": text is too wide");
+        }
+        pens.End = toFixed(twips);
+        pens.Baseline = toFixed(toTwips(MetricsAt(face, FontEmSize).Ascent));
+        return pens;
+    }
+
+    TTextPicture Draw(const TFontRequest& font, int32_t pixelHeight, std::u32string_view text,
+                      TTextAdvances advances) {
+        CheckPixelHeight(font, pixelHeight);
+        TFace& face = Open(font);
+        TPenPositions pens;
+        if (advances == TTextAdvances::MovieTwips)
+            pens = MoviePens(face, font, text, pixelHeight);
+        SetPixelHeight(face, pixelHeight);
+        const TPenPositions whole = WholePixelPens(face, font, text, pixelHeight);
+        if (advances == TTextAdvances::WholePixels)
+            pens = whole;
+        TFontTextMetrics metrics = MetricsAt(face, pixelHeight);
         TTextPicture picture;
-        picture.Width = int32_t(std::max<int64_t>(width, 0));
+        const int64_t end = std::max(pens.End, whole.End);
+        picture.Width = int32_t(std::max<int64_t>((end + F26Dot6One - 1) / F26Dot6One, 0));
         picture.Height = std::max(metrics.Ascent + metrics.Descent, 0);
         picture.Stride = picture.Width;
         // Room for the ARGB copy as well.
@@ -577,10 +635,19 @@ struct TFontService::TImpl {
         picture.Bytes.assign(size_t(picture.Stride) * size_t(picture.Height), 0);
         if (picture.Bytes.empty())
             return picture;
-        TRasterTarget target{picture.Bytes.data(), picture.Width, picture.Height, picture.Stride, 0,
-                             metrics.Ascent};
+        // The whole pixel of the baseline; the outline moves down by the rest.
+        const int64_t baselineFraction = pens.Baseline % F26Dot6One;
+        TRasterTarget target{picture.Bytes.data(),
+                             picture.Width,
+                             picture.Height,
+                             picture.Stride,
+                             0,
+                             int32_t(pens.Baseline / F26Dot6One)};
         for (size_t i = 0; i < text.size(); ++i) {
             FT_GlyphSlot slot = Load(face, text[i]);
+            target.OriginX = int32_t(pens.Pens[i] / F26Dot6One);
+            FT_Outline_Translate(&slot->outline, FT_Pos(pens.Pens[i] % F26Dot6One),
+                                 FT_Pos(-baselineFraction));
             FT_Raster_Params params{};
             params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
             params.gray_spans = BlendSpans;
@@ -592,7 +659,6 @@ struct TFontService::TImpl {
             if (FT_Outline_Render(Library, &slot->outline, &params) != 0)
                 throw swf::ESWFError(FileName(face) + ": glyph " + CodeName(text[i]) +
                                      " cannot be drawn");
-            target.OriginX += advances[i];
         }
         return picture;
     }
@@ -653,15 +719,16 @@ TTextExtent TFontService::TextExtent(const TFontRequest& font, int32_t pixelHeig
 }
 
 TTextPicture TFontService::DrawCoverage(const TFontRequest& font, int32_t pixelHeight,
-                                        std::u32string_view text) {
+                                        std::u32string_view text, TTextAdvances advances) {
     std::lock_guard lock(FLock);
-    return FImpl->Draw(font, pixelHeight, text);
+    return FImpl->Draw(font, pixelHeight, text, advances);
 }
 
 TTextPicture TFontService::DrawARGB(const TFontRequest& font, int32_t pixelHeight,
-                                    std::u32string_view text, uint32_t color) {
+                                    std::u32string_view text, uint32_t color,
+                                    TTextAdvances advances) {
     std::lock_guard lock(FLock);
-    TTextPicture coverage = FImpl->Draw(font, pixelHeight, text);
+    TTextPicture coverage = FImpl->Draw(font, pixelHeight, text, advances);
     uint32_t red = color & ByteMask;
     uint32_t green = (color >> PackedGreenShift) & ByteMask;
     uint32_t blue = (color >> PackedBlueShift) & ByteMask;

@@ -114,8 +114,20 @@ enum class TTextPictureFormat : uint8_t {
     ARGB32,
 };
 
-// A text drawn anti-aliased: rows top to bottom, the baseline Ascent rows
-// from the top, the first pen position at the left edge.
+// Where a text picture puts its glyphs.
+enum class TTextAdvances : uint8_t {
+    // Whole-pixel advances from the left edge, the baseline Ascent rows from
+    // the top: the text's extent holds it exactly.
+    WholePixels,
+    // As the movie's static text lays them out: the em advances scaled to
+    // the height and rounded to twips, the baseline at the em ascent so
+    // scaled. The picture is wider than the extent where the pen ends
+    // beyond it.
+    MovieTwips,
+};
+
+// A text drawn anti-aliased: rows top to bottom, as high as the text's
+// extent, the first pen position at the left edge.
 struct TTextPicture {
     TTextPictureFormat Format = TTextPictureFormat::Coverage8;
     int32_t Width = 0;
@@ -147,13 +159,15 @@ public:
     // Width (sum of whole-pixel advances) and height (ascent + descent) of a
     // text in the font with an em of pixelHeight pixels.
     TTextExtent TextExtent(const TFontRequest& font, int32_t pixelHeight, std::u32string_view text);
-    // The text as coverage, the size of its extent.
+    // The text as coverage, the size of its extent (or wider, see
+    // TTextAdvances).
     TTextPicture DrawCoverage(const TFontRequest& font, int32_t pixelHeight,
-                              std::u32string_view text);
+                              std::u32string_view text,
+                              TTextAdvances advances = TTextAdvances::WholePixels);
     // The text in a colour packed R | G<<8 | B<<16 | A<<24; the colour's alpha
     // scales the coverage.
     TTextPicture DrawARGB(const TFontRequest& font, int32_t pixelHeight, std::u32string_view text,
-                          uint32_t color);
+                          uint32_t color, TTextAdvances advances = TTextAdvances::WholePixels);
 
 private:
     struct TImpl;

@@ -23,9 +23,6 @@ constexpr int32_t OpaqueAlpha = 255;
 // The design view is one RGB32 picture of the stage; larger stages are not
 // drawn (1 GiB of pixels).
 constexpr int64_t MaxStagePixels = int64_t(1) << 28;
-// The original sizes remembered for files no longer cached are let go
-// beyond this many.
-constexpr size_t MaxRememberedSizes = 4096;
 
 QColor ToQColor(model::TColor color) {
     const swf::TSWFRGBRec rgb = swf::ColorToSWFRGB(color);
@@ -165,38 +162,76 @@ TThumbnailPicture TDesignPictureCache::Picture(const std::string& resolvedPath,
         return LoadScaledPicture(resolvedPath, wanted, bitmapKey);
     const TFileKey file{resolvedPath, int64_t(modified.time_since_epoch().count()),
                         uint64_t(fileSize), bitmapKey};
+
+    TThumbnailPicture decoded;
     {
         std::lock_guard guard(Lock);
-        if (const auto original = OriginalSizes.find(file); original != OriginalSizes.end()) {
-            const QSize drawn = DrawnSize(original->second, wanted);
-            if (const auto found = Index.find({file, drawn.width(), drawn.height()});
-                found != Index.end()) {
-                Entries.splice(Entries.begin(), Entries, found->second);
-                return found->second->Picture;
-            }
+        if (const auto found = Decodes.find(file); found != Decodes.end()) {
+            const TThumbnailPicture& source = *Find(found->second);
+            const QSize drawn = DrawnSize(source.OriginalSize, wanted);
+            if (const TThumbnailPicture* scaled =
+                    Find({file, TKind::Scaled, drawn.width(), drawn.height()}))
+                return *scaled;
+            // A decode serves every size it holds the pixels for.
+            const QSize needed = drawn.boundedTo(source.OriginalSize);
+            if (source.Image.width() >= needed.width() && source.Image.height() >= needed.height())
+                decoded = source;
         }
     }
     // Decoded unlocked, so that other pictures are served meanwhile.
-    TThumbnailPicture picture = LoadScaledPicture(resolvedPath, wanted, bitmapKey);
-    if (picture.Image.isNull())
-        return picture;
-    const TKey key{file, picture.Image.width(), picture.Image.height()};
-    const auto bytes = size_t(picture.Image.sizeInBytes());
-    std::lock_guard guard(Lock);
-    if (OriginalSizes.size() >= MaxRememberedSizes)
-        OriginalSizes.clear();
-    OriginalSizes[file] = picture.OriginalSize;
-    if (bytes > Capacity || Index.contains(key))
-        return picture;
-    while (Used + bytes > Capacity && !Entries.empty()) {
-        Used -= Entries.back().Bytes;
-        Index.erase(Entries.back().Key);
-        Entries.pop_back();
+    if (decoded.Image.isNull()) {
+        decoded = LoadReducedPicture(resolvedPath, wanted, bitmapKey);
+        if (decoded.Image.isNull())
+            return decoded;
+        std::lock_guard guard(Lock);
+        Store({file, TKind::Decoded, decoded.Image.width(), decoded.Image.height()}, decoded);
     }
+    const QSize drawn = DrawnSize(decoded.OriginalSize, wanted);
+    if (decoded.Image.size() == drawn)
+        return decoded;
+    TThumbnailPicture scaled = decoded;
+    scaled.Image = decoded.Image.scaled(drawn, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.Image.isNull()) {
+        scaled.Error = "Picture \"" + resolvedPath + "\": not enough memory to scale it";
+        return scaled;
+    }
+    std::lock_guard guard(Lock);
+    Store({file, TKind::Scaled, drawn.width(), drawn.height()}, scaled);
+    return scaled;
+}
+
+const TThumbnailPicture* TDesignPictureCache::Find(const TKey& key) {
+    const auto found = Index.find(key);
+    if (found == Index.end())
+        return nullptr;
+    Entries.splice(Entries.begin(), Entries, found->second);
+    return &found->second->Picture;
+}
+
+void TDesignPictureCache::Drop(std::list<TEntry>::iterator entry) {
+    const TFileKey& file = std::get<TFileKey>(entry->Key);
+    if (std::get<TKind>(entry->Key) == TKind::Decoded)
+        Decodes.erase(file);
+    Used -= entry->Bytes;
+    Index.erase(entry->Key);
+    Entries.erase(entry);
+}
+
+void TDesignPictureCache::Store(const TKey& key, const TThumbnailPicture& picture) {
+    const auto bytes = size_t(picture.Image.sizeInBytes());
+    if (bytes > Capacity || Index.contains(key))
+        return;
+    const TFileKey& file = std::get<TFileKey>(key);
+    if (std::get<TKind>(key) == TKind::Decoded)
+        if (const auto older = Decodes.find(file); older != Decodes.end())
+            Drop(Index.at(older->second));
+    while (Used + bytes > Capacity && !Entries.empty())
+        Drop(std::prev(Entries.end()));
     Entries.push_front({key, picture, bytes});
     Index[key] = Entries.begin();
+    if (std::get<TKind>(key) == TKind::Decoded)
+        Decodes[file] = key;
     Used += bytes;
-    return picture;
 }
 
 size_t TDesignPictureCache::UsedBytes() const {
@@ -213,7 +248,7 @@ void TDesignPictureCache::Clear() {
     std::lock_guard guard(Lock);
     Entries.clear();
     Index.clear();
-    OriginalSizes.clear();
+    Decodes.clear();
     Used = 0;
 }
 
@@ -238,7 +273,8 @@ QImage TextPng(const std::string& text, const model::TFontValue& font) {
                                       (font.Style & model::FontStyleItalic) != 0};
     const flash::TTextPicture picture = flash::TFontService::Shared().DrawARGB(
         request, flash::TFontService::PixelHeightForPoints(font.Size),
-        flash::Utf8ToCodePoints(text), swf::ColorToSWFRGBA(font.Color, Opaque));
+        flash::Utf8ToCodePoints(text), swf::ColorToSWFRGBA(font.Color, Opaque),
+        flash::TTextAdvances::MovieTwips);
     if (picture.Width <= 0 || picture.Height <= 0)
         return {};
     // A copy: the picture's bytes go with it.

@@ -26,9 +26,11 @@ namespace generator {
 // Decoded pictures scaled to the size they are drawn at, so that a redraw
 // after a property change decodes nothing. Keyed by the file (resolved
 // path, modification time and size, so an edited file is read again), the
-// drawn size and the transparent colour of a keyed bitmap. Holds at most
-// its capacity in pixel bytes, dropping the least recently used. Safe to
-// use from several threads.
+// drawn size and the transparent colour of a keyed bitmap. Each file's
+// decode is kept too (reduced as far as the drawn size allowed), so that a
+// change of the drawn size (a margin, an image style) only scales again.
+// Holds at most its capacity in pixel bytes, dropping the least recently
+// used. Safe to use from several threads.
 class TDesignPictureCache {
 public:
     static constexpr size_t DefaultCapacityBytes = size_t(256) << 20;
@@ -44,6 +46,7 @@ public:
                               std::optional<model::TColor> bitmapKey = std::nullopt);
 
     size_t UsedBytes() const;
+    // Pictures held: decodes and scaled ones.
     size_t Count() const;
     void Clear();
 
@@ -56,18 +59,28 @@ private:
 
         auto operator<=>(const TFileKey&) const = default;
     };
-    using TKey = std::tuple<TFileKey, int, int>;
+    // A file's decode, or the file scaled to a drawn size.
+    enum class TKind : uint8_t { Decoded, Scaled };
+    using TKey = std::tuple<TFileKey, TKind, int, int>;
     struct TEntry {
         TKey Key;
         TThumbnailPicture Picture;
         size_t Bytes = 0;
     };
 
+    // Under the lock: the entry, most recently used now; null when missing.
+    const TThumbnailPicture* Find(const TKey& key);
+    // Under the lock: keeps the picture when it fits the capacity, dropping
+    // the least recently used to make room, and the file's smaller decode
+    // when it is a decode.
+    void Store(const TKey& key, const TThumbnailPicture& picture);
+    void Drop(std::list<TEntry>::iterator entry);
+
     // Most recently used first.
     std::list<TEntry> Entries;
     std::map<TKey, std::list<TEntry>::iterator> Index;
-    // The original size of each file seen, to find its drawn size unread.
-    std::map<TFileKey, QSize> OriginalSizes;
+    // The key of each file's decode.
+    std::map<TFileKey, TKey> Decodes;
     size_t Capacity;
     size_t Used = 0;
     mutable std::mutex Lock;
@@ -79,9 +92,10 @@ TThumbnailPicture LoadScaledPicture(const std::string& resolvedPath, const TWant
                                     std::optional<model::TColor> bitmapKey = std::nullopt);
 
 // The text drawn anti-aliased in the font and its colour on a transparent
-// ground (ARGB32, straight alpha), the size of its extent; a null image for
-// an empty text. Throws swf::ESWFError for a font the font service cannot
-// draw.
+// ground (ARGB32, straight alpha), its glyphs where the movie's static text
+// puts them: as high as the text's extent and as wide, or wider where the
+// movie's pen ends beyond it. A null image for an empty text. Throws
+// swf::ESWFError for a font the font service cannot draw.
 QImage TextPng(const std::string& text, const model::TFontValue& font);
 
 // The stage of the selected slide at rest (selected -1: none; only the

@@ -1,6 +1,7 @@
 #include "MetafileImport.h"
 
 #include "swf/SWFError.h"
+#include "swf/Streams.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -116,6 +117,9 @@ std::string MetafileHelperPath() {
 
 QImage RenderMetafile(const std::string& fileName, TMetafileKind kind,
                       const TMetafileLimits& limits) {
+    // The converter would wait on a FIFO until its time is up, or read a
+    // device until its memory is; only a regular file goes to it.
+    const swf::TInputFile regular(fileName);
     const QByteArray svg = RunHelper(fileName, kind, limits);
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())

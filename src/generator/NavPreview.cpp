@@ -53,11 +53,13 @@ TSlideNavPictures BuildSlideNavPictures(const model::TShowState& state, int inde
                                         std::vector<TBuildWarning>* warnings) {
     const TDecodedPicture decoded{picture.Image,
                                   {picture.OriginalSize.width(), picture.OriginalSize.height()}};
-    if (warnings && picture.Exists && !picture.Error.empty()) {
-        const std::string path = state.ResolvePath(state.Slides[size_t(index)]->ImageFile);
-        warnings->push_back({path, picture.Error});
-    }
-    return SlidePictures(state, index, &decoded, warnings);
+    TSlideNavPictures pictures = SlidePictures(state, index, &decoded, warnings);
+    // The file was read by the caller; its failure is reported here, as a
+    // file read for the drawing would be.
+    if (warnings && picture.Exists && !picture.Error.empty())
+        warnings->push_back(
+            {state.ResolvePath(state.Slides[size_t(index)]->ImageFile), picture.Error});
+    return pictures;
 }
 
 TSlideNavPictures BuildSlideNavPictures(const model::TShowState& state, int index,

@@ -2,6 +2,7 @@
 
 #include "JPEGOrientation.h"
 #include "MetafileImport.h"
+#include "PngCheck.h"
 #include "flash/BMPReader.h"
 #include "flash/FlashImage.h"
 #include "flash/JPEGInfo.h"
@@ -13,7 +14,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <algorithm>
@@ -82,19 +82,6 @@ const char* QtFormatName(TPictureFormat format) {
         assert(false && "metafiles are not read by the image readers");
         return "";
     }
-}
-
-QByteArray ReadFileBytes(const std::string& fileName) {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(fileName, "cannot open the file (" + file.errorString().toStdString() + ")");
-    if (uint64_t(file.size()) > kMaxPictureFileBytes)
-        Fail(fileName,
-             "the file is larger than " + std::to_string(kMaxPictureFileBytes) + " bytes");
-    QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        Fail(fileName, "cannot read the file (" + file.errorString().toStdString() + ")");
-    return bytes;
 }
 
 std::span<const uint8_t> AsBytes(const QByteArray& bytes) {
@@ -396,7 +383,14 @@ TPicture ReadPicture(const std::string& fileName) {
         break;
     }
 
-    QByteArray bytes = ReadFileBytes(fileName);
+    const std::vector<uint8_t> file = swf::ReadWholeFile(fileName, kMaxPictureFileBytes);
+    if (picture.Format == TPictureFormat::PNG) {
+        if (auto damage = PngDamage(file))
+            Fail(fileName, "cannot decode the picture (" + *damage + ")");
+    }
+    // The reader sees the file's bytes without a copy; they outlive it.
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), qsizetype(file.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     // The loader follows the extension, as the format names it.
@@ -406,7 +400,7 @@ TPicture ReadPicture(const std::string& fileName) {
     QImage image = picture.Format == TPictureFormat::ICO ? ReadLargestIcon(reader) : reader.read();
     if (image.isNull())
         Fail(fileName, "cannot decode the picture (" + reader.errorString().toStdString() + ")");
-    const auto data = AsBytes(bytes);
+    const std::span<const uint8_t> data = file;
     if (picture.Format == TPictureFormat::BMP) {
         const TBmpLayout layout = ReadBmpLayout(data);
         picture.BitsPerPixel = layout.Bits;

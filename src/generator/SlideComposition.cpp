@@ -53,11 +53,12 @@ void ClearNavigator(flash::TFlashMovie& movie, const model::TSlideShow& show) {
 }
 
 // A static text in its own font; none for an empty text, which would define
-// nothing to place.
+// nothing to place. A text that lies where its record cannot reach is an
+// error that names it ("Slide 2, TitleText: ...").
 flash::TFlashText* AddSlideText(flash::TFlashMovie& movie, const model::TSlideShow& show,
-                                const std::string& text, const model::TFontValue& font,
-                                model::TTextAlign align, model::TTextLayout layout, int32_t margin,
-                                int32_t alpha) {
+                                const std::string& where, const std::string& text,
+                                const model::TFontValue& font, model::TTextAlign align,
+                                model::TTextLayout layout, int32_t margin, int32_t alpha) {
     if (text.empty())
         return nullptr;
     const swf::TWinRect rect = TextRect(show, align, layout, margin, text, font);
@@ -66,7 +67,13 @@ flash::TFlashText* AddSlideText(flash::TFlashMovie& movie, const model::TSlideSh
                                   (font.Style & model::FontStyleItalic) != 0, font.Charset};
     flash::TFlashFont& flashFont = movie.AddFont(logFont, true);
     const uint32_t color = swf::ColorToSWFRGBA(font.Color, uint8_t(PercentToAlpha(alpha)));
-    return &movie.AddText(std::string_view(text), color, flashFont, rect);
+    flash::TFlashText& added = movie.AddText(std::string_view(text), color, flashFont, rect);
+    try {
+        added.RecordOffsets();
+    } catch (const swf::ESWFError& e) {
+        throw swf::ESWFError(where + ": " + e.what());
+    }
+    return &added;
 }
 
 } // namespace
@@ -78,12 +85,13 @@ bool ComposeSlide(flash::TFlashMovie& movie, TMovieBuild& build, const model::TS
     ClearNavigator(movie, show);
     PlaceNavigator(movie, build.Nav, index);
 
+    const std::string where = "Slide " + std::to_string(index + 1) + ", ";
     flash::TFlashText* title =
-        AddSlideText(movie, show, slide.TitleText, slide.TitleFont, slide.TitleAlign,
-                     slide.TitleLayout, slide.TitleTextMargin, slide.TitleAlpha);
+        AddSlideText(movie, show, where + "TitleText", slide.TitleText, slide.TitleFont,
+                     slide.TitleAlign, slide.TitleLayout, slide.TitleTextMargin, slide.TitleAlpha);
     flash::TFlashText* foot =
-        AddSlideText(movie, show, slide.FootText, slide.FootFont, slide.FootAlign, slide.FootLayout,
-                     slide.FootTextMargin, slide.FootAlpha);
+        AddSlideText(movie, show, where + "FootText", slide.FootText, slide.FootFont,
+                     slide.FootAlign, slide.FootLayout, slide.FootTextMargin, slide.FootAlpha);
     movie.RemoveObject(TitleTextDepth);
     movie.RemoveObject(FootTextDepth);
     if (title)

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <filesystem>
@@ -24,6 +25,10 @@ namespace generator {
 namespace {
 
 namespace fs = std::filesystem;
+
+// TurboJPEG's BGRA lies in memory as QImage::Format_RGB32 only on
+// little-endian machines.
+static_assert(std::endian::native == std::endian::little, "BGRA pixels are read as RGB32");
 
 // The DCT scales a JPEG decodes at, smallest first: 1/8, 1/4, 1/2, 1.
 constexpr std::array<int, 4> kDctDenominators = {8, 4, 2, 1};
@@ -133,9 +138,10 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
 }
 
 // PNG and GIF pictures, scaled by their readers while they decode.
-void ReadScaled(const std::string& fileName, const QByteArray& bytes, const char* format,
+void ReadScaled(const std::string& fileName, std::span<const uint8_t> bytes, const char* format,
                 const TWantedSize& wanted, TThumbnailPicture& out) {
-    QByteArray data = bytes;
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              qsizetype(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
@@ -172,17 +178,15 @@ void ReadWhole(const std::string& fileName, const TWantedSize& wanted,
 void ReadReduced(const std::string& fileName, const TWantedSize& wanted,
                  std::optional<model::TColor> bitmapKey, TThumbnailPicture& out) {
     const TPictureFormat format = PictureFormatOf(fileName);
-    if (format == TPictureFormat::JPEG || format == TPictureFormat::PNG ||
-        format == TPictureFormat::GIF) {
-        const std::vector<uint8_t> bytes = swf::ReadWholeFile(fileName, kMaxPictureFileBytes);
-        if (format == TPictureFormat::JPEG && ReadReducedJPEG(fileName, bytes, wanted, out))
+    if (format == TPictureFormat::JPEG) {
+        // A CMYK JPEG goes on to the image reader.
+        if (ReadReducedJPEG(fileName, swf::ReadWholeFile(fileName, kMaxPictureFileBytes), wanted,
+                            out))
             return;
-        if (format != TPictureFormat::JPEG) {
-            const QByteArray data(reinterpret_cast<const char*>(bytes.data()),
-                                  qsizetype(bytes.size()));
-            ReadScaled(fileName, data, format == TPictureFormat::PNG ? "png" : "gif", wanted, out);
-            return;
-        }
+    } else if (format == TPictureFormat::PNG || format == TPictureFormat::GIF) {
+        ReadScaled(fileName, swf::ReadWholeFile(fileName, kMaxPictureFileBytes),
+                   format == TPictureFormat::PNG ? "png" : "gif", wanted, out);
+        return;
     }
     ReadWhole(fileName, wanted, bitmapKey, out);
 }

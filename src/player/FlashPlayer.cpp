@@ -5,6 +5,7 @@
 #include "swf/SWFButtons.h"
 #include "swf/SWFDisplayList.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -51,6 +52,8 @@ struct TFlashPlayer::TState {
     std::optional<uint16_t> Pressed; // the button the pointer went down on
     // Frames entered whose scripts are still to run.
     std::deque<int> PendingScripts;
+    // A frame was drawn in part and that was said; said once per movie.
+    bool ToldDrawnInPart = false;
 };
 
 TFlashPlayer::TFlashPlayer() : S(std::make_unique<TState>()) {}
@@ -380,7 +383,13 @@ QImage TFlashPlayer::Render(QSize size) const {
         empty.fill(Qt::white);
         return empty;
     }
-    return RenderDisplayList(*M, S->List, S->Buttons, size);
+    bool complete = true;
+    QImage image = RenderDisplayList(*M, S->List, S->Buttons, size, &complete);
+    if (!complete && !S->ToldDrawnInPart) {
+        S->ToldDrawnInPart = true;
+        qWarning("%s", DrawnInPartMessage(S->Frame + 1).c_str());
+    }
+    return image;
 }
 
 } // namespace player

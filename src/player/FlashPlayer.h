@@ -57,6 +57,8 @@ public:
 
     const TDisplayList& DisplayList() const;
     const TButtonStates& ButtonStates() const;
+    // A frame over the drawing limits is drawn in part; the first such frame
+    // of a movie says so as a warning.
     QImage Render(QSize size = {}) const;
 
     // A GetURL action ran: the address and the target window.

@@ -21,8 +21,6 @@ namespace {
 using swf::TTagCode;
 
 constexpr double DefaultFrameRate = 12.0;
-constexpr size_t HeaderFileLengthOffset = 4;
-constexpr size_t HeaderPrefixSize = 8;
 constexpr double GlyphEmSquare = 1024.0;
 
 QColor ColorOfRGBA(uint32_t rgba) {
@@ -316,18 +314,11 @@ private:
     int64_t TotalPixels = 0;
 };
 
+// The header's length is checked by the reader, before it inflates.
 void CheckFileSize(std::span<const uint8_t> bytes, const TPlayerLimits& limits) {
     if (bytes.size() > limits.MaxFileSize)
         throw swf::ESWFError("The movie of " + std::to_string(bytes.size()) +
                              " bytes exceeds the limit of " + std::to_string(limits.MaxFileSize));
-    if (bytes.size() < HeaderPrefixSize)
-        return; // the reader names what is missing
-    size_t length = 0;
-    for (size_t i = 0; i < sizeof(uint32_t); ++i)
-        length |= size_t(bytes[HeaderFileLengthOffset + i]) << (8 * i);
-    if (length > limits.MaxFileSize)
-        throw swf::ESWFError("The header's file length " + std::to_string(length) +
-                             " exceeds the limit of " + std::to_string(limits.MaxFileSize));
 }
 
 } // namespace
@@ -393,7 +384,7 @@ std::shared_ptr<const TPlayerMovie> LoadMovie(std::span<const uint8_t> bytes,
                                               const TPlayerLimits& limits) {
     CheckFileSize(bytes, limits);
     auto data = std::make_unique<TPlayerMovieData>();
-    data->File = swf::ReadSWFFile(bytes);
+    data->File = swf::ReadSWFFile(bytes, limits.MaxFileSize);
     const swf::TRectRec& r = data->File.FrameSize;
     data->StageRect = QRectF(r.Xmin, r.Ymin, double(r.Xmax) - r.Xmin, double(r.Ymax) - r.Ymin);
     int width = int(std::lround(data->StageRect.width() / swf::TwipsPerPixel));

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace player {
@@ -44,14 +45,72 @@ QGradient::Spread SpreadOf(int mode) {
     }
 }
 
+// The work a frame has done so far against its limits. The first step that
+// does not fit ends the frame's work, so the frame shows what came before.
+class TWork {
+public:
+    // bounds: the device area drawn into; pixels outside it cost nothing.
+    TWork(const TDrawLimits& limits, const QRectF& bounds)
+        : Limits(limits), Bounds(bounds),
+          MaxPixels(double(limits.MaxCoverage) * bounds.width() * bounds.height()) {}
+
+    bool Cut() const { return Over; }
+
+    // Each call takes on its work when it fits and tells whether it did.
+    bool Visit() { return Take(Objects, 1, Limits.MaxObjects); }
+    bool Edges(int64_t count) {
+        return Take(EdgeCount, std::max<int64_t>(count, 1), Limits.MaxEdges);
+    }
+    // A path filled through toDevice, its outline widened by reach (path units).
+    bool Fill(const QPainterPath& path, const QTransform& toDevice, double reach = 0) {
+        const QRectF local = path.controlPointRect().adjusted(-reach, -reach, reach, reach);
+        return Edges(path.elementCount()) && Cover(toDevice.mapRect(local));
+    }
+    bool Cover(const QRectF& deviceRect) {
+        const QRectF shown = deviceRect.intersected(Bounds);
+        const double count = shown.width() * shown.height();
+        if (Over || PixelCount + count > MaxPixels) {
+            Over = true;
+            return false;
+        }
+        PixelCount += count;
+        return true;
+    }
+    bool Transform(int64_t pixels) {
+        return Take(TransformedPixels, pixels, Limits.MaxTransformedPixels);
+    }
+
+private:
+    bool Take(int64_t& used, int64_t count, int64_t max) {
+        if (Over || used + count > max) {
+            Over = true;
+            return false;
+        }
+        used += count;
+        return true;
+    }
+
+    const TDrawLimits& Limits;
+    QRectF Bounds;
+    double MaxPixels;
+    int64_t Objects = 0;
+    int64_t EdgeCount = 0;
+    int64_t TransformedPixels = 0;
+    double PixelCount = 0;
+    bool Over = false;
+};
+
 class TPainterContext {
 public:
-    TPainterContext(QPainter& painter, const TPlayerMovieData& data, const QTransform& base)
-        : P(painter), D(data), Base(base) {}
+    TPainterContext(QPainter& painter, const TPlayerMovieData& data, const QTransform& base,
+                    TWork& work)
+        : P(painter), D(data), Base(base), W(work) {}
 
     // m: character twips to stage twips.
     void DrawCharacter(uint16_t id, const QTransform& m, const TColorTransform& cx,
                        uint8_t stateBit, int nesting) {
+        if (!W.Visit())
+            return;
         auto it = D.Characters.find(id);
         if (it == D.Characters.end() || nesting > MaxNesting)
             return;
@@ -66,7 +125,7 @@ public:
                     DrawBitmap(def, id, m, cx);
                 else if constexpr (std::is_same_v<T, TButtonDef>) {
                     for (const TButtonRecordDef& r : def.Records)
-                        if (r.States & stateBit)
+                        if ((r.States & stateBit) && !W.Cut())
                             DrawCharacter(r.CharacterId, r.Matrix * m, cx.After(r.ColorTransform),
                                           swf::ButtonState::Up, nesting + 1);
                 }
@@ -76,11 +135,17 @@ public:
 
 private:
     void DrawShape(const TShapeDef& shape, const QTransform& m, const TColorTransform& cx) {
-        P.setTransform(m * Base);
+        const QTransform toDevice = m * Base;
+        P.setTransform(toDevice);
         for (const TShapeLayer& layer : shape.Layers) {
-            for (const auto& [fill, path] : layer.Fills)
+            for (const auto& [fill, path] : layer.Fills) {
+                if (!W.Fill(path, toDevice))
+                    return;
                 Fill(fill, path, cx);
+            }
             for (const auto& [line, path] : layer.Lines) {
+                if (!W.Fill(path, toDevice, std::max(line.Width, 0.0) / 2))
+                    return;
                 QPen pen(cx.Apply(line.Color));
                 pen.setCapStyle(Qt::RoundCap);
                 pen.setJoinStyle(Qt::RoundJoin);
@@ -128,7 +193,8 @@ private:
     }
 
     // The padded bitmap with the colour transform applied: by opacity where
-    // only alpha is scaled, else on its pixels.
+    // only alpha is scaled, else on its pixels, which costs as much as
+    // filling them (null when that is over the limits).
     QImage Colored(uint16_t id, const TBitmapDef& bitmap, const TColorTransform& cx,
                    double& opacity) {
         opacity = 1;
@@ -138,6 +204,8 @@ private:
             opacity = std::clamp(cx.MultA, 0.0, 1.0);
             return bitmap.Padded;
         }
+        if (!W.Transform(int64_t(bitmap.Size.width()) * bitmap.Size.height()))
+            return {};
         return D.TransformedBitmap(id, bitmap.Padded, cx);
     }
 
@@ -147,6 +215,8 @@ private:
             return;
         double opacity = 1;
         const QImage padded = Colored(fill.BitmapId, *bitmap, cx, opacity);
+        if (padded.isNull())
+            return;
         QBrush brush;
         if (fill.Repeat) {
             brush = QBrush(UnpaddedView(padded));
@@ -182,6 +252,8 @@ private:
             if (!font || g.GlyphIndex >= font->Glyphs.size())
                 continue;
             QTransform glyph(g.Scale, 0, 0, g.Scale, g.Origin.x(), g.Origin.y());
+            if (!W.Fill(font->Glyphs[g.GlyphIndex], glyph * textToDevice))
+                return;
             P.setTransform(glyph * textToDevice);
             P.fillPath(font->Glyphs[g.GlyphIndex], cx.Apply(g.Color));
         }
@@ -192,12 +264,18 @@ private:
                     const TColorTransform& cx) {
         if (bitmap.Padded.isNull())
             return;
+        const QTransform toDevice =
+            QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m * Base;
+        if (!W.Cover(toDevice.mapRect(QRectF(QPointF(0, 0), bitmap.Size))))
+            return;
         double opacity = 1;
         const QImage padded = Colored(id, bitmap, cx, opacity);
+        if (padded.isNull())
+            return;
         P.save();
         P.setOpacity(opacity);
         P.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        P.setTransform(QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m * Base);
+        P.setTransform(toDevice);
         P.drawImage(QPointF(0, 0), UnpaddedView(padded));
         P.restore();
     }
@@ -205,28 +283,36 @@ private:
     QPainter& P;
     const TPlayerMovieData& D;
     QTransform Base;
+    TWork& W;
 };
 
 // The filled areas of a character in stage twips: what clips and what is hit.
 void CollectAreas(const TPlayerMovieData& data, uint16_t id, const QTransform& m, uint8_t stateBit,
-                  std::vector<QPainterPath>& out, int nesting) {
+                  std::vector<QPainterPath>& out, int nesting, TWork& work) {
+    if (!work.Visit())
+        return;
     auto it = data.Characters.find(id);
     if (it == data.Characters.end() || nesting > MaxNesting)
         return;
+    // Mapping a path costs as much as filling its edges.
+    auto add = [&](const QPainterPath& path, const QTransform& t) {
+        if (work.Edges(path.elementCount()))
+            out.push_back(t.map(path));
+    };
     std::visit(
         [&](const auto& def) {
             using T = std::decay_t<decltype(def)>;
             if constexpr (std::is_same_v<T, TShapeDef>) {
                 for (const TShapeLayer& layer : def.Layers)
                     for (const auto& fill : layer.Fills)
-                        out.push_back(m.map(fill.second));
+                        add(fill.second, m);
             } else if constexpr (std::is_same_v<T, TTextDef>) {
                 for (const TTextGlyph& g : def.Glyphs) {
                     const TFontDef* font = data.Find<TFontDef>(g.FontId);
                     if (!font || g.GlyphIndex >= font->Glyphs.size())
                         continue;
                     QTransform glyph(g.Scale, 0, 0, g.Scale, g.Origin.x(), g.Origin.y());
-                    out.push_back((glyph * def.Matrix * m).map(font->Glyphs[g.GlyphIndex]));
+                    add(font->Glyphs[g.GlyphIndex], glyph * def.Matrix * m);
                 }
             } else if constexpr (std::is_same_v<T, TBitmapDef>) {
                 QPainterPath rect;
@@ -235,19 +321,23 @@ void CollectAreas(const TPlayerMovieData& data, uint16_t id, const QTransform& m
                     (QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m).map(rect));
             } else if constexpr (std::is_same_v<T, TButtonDef>) {
                 for (const TButtonRecordDef& r : def.Records)
-                    if (r.States & stateBit)
+                    if ((r.States & stateBit) && !work.Cut())
                         CollectAreas(data, r.CharacterId, r.Matrix * m, swf::ButtonState::Up, out,
-                                     nesting + 1);
+                                     nesting + 1, work);
             }
         },
         it->second);
 }
 
-QPainterPath UnitedArea(const std::vector<QPainterPath>& areas) {
+// Each union walks the edges united so far again.
+QPainterPath UnitedArea(const std::vector<QPainterPath>& areas, TWork& work) {
     QPainterPath united;
     united.setFillRule(Qt::WindingFill);
-    for (const QPainterPath& a : areas)
+    for (const QPainterPath& a : areas) {
+        if (!work.Edges(united.elementCount() + a.elementCount()))
+            break;
         united = united.isEmpty() ? a : united.united(a);
+    }
     return united;
 }
 
@@ -274,12 +364,18 @@ QRectF StageTarget(const TPlayerMovie& movie, QSize size) {
         fitted);
 }
 
-void PaintDisplayList(QPainter& painter, const TPlayerMovie& movie, const TDisplayList& list,
-                      const TButtonStates& buttons, const QRectF& target) {
+std::string DrawnInPartMessage(int frame) {
+    return "Frame " + std::to_string(frame) +
+           " needs more drawing work than the player gives one frame; it is drawn in part";
+}
+
+bool PaintDisplayList(QPainter& painter, const TPlayerMovie& movie, const TDisplayList& list,
+                      const TButtonStates& buttons, const QRectF& target,
+                      const TDrawLimits& limits) {
     const TPlayerMovieData& data = movie.Data();
     const QRectF& stage = data.StageRect;
     if (stage.isEmpty() || target.isEmpty())
-        return;
+        return true;
     QTransform base =
         QTransform::fromTranslate(-stage.x(), -stage.y()) *
         QTransform::fromScale(target.width() / stage.width(), target.height() / stage.height()) *
@@ -296,55 +392,75 @@ void PaintDisplayList(QPainter& painter, const TPlayerMovie& movie, const TDispl
         QPainterPath Area; // stage twips
     };
     std::vector<TClip> clips;
-    TPainterContext context(painter, data, base);
+    TWork work(limits, target);
+    TPainterContext context(painter, data, base, work);
     for (const auto& [depth, placed] : list.Objects()) {
+        if (work.Cut())
+            break;
         std::erase_if(clips, [d = depth](const TClip& c) { return c.LastDepth < d; });
         if (placed.ClipDepth != 0) {
             std::vector<QPainterPath> areas;
-            CollectAreas(data, placed.CharacterId, placed.Matrix, swf::ButtonState::Up, areas, 0);
-            clips.push_back({placed.ClipDepth, UnitedArea(areas)});
+            CollectAreas(data, placed.CharacterId, placed.Matrix, swf::ButtonState::Up, areas, 0,
+                         work);
+            clips.push_back({placed.ClipDepth, UnitedArea(areas, work)});
             continue;
         }
         auto state = buttons.find(depth);
         TButtonState buttonState = state == buttons.end() ? TButtonState::Up : state->second;
         painter.save();
         painter.setTransform(base);
-        for (const TClip& c : clips)
+        // Every fill under a clip is cut by the clip's edges again.
+        bool clipped = true;
+        for (const TClip& c : clips) {
+            clipped = work.Edges(c.Area.elementCount());
+            if (!clipped)
+                break;
             painter.setClipPath(c.Area, Qt::IntersectClip);
-        context.DrawCharacter(placed.CharacterId, placed.Matrix, placed.ColorTransform,
-                              StateBit(buttonState), 0);
+        }
+        if (clipped)
+            context.DrawCharacter(placed.CharacterId, placed.Matrix, placed.ColorTransform,
+                                  StateBit(buttonState), 0);
         painter.restore();
     }
     painter.restore();
+    return !work.Cut();
 }
 
 QImage RenderDisplayList(const TPlayerMovie& movie, const TDisplayList& list,
-                         const TButtonStates& buttons, QSize size) {
+                         const TButtonStates& buttons, QSize size, bool* complete,
+                         const TDrawLimits& limits) {
     if (size.isEmpty())
         size = movie.StageSize();
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(movie.BackgroundColor());
     QPainter painter(&image);
-    PaintDisplayList(painter, movie, list, buttons, StageTarget(movie, size));
+    const bool whole =
+        PaintDisplayList(painter, movie, list, buttons, StageTarget(movie, size), limits);
     painter.end();
+    if (complete)
+        *complete = whole;
     return image;
 }
 
-QImage RenderFrame(const TPlayerMovie& movie, int frame, const TButtonStates& buttons, QSize size) {
-    return RenderDisplayList(movie, DisplayListAt(movie, frame), buttons, size);
+QImage RenderFrame(const TPlayerMovie& movie, int frame, const TButtonStates& buttons, QSize size,
+                   bool* complete, const TDrawLimits& limits) {
+    return RenderDisplayList(movie, DisplayListAt(movie, frame), buttons, size, complete, limits);
 }
 
 std::optional<uint16_t> ButtonAt(const TPlayerMovie& movie, const TDisplayList& list,
-                                 QPointF stagePoint) {
+                                 QPointF stagePoint, const TDrawLimits& limits) {
     const TPlayerMovieData& data = movie.Data();
     QPointF twips = stagePoint * swf::TwipsPerPixel + data.StageRect.topLeft();
     const auto& objects = list.Objects();
-    for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    // Nothing is drawn: only objects and edges count.
+    TWork work(limits, QRectF());
+    for (auto it = objects.rbegin(); it != objects.rend() && !work.Cut(); ++it) {
         const TPlacedObject& placed = it->second;
         if (placed.ClipDepth != 0 || !data.Find<TButtonDef>(placed.CharacterId))
             continue;
         std::vector<QPainterPath> areas;
-        CollectAreas(data, placed.CharacterId, placed.Matrix, swf::ButtonState::HitTest, areas, 0);
+        CollectAreas(data, placed.CharacterId, placed.Matrix, swf::ButtonState::HitTest, areas, 0,
+                     work);
         for (const QPainterPath& area : areas)
             if (area.contains(twips))
                 return it->first;

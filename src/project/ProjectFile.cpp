@@ -1,17 +1,17 @@
 #include "project/ProjectFile.h"
 
 #include "model/Paths.h"
+#include "project/JobFiles.h"
 #include "project/ProjectFormat.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <filesystem>
 #include <vector>
 
 namespace project {
 
 namespace {
-
-constexpr qint64 ReadChunk = qint64{64} << 10;
 
 QString LocalName(const std::string& fileName) {
     return QFile::decodeName(QByteArray::fromStdString(fileName));
@@ -25,6 +25,9 @@ TProjectResult FileFailure(const char* action, const std::string& fileName, cons
 } // namespace
 
 TProjectResult WriteProject(model::TShowState& state, const std::string& fileName) {
+    const TJobFile target{fileName, "the project"};
+    if (auto clash = OutputOverInput(std::span(&target, 1), ShowMediaFiles(state)))
+        return TProjectResult::Failure(*clash);
     std::vector<uint8_t> data;
     if (auto encoded = WriteProjectData(state, data); !encoded)
         return TProjectResult::Failure(fileName + ": " + encoded.Message);
@@ -62,25 +65,36 @@ TProjectResult WriteProject(model::TShowState& state, const std::string& fileNam
 TProjectResult ReadProject(model::TShowState& state, const std::string& fileName) {
     state.ProjectFileName = fileName;
 
+    // Only a regular file is a project: the type is seen before opening, as
+    // opening a FIFO waits for a writer and a device never ends. The size
+    // taken here caps the read.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fileName, error);
+    if (error)
+        return FileFailure("open", fileName, QString::fromStdString(error.message()));
+    if (status.type() != std::filesystem::file_type::regular)
+        return FileFailure("open", fileName, QStringLiteral("not a regular file"));
+    const uintmax_t size = std::filesystem::file_size(fileName, error);
+    if (error)
+        return FileFailure("open", fileName, QString::fromStdString(error.message()));
+    if (size > MaxProjectFileSize)
+        return TProjectResult::Failure(fileName + ": project file is larger than " +
+                                       std::to_string(MaxProjectFileSize) + " bytes");
     QFile file(LocalName(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return FileFailure("open", fileName, file.errorString());
-    // Read in chunks rather than trusting size(), which is 0 for pipes and
-    // devices.
-    std::vector<uint8_t> data;
-    for (;;) {
-        size_t have = data.size();
-        if (have > MaxProjectFileSize)
-            return TProjectResult::Failure(fileName + ": project file is larger than " +
-                                           std::to_string(MaxProjectFileSize) + " bytes");
-        data.resize(have + static_cast<size_t>(ReadChunk));
-        qint64 got = file.read(reinterpret_cast<char*>(data.data() + have), ReadChunk);
+    std::vector<uint8_t> data(size);
+    size_t have = 0;
+    while (have < data.size()) {
+        const qint64 got =
+            file.read(reinterpret_cast<char*>(data.data() + have), qint64(data.size() - have));
         if (got < 0)
             return FileFailure("read", fileName, file.errorString());
-        data.resize(have + static_cast<size_t>(got));
         if (got == 0)
             break;
+        have += size_t(got);
     }
+    data.resize(have);
 
     if (auto read = ReadProjectData(state, data); !read)
         return TProjectResult::Failure(fileName + ": " + read.Message);

@@ -13,7 +13,9 @@ inline constexpr size_t MaxProjectFileSize = size_t{256} << 20;
 
 // Writes the project to a temporary file in the target's folder that replaces
 // the target only once complete, so a failed save leaves the old file as it
-// was. On success clears Modified and sets ProjectFileName.
+// was. A target that is one of the show's pictures or sounds is refused
+// before anything is written. On success clears Modified and sets
+// ProjectFileName.
 TProjectResult WriteProject(model::TShowState& state, const std::string& fileName);
 
 // Sets ProjectFileName first, then reads the file into state (see

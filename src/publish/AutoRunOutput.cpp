@@ -2,6 +2,7 @@
 
 #include "project/ProgramFolders.h"
 #include "publish/HtmlOutput.h"
+#include "publish/OfflineData.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
 
@@ -58,7 +59,42 @@ std::string LastLine(const QByteArray& text) {
     return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
 }
 
+THtmlSettings HtmlSettings(const TAutoRunSettings& settings) {
+    THtmlSettings html;
+    html.Title = settings.Exe.Title;
+    // The page always refers to autorun.swf, whatever name the HTML output uses.
+    html.SWFFileName = fs::path(AutoRunMovieName).stem().string();
+    html.WebPlayer = settings.WebPlayer;
+    return html;
+}
+
+// The chosen icon while it exists, else the data folder's default; empty
+// when neither does.
+std::string IconSource(const TAutoRunSettings& settings) {
+    // A chosen icon that has gone since falls back to the default one.
+    const std::string defaultIcon = project::DataFile(project::DefaultIconFileName);
+    const std::string& icon = IsFile(settings.IconFile) ? settings.IconFile : defaultIcon;
+    return IsFile(icon) ? icon : std::string();
+}
+
 } // namespace
+
+TPublishFiles AutoRunFiles(const std::string& folder, const TAutoRunSettings& settings) {
+    TPublishFiles files;
+    if (settings.Variant == TAutoRunVariant::Executable) {
+        files =
+            ExecutableFiles(Child(folder, AutoRunExeName), project::LibexecFile(PlayerStubName));
+    } else {
+        files = HtmlFiles(Child(folder, AutoRunPageName), HtmlSettings(settings));
+        files.Written.push_back({Child(folder, AutoRunExeName), "the launcher's copy"});
+        files.Read.push_back({project::LibexecFile(LauncherName), "the launcher"});
+    }
+    files.Written.push_back({Child(folder, AutoRunInfName), "the disc's autorun.inf"});
+    files.Written.push_back({Child(folder, AutoRunIconName), "the disc's icon"});
+    if (const std::string icon = IconSource(settings); !icon.empty())
+        files.Read.push_back({icon, "the icon"});
+    return files;
+}
 
 std::string PrepareBurnFolder() {
     const std::string folder = project::TmpCDDir();
@@ -82,15 +118,12 @@ TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSetting
                         settings.Exe, show, movie);
         files.Written.emplace_back(AutoRunExeName);
     } else {
-        THtmlSettings html;
-        html.Title = settings.Exe.Title;
-        // The page always refers to autorun.swf, whatever name the HTML output uses.
-        html.SWFFileName = fs::path(AutoRunMovieName).stem().string();
-        html.WebPlayer = settings.WebPlayer;
-        WriteHtmlOutput(Child(folder, AutoRunPageName), html, show, movie);
+        WriteHtmlOutput(Child(folder, AutoRunPageName), HtmlSettings(settings), show, movie);
         files.Written.emplace_back(AutoRunMovieName);
-        if (settings.WebPlayer)
+        if (settings.WebPlayer) {
             files.Written.emplace_back(WebPlayerFolderName);
+            files.Written.emplace_back(OfflineFolderName);
+        }
         files.Written.emplace_back(AutoRunPageName);
     }
 
@@ -99,10 +132,8 @@ TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSetting
               std::span(reinterpret_cast<const uint8_t*>(inf.data()), inf.size()), DocumentMode);
     files.Written.emplace_back(AutoRunInfName);
 
-    // A chosen icon that has gone since falls back to the default one.
-    const std::string defaultIcon = project::DataFile(project::DefaultIconFileName);
-    const std::string& icon = IsFile(settings.IconFile) ? settings.IconFile : defaultIcon;
-    if (IsFile(icon) &&
+    if (const std::string icon = IconSource(settings);
+        !icon.empty() &&
         CopyOver(icon, Child(folder, AutoRunIconName), MaxIconSize, DocumentMode, files.Warnings))
         files.Written.emplace_back(AutoRunIconName);
 

@@ -2,6 +2,7 @@
 
 #include "model/SlideShow.h"
 #include "publish/ExeOutput.h"
+#include "publish/PublishFiles.h"
 
 #include <cstdint>
 #include <span>
@@ -50,6 +51,10 @@ struct TAutoRunFiles {
     // usable without them.
     std::vector<std::string> Warnings;
 };
+
+// What WriteAutoRunFiles writes into folder, and the stub, launcher and icon
+// it reads.
+TPublishFiles AutoRunFiles(const std::string& folder, const TAutoRunSettings& settings);
 
 // Writes the show (the executable from the player stub, or movie and page),
 // autorun.inf, the icon (the chosen one while it exists, else the data

@@ -44,6 +44,10 @@ int32_t ReadInt32(std::span<const uint8_t> bytes, size_t offset) {
 
 } // namespace
 
+TPublishFiles ExecutableFiles(const std::string& targetFileName, const std::string& stubFileName) {
+    return {{{targetFileName, "the executable"}}, {{stubFileName, "the player stub"}}};
+}
+
 void WriteExecutable(const std::string& targetFileName, const std::string& stubFileName,
                      const TExeSettings& settings, const model::TSlideShow& show,
                      std::span<const uint8_t> movie) {

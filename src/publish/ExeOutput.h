@@ -2,6 +2,7 @@
 
 #include "model/SlideShow.h"
 #include "publish/HtmlPage.h"
+#include "publish/PublishFiles.h"
 #include "swf/SWFError.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ public:
 private:
     std::string DetailText;
 };
+
+// What the executable output writes, and the stub it reads.
+TPublishFiles ExecutableFiles(const std::string& targetFileName, const std::string& stubFileName);
 
 // Writes the stub, the settings, the title, the movie and the tail to
 // targetFileName through a temporary file in its folder, renamed over the

@@ -1,6 +1,7 @@
 #include "publish/HtmlOutput.h"
 
 #include "project/ProgramFolders.h"
+#include "publish/OfflineData.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
 
@@ -24,6 +25,9 @@ namespace {
 constexpr size_t MaxWebPlayerFiles = 1000;
 constexpr uintmax_t MaxWebPlayerBytes = uintmax_t(512) << 20;
 constexpr const char* TempFolderPattern = ".tmp-XXXXXX";
+// The offline loader is a script of a few kilobytes.
+constexpr size_t MaxLoaderSize = size_t(1) << 20;
+constexpr std::string_view MovieMimeType = "application/x-shockwave-flash";
 
 [[noreturn]] void Fail(const std::string& what, const std::error_code& error) {
     throw swf::ESWFError(what + ": " + error.message());
@@ -70,59 +74,135 @@ void CopyTree(const fs::path& source, const fs::path& target) {
     }
 }
 
+[[noreturn]] void FailMissing(const fs::path& path) {
+    throw swf::ESWFError("The web player is missing: \"" + path.string() + "\" does not exist");
+}
+
+// The data folder's folder name copied into a staged folder for target.
+void StageCopy(std::optional<TStagedFolder>& staged, const fs::path& name, const fs::path& target) {
+    const fs::path source(project::DataFile(name.string()));
+    std::error_code error;
+    if (!fs::is_directory(source, error))
+        FailMissing(source);
+    staged.emplace(target);
+    CopyTree(source, staged->Staging());
+}
+
+// The web player's files beside a page, prepared by the constructor and put
+// in place by Commit(): the player's folder and, in the offline folder, the
+// copy of the player's data, the movie's data and the loader.
+struct TWebPlayerFiles {
+    TWebPlayerFiles(const fs::path& pageFolder, const std::string& movieName,
+                    std::span<const uint8_t> movie) {
+        const fs::path folder = pageFolder.empty() ? fs::path(".") : pageFolder;
+        const fs::path script =
+            fs::path(project::DataFile(WebPlayerFolderName)) / WebPlayerScriptName;
+        std::error_code error;
+        if (!fs::is_regular_file(script, error))
+            FailMissing(script);
+        const fs::path offline(OfflineFolderName);
+        const fs::path loader(project::DataFile((offline / OfflineLoaderName).string()));
+        if (!fs::is_regular_file(loader, error))
+            FailMissing(loader);
+        Loader = swf::ReadWholeFile(loader.string(), MaxLoaderSize);
+        StageCopy(Player, WebPlayerFolderName, folder / WebPlayerFolderName);
+
+        OfflineFolder = folder / offline;
+        const bool created = fs::create_directory(OfflineFolder, error);
+        if (error)
+            Fail("Cannot create \"" + OfflineFolder.string() + "\"", error);
+        try {
+            // The player's data under the player's folder name, as the
+            // player asks for its files.
+            StageCopy(PlayerData, offline / WebPlayerFolderName,
+                      OfflineFolder / WebPlayerFolderName);
+            MovieData.emplace(OfflineFolder / movieName);
+            WriteOfflineData(MovieData->Staging(), movie, MovieMimeType, TOfflineEncoding::Plain);
+        } catch (...) {
+            // A folder made for nothing goes again, once the staged ones in
+            // it are gone.
+            PlayerData.reset();
+            MovieData.reset();
+            if (created)
+                fs::remove(OfflineFolder, error);
+            throw;
+        }
+    }
+
+    void Commit() {
+        Player->Commit();
+        PlayerData->Commit();
+        MovieData->Commit();
+        swf::TSafeFileStream stream((OfflineFolder / OfflineLoaderName).string());
+        stream.Write(Loader);
+        stream.Commit();
+    }
+
+    std::optional<TStagedFolder> Player;
+    std::optional<TStagedFolder> PlayerData;
+    std::optional<TStagedFolder> MovieData;
+    std::vector<uint8_t> Loader;
+    fs::path OfflineFolder;
+};
+
+// The page's folder: "." for a page named without one.
+fs::path PageFolder(const std::string& pageFolder) {
+    return pageFolder.empty() ? fs::path(".") : fs::path(pageFolder);
+}
+
+fs::path WebPlayerTarget(const std::string& htmlFileName) {
+    return PageFolder(fs::path(htmlFileName).parent_path().string()) / WebPlayerFolderName;
+}
+
 } // namespace
 
-TWebPlayerCopy::TWebPlayerCopy(const std::string& sourceFolder, const std::string& pageFolder) {
-    const fs::path source(sourceFolder);
-    const fs::path script = source / WebPlayerScriptName;
-    std::error_code error;
-    if (!fs::is_regular_file(script, error))
-        throw swf::ESWFError("The web player is missing: \"" + script.string() +
-                             "\" does not exist");
-    const fs::path folder = pageFolder.empty() ? fs::path(".") : fs::path(pageFolder);
-    Target = folder / WebPlayerFolderName;
-    // Hidden beside the page until it is complete.
-    std::string hidden(".");
-    hidden += WebPlayerFolderName;
-    std::string pattern = (folder / hidden).string() + TempFolderPattern;
+TStagedFolder::TStagedFolder(const fs::path& target) : Target(target) {
+    const fs::path folder = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
+    // Hidden beside the target until it is complete.
+    std::string pattern =
+        (folder / ("." + Target.filename().string())).string() + TempFolderPattern;
     if (::mkdtemp(pattern.data()) == nullptr)
         Fail("Cannot create a folder in \"" + folder.string() + "\"",
              std::error_code(errno, std::generic_category()));
     Temp = pattern;
-    // A failed copy never gets to the destructor.
-    try {
-        // mkdtemp keeps the folder to its owner; a web server must read it.
-        if (::chmod(Temp.c_str(), NewFolderMode()) != 0)
-            Fail("Cannot open \"" + Temp.string() + "\" to readers",
-                 std::error_code(errno, std::generic_category()));
-        CopyTree(source, Temp);
-    } catch (...) {
-        fs::remove_all(Temp, error);
-        throw;
+    // mkdtemp keeps the folder to its owner; a web server must read it.
+    if (::chmod(Temp.c_str(), NewFolderMode()) != 0) {
+        const std::error_code error(errno, std::generic_category());
+        std::error_code ignored;
+        fs::remove_all(Temp, ignored);
+        Fail("Cannot open \"" + Temp.string() + "\" to readers", error);
     }
 }
 
-TWebPlayerCopy::~TWebPlayerCopy() {
+TStagedFolder::~TStagedFolder() {
     if (Temp.empty())
         return;
     std::error_code ignored;
     fs::remove_all(Temp, ignored);
 }
 
-void TWebPlayerCopy::Commit() {
+void TStagedFolder::Commit() {
     assert(!Temp.empty() && "committed once");
-    std::error_code error;
-    const bool exists = fs::symlink_status(Target, error).type() != fs::file_type::not_found;
-    // An older copy trades places with the new one in one step; the old one
-    // then sits in the temporary folder, which goes as usual.
-    const int result =
-        exists ? ::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE)
-               : ::rename(Temp.c_str(), Target.c_str());
-    if (result != 0)
-        Fail("Cannot put the web player in \"" + Target.string() + "\"",
-             std::error_code(errno, std::generic_category()));
-    if (!exists)
-        Temp.clear();
+    // Another publish into the same folder may put its copy there at any
+    // moment: a rename that finds a folder in place becomes an exchange, and
+    // an exchange whose partner went meanwhile a rename again. After an
+    // exchange the older folder sits in the temporary folder, which goes as
+    // usual.
+    constexpr int Attempts = 3;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        if (::rename(Temp.c_str(), Target.c_str()) == 0) {
+            Temp.clear();
+            return;
+        }
+        if (errno != ENOTEMPTY && errno != EEXIST && errno != ENOTDIR)
+            break;
+        if (::renameat2(AT_FDCWD, Temp.c_str(), AT_FDCWD, Target.c_str(), RENAME_EXCHANGE) == 0)
+            return;
+        if (errno != ENOENT)
+            break;
+    }
+    Fail("Cannot put \"" + Target.string() + "\" in place",
+         std::error_code(errno, std::generic_category()));
 }
 
 void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie) {
@@ -131,22 +211,45 @@ void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie)
     stream.Commit();
 }
 
+TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& settings) {
+    TPublishFiles files;
+    files.Written.push_back({htmlFileName, "the page"});
+    files.Written.push_back({MoviePathForPage(htmlFileName, settings.SWFFileName), "the movie"});
+    if (settings.WebPlayer) {
+        files.Written.push_back(
+            {WebPlayerTarget(htmlFileName).string(), "the web player folder", true});
+        // The offline folder's copies of the player's data and of the movie
+        // are replaced whole too.
+        const fs::path offline =
+            PageFolder(fs::path(htmlFileName).parent_path().string()) / OfflineFolderName;
+        const std::string movieName =
+            fs::path(MoviePathForPage(htmlFileName, settings.SWFFileName)).filename().string();
+        files.Written.push_back(
+            {(offline / WebPlayerFolderName).string(), "the web player's offline data", true});
+        files.Written.push_back({(offline / movieName).string(), "the movie's offline data", true});
+    }
+    return files;
+}
+
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
                                  const model::TSlideShow& show, std::span<const uint8_t> movie) {
+    if (!IsMovieBaseName(settings.SWFFileName))
+        throw swf::ESWFError("The movie's name \"" + settings.SWFFileName +
+                             "\" is not a file name: the movie must sit beside the page");
     THtmlOutputFiles files;
     files.Page = htmlFileName;
     files.Movie = MoviePathForPage(htmlFileName, settings.SWFFileName);
+    const std::string movieName = fs::path(files.Movie).filename().string();
 
-    std::optional<TWebPlayerCopy> player;
+    std::optional<TWebPlayerFiles> player;
     if (settings.WebPlayer) {
-        player.emplace(project::DataFile(WebPlayerFolderName),
-                       fs::path(htmlFileName).parent_path().string());
-        files.WebPlayer = player->Folder();
+        player.emplace(fs::path(htmlFileName).parent_path(), movieName, movie);
+        files.WebPlayer = player->Player->Folder();
+        files.Offline = player->OfflineFolder.string();
     }
     WriteMovieFile(files.Movie, movie);
     if (player)
         player->Commit();
-    const std::string movieName = fs::path(files.Movie).filename().string();
     WriteHtmlPage(htmlFileName, HtmlPageText(show, settings.Title, movieName, settings.WebPlayer));
     return files;
 }

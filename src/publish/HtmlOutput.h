@@ -2,6 +2,7 @@
 
 #include "model/SlideShow.h"
 #include "publish/HtmlPage.h"
+#include "publish/PublishFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -10,18 +11,19 @@
 
 namespace publish {
 
-// The web player's folder copied beside a page. The copy is made in a
-// temporary folder there and swapped in by Commit(), so an older copy is
-// replaced whole or not at all; without Commit() the temporary folder goes.
-class TWebPlayerCopy {
+// A folder written in a hidden temporary folder beside its target and
+// swapped in by Commit(), so an older one is replaced whole or not at all;
+// without Commit() the temporary folder goes.
+class TStagedFolder {
 public:
-    // Copies sourceFolder, which must hold the player's script. Throws
-    // swf::ESWFError naming the folder or file that failed.
-    TWebPlayerCopy(const std::string& sourceFolder, const std::string& pageFolder);
-    ~TWebPlayerCopy();
-    TWebPlayerCopy(const TWebPlayerCopy&) = delete;
-    TWebPlayerCopy& operator=(const TWebPlayerCopy&) = delete;
+    // Throws swf::ESWFError when the temporary folder cannot be made.
+    explicit TStagedFolder(const std::filesystem::path& target);
+    ~TStagedFolder();
+    TStagedFolder(const TStagedFolder&) = delete;
+    TStagedFolder& operator=(const TStagedFolder&) = delete;
 
+    // Where the content goes until Commit().
+    const std::filesystem::path& Staging() const { return Temp; }
     void Commit();
     std::string Folder() const { return Target.string(); }
 
@@ -37,13 +39,24 @@ void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie)
 struct THtmlOutputFiles {
     std::string Page;
     std::string Movie;
-    std::string WebPlayer; // empty without the web player
+    // Empty without the web player: its folder, and the offline folder that
+    // lets the page play from file://.
+    std::string WebPlayer;
+    std::string Offline;
 };
 
+// What the HTML output writes: the page, its movie and, with the web player,
+// the player's folder beside them, which is replaced whole.
+TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& settings);
+
 // The HTML output: the movie beside the page (named by the base-name rule),
-// with the web player the data folder's player in its folder beside them, and
-// the page. The player is copied before anything is written, so missing
-// player files leave no page and no movie. Throws swf::ESWFError.
+// with the web player the data folder's player in its folder beside them and
+// the offline folder (the data folder's loader and the player's WebAssembly
+// as data, and the movie as data under its file name; data of other movies
+// there stays), and the page. Everything is prepared before anything is
+// written, so missing player files leave no page and no movie. A SWF file
+// name setting that is not a plain name (IsMovieBaseName) writes nothing.
+// Throws swf::ESWFError.
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
                                  const model::TSlideShow& show, std::span<const uint8_t> movie);
 

@@ -1,5 +1,6 @@
 #include "publish/HtmlPage.h"
 
+#include "publish/OfflineData.h"
 #include "swf/SWFTools.h"
 #include "swf/Streams.h"
 
@@ -23,6 +24,12 @@ constexpr unsigned BitsPerNibble = 4;
 constexpr std::string_view CreditComment = "<!-- Made with Parvane -->";
 constexpr std::string_view PlayerDownloadAddress = "https://ruffle.rs/";
 constexpr std::string_view PluginPageAddress = "https://ruffle.rs/";
+// The web player starts the movie on its own; where the browser holds sound
+// back until a click it plays muted under its unmute sign, not behind a play
+// button.
+constexpr std::string_view PlayerSettings =
+    R"(window.RufflePlayer=window.RufflePlayer||{};)"
+    R"(RufflePlayer.config={autoplay:"on",unmuteOverlay:"visible"};)";
 
 size_t NameStart(std::string_view path) {
     const size_t slash = path.find_last_of('/');
@@ -59,6 +66,11 @@ std::string MovieBaseName(std::string_view htmlFileName, std::string_view swfFil
     const std::string_view name = htmlFileName.substr(NameStart(htmlFileName));
     const size_t dot = name.find_last_of('.');
     return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+bool IsMovieBaseName(std::string_view swfFileNameSetting) {
+    return swfFileNameSetting.find_first_of("/\\") == std::string_view::npos &&
+           swfFileNameSetting != "." && swfFileNameSetting != "..";
 }
 
 std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swfFileNameSetting) {
@@ -99,13 +111,20 @@ std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
     const std::string movie = Quoted(EscapeHtml(movieFileName));
     const std::string white = Quoted("#FFFFFF");
 
-    // With the web player the head ends on a line of its own that loads it.
+    // With the web player the head ends on two lines of their own: the
+    // player's settings, with the offline loader written in when the page is
+    // opened from a folder or a disc, then the player itself.
     const std::string titleElement = "<TITLE>" + EscapeHtml(title) + "</TITLE>";
     const std::string playerScript =
         std::string(WebPlayerFolderName) + '/' + std::string(WebPlayerScriptName);
+    const std::string loaderScript =
+        std::string(OfflineFolderName) + '/' + std::string(OfflineLoaderName);
     std::vector<std::string> lines;
     if (webPlayer) {
         lines.push_back("<HTML><HEAD>" + titleElement);
+        lines.push_back("<SCRIPT>" + std::string(PlayerSettings) +
+                        R"(if(location.protocol=="file:")document.write("<SCRIPT SRC=\")" +
+                        loaderScript + R"(\"><\/SCRIPT>")</SCRIPT>)");
         lines.push_back("<SCRIPT SRC=" + Quoted(playerScript) + "></SCRIPT></HEAD>");
     } else {
         lines.push_back("<HTML><HEAD>" + titleElement + "</HEAD>");

@@ -30,6 +30,10 @@ std::string HtmlColor(model::TColor color);
 // empty, otherwise the page's file name without its extension.
 std::string MovieBaseName(std::string_view htmlFileName, std::string_view swfFileNameSetting);
 
+// Whether a SWF file name setting keeps the movie beside its page: empty, or
+// a name with no folder separator that is not "." or "..".
+bool IsMovieBaseName(std::string_view swfFileNameSetting);
+
 // The movie file that sits beside the page: the page's folder, the base name
 // and ".swf".
 std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swfFileNameSetting);
@@ -39,9 +43,10 @@ std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swf
 std::string EscapeHtml(std::string_view text);
 
 // The complete page: eleven lines, each ending in CR LF. movieFileName is the
-// movie's file name without a folder. With webPlayer the head ends on a line
-// of its own that loads the web player from its folder beside the page
-// (twelve lines).
+// movie's file name without a folder. With webPlayer the head ends on two
+// lines of its own (thirteen lines): the player's settings with the offline
+// loader, loaded only when the page is opened as a file, and the web player
+// from its folder beside the page.
 std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
                          std::string_view movieFileName, bool webPlayer = false);
 

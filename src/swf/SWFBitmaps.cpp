@@ -16,8 +16,6 @@ namespace {
 constexpr std::array<uint8_t, 2> JPEGStartOfImage = {0xFF, 0xD8};
 constexpr std::array<uint8_t, 2> JPEGEndOfImage = {0xFF, 0xD9};
 
-// No deflate stream inflates to more than about 1032 times its own size.
-constexpr uint64_t MaxDeflateRatio = 1032;
 constexpr size_t InflateChunk = 64 * 1024;
 
 constexpr uint8_t OpaqueAlpha = 0xFF;

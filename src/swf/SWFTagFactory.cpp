@@ -25,12 +25,17 @@ std::unique_ptr<TSWFObject> CreateTagObject(uint16_t code, uint8_t swfVersion) {
 }
 
 std::unique_ptr<TSWFObject> ReadTagObject(const TSWFFile& file, const TRawTag& tag) {
-    auto object = CreateTagObject(tag.Code, file.Version);
+    return ReadTagObject(file.Version, tag, file.Body(tag));
+}
+
+std::unique_ptr<TSWFObject> ReadTagObject(uint8_t swfVersion, const TRawTag& tag,
+                                          std::span<const uint8_t> body) {
+    auto object = CreateTagObject(tag.Code, swfVersion);
     if (!object)
         return nullptr;
     std::string_view name = TagName(tag.Code);
     try {
-        TBitsReader reader(file.Body(tag), tag.BodyOffset);
+        TBitsReader reader(body, tag.BodyOffset);
         object->ReadFromStream(reader);
     } catch (const ESWFError& e) {
         throw ESWFError("Tag " + std::string(name) + " at offset " +

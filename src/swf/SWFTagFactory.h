@@ -3,7 +3,9 @@
 #include "SWFFile.h"
 #include "SWFObject.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
 namespace swf {
 
@@ -14,5 +16,8 @@ std::unique_ptr<TSWFObject> CreateTagObject(uint16_t code, uint8_t swfVersion);
 // Creates and reads the tag; null for codes without a class. Errors name the
 // tag and its offset.
 std::unique_ptr<TSWFObject> ReadTagObject(const TSWFFile& file, const TRawTag& tag);
+// The same for a body held apart from its file.
+std::unique_ptr<TSWFObject> ReadTagObject(uint8_t swfVersion, const TRawTag& tag,
+                                          std::span<const uint8_t> body);
 
 } // namespace swf

@@ -11,6 +11,9 @@ namespace swf {
 
 constexpr int TwipsPerPixel = 20;
 
+// No deflate stream inflates to more than about 1032 times its own size.
+constexpr uint64_t MaxDeflateRatio = 1032;
+
 // --- bit counts -------------------------------------------------------------
 
 // 0 for 0; otherwise the smallest c in 1..31 with v < 2^c.

@@ -17,6 +17,19 @@ std::string SystemError(const std::string& what, const std::string& fileName) {
     return what + " \"" + fileName + "\": " + std::strerror(errno);
 }
 
+// What a path that is not a regular file is, for a message.
+std::string FileKind(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "a special file";
+}
+
 unsigned CurrentUmask() {
     // umask can only be read by setting it; put it straight back.
     mode_t mask = ::umask(022);
@@ -86,34 +99,46 @@ void TSafeFileStream::Commit() {
     }
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) {
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+TInputFile::TInputFile(const std::string& fileName) {
+    FileFd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (FileFd < 0)
         throw ESWFError(SystemError("Cannot open", fileName));
-    std::vector<uint8_t> data;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<uint64_t>(st.st_size) <= maxSize)
-        data.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (::fstat(FileFd, &st) != 0) {
+        std::string message = SystemError("Cannot read", fileName);
+        ::close(FileFd);
+        throw ESWFError(message);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(FileFd);
+        throw ESWFError("\"" + fileName + "\" is " + FileKind(st.st_mode) + ", not a regular file");
+    }
+    FileSize = static_cast<uint64_t>(st.st_size);
+}
+
+TInputFile::~TInputFile() {
+    ::close(FileFd);
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) {
+    const TInputFile file(fileName);
+    if (file.Size() > maxSize)
+        throw ESWFError("\"" + fileName + "\" is too large: " + std::to_string(file.Size()) +
+                        " bytes, more than " + std::to_string(maxSize));
+    // A file that grows while it is read is read as it was when opened.
+    std::vector<uint8_t> data(static_cast<size_t>(file.Size()));
+    size_t have = 0;
+    while (have < data.size()) {
+        ssize_t n = ::read(file.Fd(), data.data() + have, data.size() - have);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            std::string message = SystemError("Cannot read", fileName);
-            ::close(fd);
-            throw ESWFError(message);
-        }
+        if (n < 0)
+            throw ESWFError(SystemError("Cannot read", fileName));
         if (n == 0)
             break;
-        if (data.size() + static_cast<size_t>(n) > maxSize) {
-            ::close(fd);
-            throw ESWFError("\"" + fileName + "\" is too large");
-        }
-        data.insert(data.end(), buffer, buffer + n);
+        have += static_cast<size_t>(n);
     }
-    ::close(fd);
+    data.resize(have);
     return data;
 }
 

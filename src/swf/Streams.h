@@ -52,7 +52,28 @@ private:
     int Fd = -1;
 };
 
-// Reads a whole file; throws ESWFError naming the file when it cannot.
+// A regular file open for reading, with its size taken once at opening.
+// Anything else (a folder, a FIFO, a device, a socket) is refused: it is
+// opened without blocking, so a FIFO with no writer cannot hang the caller,
+// and an endless device is never read. Throws ESWFError naming the file.
+class TInputFile {
+public:
+    explicit TInputFile(const std::string& fileName);
+    ~TInputFile();
+    TInputFile(const TInputFile&) = delete;
+    TInputFile& operator=(const TInputFile&) = delete;
+
+    int Fd() const { return FileFd; }
+    uint64_t Size() const { return FileSize; }
+
+private:
+    int FileFd = -1;
+    uint64_t FileSize = 0;
+};
+
+// Reads a whole regular file, no more than the size it had when opened;
+// throws ESWFError naming the file when it cannot or when it is larger than
+// maxSize.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize = SIZE_MAX);
 
 } // namespace swf

@@ -253,10 +253,7 @@ QByteArray RunOnTerminal(const QStringList& args, const QString& stdoutFile, int
     std::vector<std::string> strings{PARVANE_CLI};
     for (const QString& arg : args)
         strings.push_back(arg.toStdString());
-    std::vector<char*> argv;
-    for (std::string& s : strings)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecArguments(strings);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

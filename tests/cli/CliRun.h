@@ -14,7 +14,9 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/resource.h>
+#include <vector>
 
 namespace clitest {
 
@@ -62,6 +64,15 @@ inline QByteArray FileBytes(const QString& path) {
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return file.readAll();
+}
+
+// An argument vector for exec over words, valid while words lives unchanged.
+inline std::vector<char*> ExecArguments(std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
 }
 
 // For InChild: writes past limit bytes fail with an error instead of a

@@ -220,7 +220,7 @@ TEST(Cli, HelpAndVersion) {
 
     TRun help = RunCli({"--help"});
     EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_TRUE(help.Out.contains("new OUT.pvs [--stage WxH] [PICTURE...]"));
+    EXPECT_TRUE(help.Out.contains("new OUT.pvs [--stage WxH] [--force] [PICTURE...]"));
     EXPECT_TRUE(help.Out.contains("info FILE.pvs"));
     EXPECT_TRUE(help.Out.contains("build PROJECT.pvs -o MOVIE.swf [--fit-pictures] [-q]"));
 

@@ -149,6 +149,8 @@ TEST(Publish, HtmlPageWithMovieAndWebPlayer) {
     const QByteArray movie = DemoMovie(dir);
     QDir(dir.path()).mkpath("data/ruffle");
     WriteAll(dir.filePath("data/ruffle/ruffle.js"), "player");
+    QDir(dir.path()).mkpath("data/offline/ruffle");
+    WriteAll(dir.filePath("data/offline/loader.js"), "loader");
     QDir(dir.path()).mkdir("site");
     const QMap<QString, QString> env{{"PARVANE_DATA_DIR", dir.filePath("data")}};
 
@@ -167,11 +169,15 @@ TEST(Publish, HtmlPageWithMovieAndWebPlayer) {
     TRun player = Publish({"--html", page, "--web-player"}, env);
     ASSERT_EQ(player.ExitCode, 0) << player.Err.toStdString();
     EXPECT_EQ(Entries(dir.filePath("site")),
-              QStringList({"intro.swf", "ruffle", "show.htm", "show.swf"}));
+              QStringList({"intro.swf", "offline", "ruffle", "show.htm", "show.swf"}));
     EXPECT_EQ(ReadAll(dir.filePath("site/ruffle/ruffle.js")), "player");
+    EXPECT_EQ(Entries(dir.filePath("site/offline")),
+              QStringList({"loader.js", "ruffle", "show.swf"}));
     EXPECT_TRUE(
         ReadAll(page).contains("\r\n<SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n"));
-    EXPECT_TRUE(player.Out.contains("Web player copied to " + dir.filePath("site/ruffle").toUtf8()))
+    EXPECT_TRUE(player.Out.contains("Web player copied to " + dir.filePath("site/ruffle").toUtf8() +
+                                    "\nOffline data written to " +
+                                    dir.filePath("site/offline").toUtf8()))
         << player.Out.toStdString();
 
     // Without the player's files nothing is written.

@@ -166,7 +166,7 @@ TEST_F(RenderTest, BadFramesDamagedMoviesAndUsageErrorsFailWithOneLine) {
     const TCase cases[] = {
         {{"render", Movie, "--frame", "0", "-o", out}, 2, validRange},
         {{"render", Movie, "--frame", QString::number(FrameCount + 1), "-o", out}, 2, validRange},
-        {{"render", Movie, "--frames", "3-2", "-o", out}, 2, validRange},
+        {{"render", Movie, "--frames", "3-2", "-o", out}, 2, "'3-2' is reversed; give 2-3"},
         {{"render", Movie, "--frames", QString("2-%1").arg(FrameCount + 1), "-o", out},
          2,
          validRange},

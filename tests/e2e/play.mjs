@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { decodePng } from './png.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -60,7 +60,7 @@ export const chromiumPath = () => process.env.PARVANE_CHROMIUM || '/usr/bin/chro
 // Ruffle takes its time from requestAnimationFrame and performance.now; both are replaced by a
 // virtual clock that only the harness advances, so a frame is reached exactly, however slow
 // the machine, and the picture holds still while it is captured.
-function virtualClock() {
+function virtualClock({ audioBlocked }) {
   let now = 0;
   let nextId = 1;
   const queue = new Map();
@@ -74,8 +74,15 @@ function virtualClock() {
   // virtual clock does not drive; without it Ruffle plays silently, frame by frame.
   // Ruffle keeps a movie with a stream sound in step with its audio output, which plays in
   // real time. A silent stand-in for Web Audio plays on the virtual clock instead: each queued
-  // buffer ends once the clock has passed its end.
+  // buffer ends once the clock has passed its end. With audioBlocked it starts suspended, as in
+  // a browser that holds sound back until a click: resuming waits for the page's first user
+  // gesture, and its clock stands until then.
   const playing = [];
+  // The browser's own record of a gesture is set in headless Chromium from the start.
+  let gesture = false;
+  for (const type of ['pointerdown', 'mousedown', 'keydown']) {
+    window.addEventListener(type, (e) => { gesture ||= e.isTrusted; }, { capture: true });
+  }
   class SilentBuffer {
     constructor(channels, length, sampleRate) {
       this.numberOfChannels = channels;
@@ -91,11 +98,21 @@ function virtualClock() {
   class SilentAudioContext {
     constructor(options) {
       this.sampleRate = options?.sampleRate ?? 44100;
-      this.state = 'running';
+      this.state = audioBlocked ? 'suspended' : 'running';
       this.destination = silentNode();
       this.onstatechange = null;
+      this.played = 0;
+      this.since = now;
+      this.resumed = [];
     }
-    get currentTime() { return now / 1000; }
+    get currentTime() { return this.played + (this.state === 'running' ? (now - this.since) / 1000 : 0); }
+    setState(state) {
+      if (state === this.state) return;
+      this.played = this.currentTime;
+      this.since = now;
+      this.state = state;
+      this.onstatechange?.({ target: this });
+    }
     createBuffer(channels, length, sampleRate) { return new SilentBuffer(channels, length, sampleRate); }
     createGain() { return silentNode(); }
     createBufferSource() {
@@ -103,7 +120,7 @@ function virtualClock() {
       return {
         ...silentNode(), buffer: null, onended: null, loop: false,
         start(when = 0) {
-          playing.push({ source: this, end: Math.max(when, ctx.currentTime) + (this.buffer?.duration ?? 0) });
+          playing.push({ source: this, ctx, end: Math.max(when, ctx.currentTime) + (this.buffer?.duration ?? 0) });
         },
         stop() {
           const i = playing.findIndex((p) => p.source === this);
@@ -113,9 +130,16 @@ function virtualClock() {
         removeEventListener() {},
       };
     }
-    resume() { this.state = 'running'; return Promise.resolve(); }
-    suspend() { this.state = 'suspended'; return Promise.resolve(); }
-    close() { this.state = 'closed'; return Promise.resolve(); }
+    resume() {
+      if (audioBlocked && !gesture && this.state === 'suspended') {
+        return new Promise((resolve) => this.resumed.push(resolve));
+      }
+      this.setState('running');
+      for (const resolve of this.resumed.splice(0)) resolve();
+      return Promise.resolve();
+    }
+    suspend() { this.setState('suspended'); return Promise.resolve(); }
+    close() { this.setState('closed'); return Promise.resolve(); }
     addEventListener() {}
     removeEventListener() {}
   }
@@ -124,8 +148,9 @@ function virtualClock() {
   const endBuffers = () => {
     for (;;) {
       playing.sort((a, b) => a.end - b.end);
-      if (!playing.length || playing[0].end > now / 1000) return;
-      const { source } = playing.shift();
+      const i = playing.findIndex((p) => p.end <= p.ctx.currentTime);
+      if (i < 0) return;
+      const [{ source }] = playing.splice(i, 1);
       try {
         source.onended?.({ target: source });
       } catch (e) {
@@ -288,11 +313,18 @@ export function normalisePlan(plan, baseDir) {
   if (plan.page !== undefined && (typeof plan.page !== 'string' || !plan.page)) {
     throw new PlanError('"page" must name an HTML file');
   }
+  const overlay = (obj, where) => {
+    if (obj.unmuteOverlay !== undefined && typeof obj.unmuteOverlay !== 'boolean') {
+      throw new PlanError(`${where}: "unmuteOverlay" must be true or false`);
+    }
+    return obj.unmuteOverlay ?? null;
+  };
   const steps = [
     {
       kind: 'start',
       waitFrames: intField(plan, 'waitFrames', 'plan', { min: 1, def: 1 }),
       checks: normaliseChecks(plan.checks, 'plan'),
+      unmuteOverlay: overlay(plan, 'plan'),
       screenshot: plan.screenshot && path.resolve(baseDir, plan.screenshot),
     },
   ];
@@ -316,6 +348,7 @@ export function normalisePlan(plan, baseDir) {
       click,
       waitFrames: intField(s, 'waitFrames', where, { def: click ? 1 : 0 }),
       checks: normaliseChecks(s.checks, where),
+      unmuteOverlay: overlay(s, where),
       screenshot: s.screenshot && path.resolve(baseDir, s.screenshot),
     });
   });
@@ -333,12 +366,28 @@ export function normalisePlan(plan, baseDir) {
   if (plan.renderer !== undefined && !['webgpu', 'wgpu-webgl', 'webgl', 'canvas'].includes(plan.renderer)) {
     throw new PlanError(`"renderer" must be one of webgpu, wgpu-webgl, webgl, canvas`);
   }
+  if (plan.open !== undefined && !['http', 'file'].includes(plan.open)) {
+    throw new PlanError('"open" must be "http" or "file"');
+  }
+  if (plan.open === 'file' && plan.page === undefined) {
+    throw new PlanError('"open": "file" needs a "page"');
+  }
+  if (plan.audio !== undefined && !['allowed', 'blocked'].includes(plan.audio)) {
+    throw new PlanError('"audio" must be "allowed" or "blocked"');
+  }
+  if (plan.unrequested !== undefined &&
+      (!Array.isArray(plan.unrequested) || !plan.unrequested.every((u) => typeof u === 'string' && u))) {
+    throw new PlanError('"unrequested" must be a list of paths');
+  }
   return {
     movie: plan.movie === undefined ? null : path.resolve(baseDir, plan.movie),
     page: plan.page === undefined ? null : path.resolve(baseDir, plan.page),
     width: plan.width,
     height: plan.height,
     renderer: plan.renderer,
+    open: plan.open ?? 'http',
+    audioBlocked: plan.audio === 'blocked',
+    unrequested: plan.unrequested ?? null,
     timeoutSeconds: intField(plan, 'timeoutSeconds', 'plan', { min: 1, def: 60 }),
     steps,
     expectNavigations,
@@ -399,6 +448,7 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     metadata: null,
     steps: [],
     navigations: [],
+    requests: [],
     console: [],
     errors: [],
     passed: 0,
@@ -409,8 +459,10 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     report.failed++;
   };
 
-  const server = await serve(movieDir, pages);
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  // A published page may also be opened as a file, as from a folder or a disc.
+  const server = plan.open === 'http' ? await serve(movieDir, pages) : null;
+  const origin = server ? `http://127.0.0.1:${server.address().port}` : null;
+  const folderUrl = server ? `${origin}/` : pathToFileURL(`${movieDir}${path.sep}`).href;
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'parvane-e2e-chromium-'));
   let context = null;
   let stepIndex = 0;
@@ -446,11 +498,16 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
       }
     });
     page.on('pageerror', (e) => report.console.push(`page error: ${e.message}`));
-    await page.addInitScript(virtualClock);
+    // Every file the page asks for, relative to its folder when it lies there.
+    page.on('request', (r) => {
+      const url = r.url();
+      report.requests.push(url.startsWith(folderUrl) ? decodeURIComponent(url.slice(folderUrl.length)) : url);
+    });
+    await page.addInitScript(virtualClock, { audioBlocked: plan.audioBlocked });
 
     // Leaving the player page (GetURL into this window, a form post) is recorded and stopped.
-    const pageUrl = origin + pagePath;
-    await page.route(
+    const pageUrl = server ? origin + pagePath : pathToFileURL(plan.page).href;
+    if (server) await page.route(
       (url) => !url.pathname.startsWith(`${PREFIX}ruffle/`),
       async (route) => {
         const req = route.request();
@@ -473,23 +530,33 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
 
     await page.goto(pageUrl, { waitUntil: 'load', timeout: 30000 });
     phase('page loaded');
-    const deadline = Date.now() + 30000;
+    // A large movie takes longer to load; the rest of the run keeps half a minute.
+    const loadSeconds = Math.max(30, plan.timeoutSeconds - 30);
+    const deadline = Date.now() + loadSeconds * 1000;
     let state;
     for (;;) {
       state = await page.evaluate(() => {
         const own = document.getElementById('player');
         if (own) return { ...window.__e2e, playing: own.ruffle?.().isPlaying ?? false };
         // A published page: Ruffle's element in place of the OBJECT tag.
-        const p = document.querySelector('ruffle-object, ruffle-embed')?.ruffle?.();
+        const element = document.querySelector('ruffle-object, ruffle-embed');
+        const p = element?.ruffle?.();
         const loaded = p?.readyState === 2;
-        return { state: loaded ? 'loaded' : 'loading', metadata: loaded ? p.metadata : null, playing: p?.isPlaying ?? false };
+        const button = element?.shadowRoot?.getElementById('play-button');
+        return {
+          state: loaded ? 'loaded' : 'loading',
+          metadata: loaded ? p.metadata : null,
+          playing: p?.isPlaying ?? false,
+          playButton: !!button && getComputedStyle(button).display !== 'none',
+        };
       });
       if (state.state === 'error') throw new PlayError(`Ruffle could not load the movie: ${state.error}`);
+      if (state.playButton) throw new PlayError('the page waits behind the player\'s play button');
       if (state.state === 'loaded' && state.metadata && state.playing) break;
       const ruffleError = report.console.some((l) => / ERROR /.test(l));
       if (ruffleError || Date.now() > deadline) {
         await sleep(300); // the rest of the error's log lines
-        const why = ruffleError ? 'Ruffle reported an error' : 'no answer within 30 s';
+        const why = ruffleError ? 'Ruffle reported an error' : `no answer within ${loadSeconds} s`;
         throw new PlayError(`the movie did not load (${why}); console:\n  ${report.console.join('\n  ')}`);
       }
       await sleep(25);
@@ -512,10 +579,15 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     let clip = { x: 0, y: 0, width: md.width, height: md.height };
     if (ownPage) {
       // The page lays the stage out itself; the screen gets room around it and the stage is
-      // cut out where it landed.
+      // cut out where it landed. The hardware-acceleration advice stays away, as on the
+      // harness's own page.
       await page.setViewportSize({ width: md.width + 2 * PAGE_MARGIN, height: md.height + 2 * PAGE_MARGIN });
       const box = await page.evaluate(() => {
-        const r = document.querySelector('ruffle-object, ruffle-embed').getBoundingClientRect();
+        const element = document.querySelector('ruffle-object, ruffle-embed');
+        const quiet = document.createElement('style');
+        quiet.textContent = '#hardware-acceleration-modal { display: none !important; }';
+        element.shadowRoot.appendChild(quiet);
+        const r = element.getBoundingClientRect();
         return { x: r.left, y: r.top };
       });
       clip = { x: Math.round(box.x), y: Math.round(box.y), width: md.width, height: md.height };
@@ -578,6 +650,16 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
         if (pass) report.passed++;
         else report.failed++;
       }
+      if (step.unmuteOverlay !== null) {
+        const shown = await page.evaluate(() => {
+          const element = document.querySelector('ruffle-object, ruffle-embed') ?? document.getElementById('player');
+          const overlay = element?.shadowRoot?.getElementById('unmute-overlay');
+          return !!overlay && getComputedStyle(overlay).display !== 'none';
+        });
+        entry.unmuteOverlay = { expected: step.unmuteOverlay, shown, pass: shown === step.unmuteOverlay };
+        if (entry.unmuteOverlay.pass) report.passed++;
+        else report.failed++;
+      }
       report.steps.push(entry);
       const opened = await page.evaluate(() => window.__e2eNavigations.splice(0));
       report.navigations.push(...opened.map((n) => ({ ...n, step: index })));
@@ -588,7 +670,19 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     report.navigations.sort((a, b) => a.step - b.step || a.at - b.at);
     for (const n of report.navigations) {
       delete n.at;
-      n.relative = n.url.startsWith(`${origin}/`) ? n.url.slice(origin.length + 1) : n.url;
+      n.relative = n.url.startsWith(folderUrl) ? n.url.slice(folderUrl.length) : n.url;
+    }
+    if (plan.unrequested) {
+      const offending = report.requests.filter((r) => plan.unrequested.some((u) => r.startsWith(u)));
+      report.requestCheck = { unrequested: plan.unrequested, offending, pass: offending.length === 0 };
+      if (report.requestCheck.pass) report.passed++;
+      else report.failed++;
+    }
+    // A published page shows its visitors no errors.
+    if (ownPage) {
+      for (const c of report.console.filter((l) => /^(error|page error):/.test(l) || / ERROR /.test(l))) {
+        fail(`console: ${c}`);
+      }
     }
     if (plan.expectNavigations) {
       const exp = plan.expectNavigations;
@@ -600,7 +694,7 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     }
   } finally {
     await context?.close().catch(() => {});
-    server.close();
+    server?.close();
     fs.rmSync(userDataDir, { recursive: true, force: true });
   }
   phase('done');
@@ -626,6 +720,10 @@ export function formatReport(r) {
       const diff = c.diff === null ? '' : ` (diff ${c.diff}, tol ${c.tol})`;
       lines.push(`  ${c.pass ? 'ok  ' : 'FAIL'} (${c.x},${c.y}) expected ${c.expected} got ${c.actual}${diff}${label}`);
     }
+    if (s.unmuteOverlay) {
+      const o = s.unmuteOverlay;
+      lines.push(`  ${o.pass ? 'ok  ' : 'FAIL'} unmute overlay ${o.shown ? 'shown' : 'hidden'}, expected ${o.expected ? 'shown' : 'hidden'}`);
+    }
   }
   for (const n of r.navigations) {
     lines.push(`navigation: ${n.url} target ${JSON.stringify(n.target)} (${n.method}, ${n.via})`);
@@ -633,6 +731,11 @@ export function formatReport(r) {
   if (r.navigationCheck) {
     const exp = r.navigationCheck.expected.map((e) => `${e.url}${e.target === null ? '' : ` -> ${e.target}`}`);
     lines.push(`  ${r.navigationCheck.pass ? 'ok  ' : 'FAIL'} navigations, expected [${exp.join(', ')}]`);
+  }
+  if (r.requestCheck) {
+    const c = r.requestCheck;
+    lines.push(`  ${c.pass ? 'ok  ' : 'FAIL'} nothing requested under ${c.unrequested.join(', ')}` +
+      (c.pass ? '' : `; requested ${c.offending.join(', ')}`));
   }
   for (const e of r.errors) lines.push(`FAIL ${e}`);
   for (const c of r.console) lines.push(`console: ${c}`);

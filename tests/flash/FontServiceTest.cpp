@@ -345,6 +345,55 @@ TEST(FontService, CoveragePictureOfHello) {
     EXPECT_GT(ink, 255 * 40);
 }
 
+// The ink centre of each glyph of a row of glyphs standing apart, left to right.
+std::vector<double> GlyphCentres(const TTextPicture& picture) {
+    std::vector<double> centres;
+    double weighted = 0, total = 0;
+    for (int x = 0; x <= picture.Width; ++x) {
+        double column = 0;
+        for (int y = 0; x < picture.Width && y < picture.Height; ++y)
+            column += picture.Bytes[size_t(y * picture.Stride + x)];
+        if (column > 0) {
+            weighted += column * x;
+            total += column;
+        } else if (total > 0) {
+            centres.push_back(weighted / total);
+            weighted = total = 0;
+        }
+    }
+    return centres;
+}
+
+// Liberation Sans l advances 455 of 2048 units, 228 of the 1024-unit em: at
+// 40 pixels a whole-pixel pen moves 9 pixels a glyph, the movie's static text
+// 228 / 1024 x 800 = 178 twips (8.9 pixels).
+TEST(FontService, MovieAdvancesFollowTheStaticTextsTwips) {
+    const std::u32string text(12, U'l');
+    ASSERT_EQ(TFontService::Shared().Glyph(Arial, U'l').Advance, 228);
+    const TTextPicture whole = TFontService::Shared().DrawCoverage(Arial, 40, text);
+    const TTextPicture movie =
+        TFontService::Shared().DrawCoverage(Arial, 40, text, TTextAdvances::MovieTwips);
+    EXPECT_EQ(whole.Width, 108);
+    // The pen ends at 106.8 pixels: the picture keeps the extent's width.
+    EXPECT_EQ(movie.Width, 108);
+    EXPECT_EQ(movie.Height, whole.Height);
+    const std::vector<double> wholeCentres = GlyphCentres(whole);
+    const std::vector<double> movieCentres = GlyphCentres(movie);
+    ASSERT_EQ(wholeCentres.size(), text.size());
+    ASSERT_EQ(movieCentres.size(), text.size());
+    for (size_t k = 0; k < text.size(); ++k) {
+        EXPECT_NEAR(wholeCentres[k] - wholeCentres[0], 9.0 * double(k), 0.05) << k;
+        EXPECT_NEAR(movieCentres[k] - movieCentres[0], 8.9 * double(k), 0.15) << k;
+    }
+    // Wider where the movie's pen runs past the whole pixels: at 10 pixels l
+    // advances 2.22 pixels, 2 whole ones, in the movie 228 / 1024 x 200 = 45
+    // twips.
+    const std::u32string ls(20, U'l');
+    EXPECT_EQ(TFontService::Shared().TextExtent(Arial, 10, ls).Width, 40);
+    EXPECT_EQ(TFontService::Shared().DrawCoverage(Arial, 10, ls, TTextAdvances::MovieTwips).Width,
+              45);
+}
+
 TEST(FontService, ColouredPictureScalesCoverageByAlpha) {
     constexpr uint32_t Color = 0x10 | 0x20 << 8 | 0x30 << 16 | 128u << 24;
     TTextPicture coverage = TFontService::Shared().DrawCoverage(Arial, 16, U"Hello");

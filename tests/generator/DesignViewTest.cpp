@@ -288,6 +288,40 @@ TEST_F(DesignViewTest, CacheKeepsScaledPicturesUntilTheFileChanges) {
     EXPECT_EQ(cache.UsedBytes(), 0U);
 }
 
+TEST_F(DesignViewTest, CacheScalesItsDecodeAgainForANewSize) {
+    // A JPEG of 1600 x 1200 fits the 478 x 358 area at 477 x 358: a half
+    // (800 x 600) is decoded and kept.
+    const std::string file =
+        Folder.Write("photo.jpg", EncodeJPEG(Solid({1600, 1200}, Red), false, 90));
+    model::TSlideImage& slide = AddSlide(file, TImageStyle::FitSize);
+    TDesignPictureCache cache;
+    Draw(0, &cache);
+    EXPECT_EQ(cache.Count(), 2U);
+    EXPECT_EQ(cache.UsedBytes(), size_t(800 * 600 + 477 * 358) * 4);
+
+    // The same bytes no longer decode: only a decode of the file would notice.
+    const auto modified = std::filesystem::last_write_time(file);
+    Bytes garbage(std::filesystem::file_size(file), 0x55);
+    WriteBytes(file, garbage);
+    std::filesystem::last_write_time(file, modified);
+
+    // Wider margins, a smaller picture: scaled from the decode.
+    State.SlideShow.LeftMargin = State.SlideShow.RightMargin = 100;
+    std::vector<TBuildWarning> warnings;
+    QImage view = Draw(0, &cache, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    const QRgb shown = view.pixel(240, 180);
+    EXPECT_TRUE(qRed(shown) > 240 && qGreen(shown) < 16 && qBlue(shown) < 16) << std::hex << shown;
+    EXPECT_EQ(cache.Count(), 3U);
+    // Stretched larger than the decode holds: the file is read again, and fails.
+    slide.ImageStyle = TImageStyle::Stretch;
+    State.SlideShow.LeftMargin = State.SlideShow.RightMargin = 1;
+    State.SlideShow.MovieHeight = 1000;
+    view = Draw(0, &cache, &warnings);
+    EXPECT_EQ(warnings.size(), 1U);
+    EXPECT_EQ(view.pixel(240, 180), White);
+}
+
 TEST_F(DesignViewTest, CacheDropsTheLeastRecentlyUsed) {
     const auto entry = [](QSize size) { return [size](QSize) { return size; }; };
     const std::string a = Folder.Save("a.png", Solid({64, 64}, Red), "PNG");

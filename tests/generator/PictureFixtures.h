@@ -3,6 +3,8 @@
 // Picture files for the generator's tests, made in memory: JPEGs with an
 // EXIF orientation, and photo-like pictures (gradients with noise).
 
+#include "PhotoLike.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -12,11 +14,12 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <initializer_list>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace picturefixtures {
+
+using photolike::PhotoLike;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -75,30 +78,6 @@ inline Bytes WithExif(const Bytes& jpeg, const Bytes& segment) {
     out.insert(out.end(), segment.begin(), segment.end());
     out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
     return out;
-}
-
-// A photo-like picture: smooth colour gradients with a little noise and a
-// few soft shapes, the same for the same seed.
-inline QImage PhotoLike(int width, int height, unsigned seed = 1, int noise = 6) {
-    QImage image(width, height, QImage::Format_RGB32);
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> jitter(-noise, noise);
-    const double cx = width * 0.6, cy = height * 0.4;
-    const double radius = 0.3 * (width < height ? width : height);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const bool inside = dx * dx + dy * dy < radius * radius;
-            int r = 40 + 180 * x / width;
-            int g = 60 + 150 * y / height;
-            int b = inside ? 200 : 90 + 60 * (x + y) / (width + height);
-            auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
-            line[x] = qRgb(clamp(r + jitter(random)), clamp(g + jitter(random)),
-                           clamp(b + jitter(random)));
-        }
-    }
-    return image;
 }
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {

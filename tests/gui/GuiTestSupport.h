@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace guitest {
@@ -54,5 +55,25 @@ public:
 // Returns false if no modal window opened.
 bool AnswerModal(const std::function<void()>& action,
                  const std::function<void(QWidget*)>& answer);
+
+// AnswerModal for a dialog of class T that answer closes; a test failure (and
+// the window closed) when another window opens or the answer leaves it open.
+template <class T>
+bool AnswerDialog(const std::function<void()>& action, const std::function<void(T*)>& answer) {
+    return AnswerModal(action, [&answer](QWidget* modal) {
+        auto* dialog = qobject_cast<T*>(modal);
+        if (!dialog) {
+            ADD_FAILURE() << "a " << modal->metaObject()->className() << " opened instead of a "
+                          << T::staticMetaObject.className();
+            modal->close();
+            return;
+        }
+        answer(dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the answer left the " << T::staticMetaObject.className() << " open";
+            dialog->reject();
+        }
+    });
+}
 
 } // namespace guitest

@@ -39,6 +39,11 @@ ls "$prefix/$data/ruffle/"core.ruffle.*.js >/dev/null 2>&1 || fail "the web play
 pinned=$(sed -n 's/.*"@ruffle-rs\/ruffle": *"\([^"]*\)".*/\1/p' "$source/resources/web-player/package.json")
 grep -q "\"version\": *\"$pinned\"" "$prefix/$data/ruffle/package.json" ||
     fail "the installed web player is not the pinned version $pinned"
+# What pages opened as files load instead: the loader and each WebAssembly build as data.
+need_file $data/offline/loader.js
+for wasm in "$prefix/$data/ruffle/"*.wasm; do
+    need_file "$data/offline/ruffle/$(basename "$wasm")/1.js"
+done
 # The build tree mirrors the install tree: the same data files in both.
 listing() { (cd "$1" && find . | sort); }
 listing "$build/$data" >"$prefix/.build-data"

@@ -2,6 +2,7 @@
 #include "player/FlashPlayer.h"
 
 #include "PlayerFixtures.h"
+#include "PlayerWidgetMovies.h"
 #include "flash/FlashButton.h"
 #include "player/Render.h"
 
@@ -212,6 +213,36 @@ TEST(FlashPlayer, LoadFileErrorsLeaveThePlayerEmpty) {
     EXPECT_EQ(player.TotalFrames(), 0);
     EXPECT_THROW(player.LoadFile(dir.filePath("missing.swf").toStdString()), swf::ESWFError);
     EXPECT_EQ(player.Render(QSize(4, 4)).size(), QSize(4, 4));
+}
+
+// A frame over the drawing limits is drawn in part, and said so once for
+// each movie, not on every repaint.
+TEST(FlashPlayer, SaysOncePerMovieThatAFrameIsDrawnInPart) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg)
+                warnings.push_back(text.toStdString());
+        });
+    widgetmovies::TMovieRecipe recipe;
+    recipe.Frames = 2;
+    recipe.SelfPlacements = 10;
+    auto movie = player::LoadMovie(widgetmovies::MovieBytes(recipe));
+    TFlashPlayer player;
+    player.LoadMovie(movie);
+    (void)player.Render();
+    player.Advance();
+    (void)player.Render();
+    EXPECT_EQ(warnings, std::vector<std::string>{player::DrawnInPartMessage(1)});
+    player.LoadMovie(Counting(2));
+    (void)player.Render();
+    player.LoadMovie(movie);
+    player.Advance();
+    (void)player.Render();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, (std::vector<std::string>{player::DrawnInPartMessage(1),
+                                                  player::DrawnInPartMessage(2)}));
 }
 
 } // namespace

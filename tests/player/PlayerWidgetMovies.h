@@ -2,12 +2,14 @@
 
 // Small movies written through the object layer for the player widget and
 // the stand-alone player: a background colour, a red left half, optionally a
-// link button on the right, an event sound and a Stop in some frame.
+// link button on the right, a button that places itself over and over, an
+// event sound and a Stop in some frame.
 
 #include "flash/FlashButton.h"
 #include "flash/FlashMovie.h"
 #include "flash/FlashShape.h"
 #include "flash/FlashSound.h"
+#include "swf/SWFButtons.h"
 #include "swf/SWFDisplayList.h"
 #include "swf/Streams.h"
 
@@ -37,6 +39,9 @@ struct TMovieRecipe {
     // A button over the right part, x 60..90 and y 10..40, whose release
     // opens this address.
     std::optional<std::string> ButtonUrl;
+    // Above that button's place, at depth 3, a yellow button that places
+    // itself this many times too: drawn in full, N^(nesting + 1) objects.
+    int SelfPlacements = 0;
     // An event sound from this WAV file, started in SoundFrame.
     std::optional<std::string> SoundFile;
     int SoundFrame = 0;
@@ -69,8 +74,19 @@ inline std::vector<uint8_t> MovieBytes(const TMovieRecipe& recipe) {
         button.ReleaseActions().GetURL(*recipe.ButtonUrl, "_blank");
         movie.PlaceObject(button, 2);
     }
+    if (recipe.SelfPlacements > 0) {
+        auto& face = movie.AddRectangle(ButtonLeft, ButtonTop, ButtonRight, ButtonBottom);
+        face.SetSolidFill(Rgb(255, 255, 0));
+        auto& button = movie.AddButton(false, true);
+        constexpr uint8_t UpAndHit = swf::ButtonState::Up | swf::ButtonState::HitTest;
+        button.AddRecord(face, UpAndHit, 1);
+        for (int i = 0; i < recipe.SelfPlacements; ++i)
+            button.AddRecord(button, UpAndHit, uint16_t(2 + i));
+        movie.PlaceObject(button, 3);
+    }
 
-    const flash::TFlashSound* sound = recipe.SoundFile ? &movie.AddSound(*recipe.SoundFile) : nullptr;
+    const flash::TFlashSound* sound =
+        recipe.SoundFile ? &movie.AddSound(*recipe.SoundFile) : nullptr;
     for (int frame = 0; frame < recipe.Frames; ++frame) {
         if (sound && recipe.SoundFrame == frame)
             movie.StartSound(*sound);

@@ -3,16 +3,19 @@
 #include "player/Render.h"
 
 #include "PlayerFixtures.h"
+#include "PlayerWidgetMovies.h"
 #include "TextCoverage.h"
 #include "flash/FlashButton.h"
 #include "flash/FlashFont.h"
 #include "flash/FontService.h"
 #include "player/DisplayList.h"
+#include "player/MovieData.h"
 #include "swf/SWFButtons.h"
 #include "swf/SWFDisplayList.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -268,11 +271,20 @@ TEST(Render, ColourTransformsOnSolidsAndBitmaps) {
     halfAlpha(movie->PlaceObject(faded, 5).ColorTransform());
     movie->ShowFrame();
 
-    QImage image = RenderFrame(*Load(*movie), 0);
+    auto m = Load(*movie);
+    QImage image = RenderFrame(*m, 0);
     EXPECT_TRUE(HasColor(image, 20, 20, Cyan));
     EXPECT_TRUE(HasColor(image, 60, 20, QColor(128, 0, 127)));
     EXPECT_TRUE(HasColor(image, 100, 20, Magenta));
     EXPECT_TRUE(HasColor(image, 140, 20, QColor(128, 0, 127)));
+
+    // Transforming the bitmap's 16 pixels is drawing work: over a limit of
+    // 15 the frame ends before the magenta fill.
+    bool complete = true;
+    image = RenderFrame(*m, 0, {}, {}, &complete, {.MaxTransformedPixels = 15});
+    EXPECT_FALSE(complete);
+    EXPECT_TRUE(HasColor(image, 60, 20, QColor(128, 0, 127)));
+    EXPECT_TRUE(HasColor(image, 100, 20, Blue));
 }
 
 // A bitmap's colour transform works on the straight colour of each pixel
@@ -419,6 +431,62 @@ TEST(Render, ScaledToFitAndCentred) {
     EXPECT_TRUE(HasColor(image, 50, 60, Red));
     EXPECT_TRUE(HasColor(image, 50, 40, Blue)); // the margin
     EXPECT_TRUE(HasColor(image, 50, 160, Blue));
+}
+
+// Four half-stage squares, each over the ones before: left red, right green,
+// top blue, bottom yellow.
+TEST(Render, EachDrawingLimitEndsTheFrameWhereItIsReached) {
+    auto movie = NewMovie(100, 100);
+    movie->PlaceObject(SolidRect(*movie, 0, 0, 50, 100, Rgba(255, 0, 0)), 1);
+    movie->PlaceObject(SolidRect(*movie, 50, 0, 100, 100, Rgba(0, 255, 0)), 2);
+    movie->PlaceObject(SolidRect(*movie, 0, 0, 100, 50, Rgba(0, 0, 255)), 3);
+    movie->PlaceObject(SolidRect(*movie, 0, 50, 100, 100, Rgba(255, 255, 0)), 4);
+    movie->ShowFrame();
+    auto m = Load(*movie);
+    const auto& first = std::get<player::TShapeDef>(m->Data().Characters.at(
+        player::DisplayListAt(*m, 0).Objects().begin()->second.CharacterId));
+    const int64_t squareEdges = first.Layers.at(0).Fills.at(0).second.elementCount();
+
+    struct TCase {
+        const char* Name;
+        player::TDrawLimits Limits;
+        bool Complete;
+    } cases[] = {
+        {"the default limits", {}, true},
+        {"two objects", {.MaxObjects = 2}, false},
+        {"two squares' edges", {.MaxEdges = 3 * squareEdges - 1}, false},
+        {"one stage's pixels", {.MaxCoverage = 1}, false},
+    };
+    for (const TCase& c : cases) {
+        bool complete = !c.Complete;
+        QImage image = RenderFrame(*m, 0, {}, {}, &complete, c.Limits);
+        EXPECT_EQ(complete, c.Complete) << c.Name;
+        EXPECT_TRUE(HasColor(image, 25, 25, c.Complete ? Blue : Red)) << c.Name;
+        EXPECT_TRUE(HasColor(image, 75, 75, c.Complete ? Yellow : Green)) << c.Name;
+    }
+}
+
+// A button that places itself N times over asks for about N^9 objects; the
+// frame is drawn as far as the limits go, its own face on top, and hit tests
+// are bounded alike.
+TEST(Render, SelfPlacingButtonsAreDrawnInPartAndQuickly) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto Quickly = std::chrono::seconds(1);
+    for (int n : {10, 30}) {
+        widgetmovies::TMovieRecipe recipe;
+        recipe.SelfPlacements = n;
+        auto m = player::LoadMovie(widgetmovies::MovieBytes(recipe));
+        const auto start = Clock::now();
+        bool complete = true;
+        QImage image = RenderFrame(*m, 0, {}, {}, &complete);
+        const auto hit = player::ButtonAt(*m, player::DisplayListAt(*m, 0), QPointF(75, 25));
+        EXPECT_LT(Clock::now() - start, Quickly) << n;
+        EXPECT_FALSE(complete) << n;
+        EXPECT_TRUE(HasColor(image, 10, 25, Red)) << n;
+        EXPECT_TRUE(HasColor(image, 75, 25, Yellow)) << n;
+        EXPECT_TRUE(HasColor(image, 95, 45, Blue)) << n;
+        EXPECT_EQ(hit, std::optional<uint16_t>(3)) << n;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The HTML output as files: the movie beside the page, and the web player's
-// folder copied beside them, replacing an older one whole.
+// folder and the offline folder beside them, each replacing an older one
+// whole while other movies' offline data stays.
 #include "publish/HtmlOutput.h"
 
 #include "swf/SWFError.h"
@@ -48,6 +49,8 @@ protected:
         fs::remove_all(Dir);
         Put(Dir / "data" / "ruffle" / "ruffle.js", "player script");
         Put(Dir / "data" / "ruffle" / "core" / "player.wasm", "player code");
+        Put(Dir / "data" / "offline" / "loader.js", "loader script");
+        Put(Dir / "data" / "offline" / "ruffle" / "core" / "player.wasm" / "1.js", "player data");
         fs::create_directories(Dir / "site");
         ::setenv("PARVANE_DATA_DIR", (Dir / "data").c_str(), 1);
         Show.MovieWidth = 200;
@@ -58,13 +61,13 @@ protected:
         fs::remove_all(Dir);
     }
 
-    publish::THtmlOutputFiles Write(bool webPlayer, const std::string& swfName = "") {
+    publish::THtmlOutputFiles Write(bool webPlayer, const std::string& swfName = "",
+                                    const std::string& page = "show.htm") {
         publish::THtmlSettings settings;
         settings.SWFFileName = swfName;
         settings.WebPlayer = webPlayer;
         const std::vector<uint8_t> movie = {'S', 'W', 'F'};
-        return publish::WriteHtmlOutput((Dir / "site" / "show.htm").string(), settings, Show,
-                                        movie);
+        return publish::WriteHtmlOutput((Dir / "site" / page).string(), settings, Show, movie);
     }
 
     fs::path Dir;
@@ -81,45 +84,76 @@ TEST_F(HtmlOutputTest, WithoutWebPlayerThePageIsTheElevenLines) {
                   {"show.htm", publish::HtmlPageText(Show, "Slide Show", "intro.swf")}}));
 }
 
-TEST_F(HtmlOutputTest, WebPlayerReplacesAnOlderCopyWhole) {
+// The movie "SWF" as offline data: one part of three bytes, base64 "U1dG".
+constexpr std::string_view MovieData =
+    "parvaneOfflinePart({\"part\":1,\"parts\":1,\"size\":3,"
+    "\"type\":\"application/x-shockwave-flash\",\"encoding\":\"plain\"},\"U1dG\");\n";
+
+TEST_F(HtmlOutputTest, WebPlayerReplacesOlderCopiesWhole) {
     Put(Dir / "site" / "ruffle" / "ruffle.js", "old script");
     Put(Dir / "site" / "ruffle" / "stale.js", "old file");
+    Put(Dir / "site" / "offline" / "ruffle" / "stale.wasm" / "1.js", "old data");
+    Put(Dir / "site" / "offline" / "show.swf" / "9.js", "old movie data");
+    Put(Dir / "site" / "offline" / "other.swf" / "1.js", "another page's movie");
     const publish::THtmlOutputFiles files = Write(true);
     EXPECT_EQ(files.WebPlayer, (Dir / "site" / "ruffle").string());
+    EXPECT_EQ(files.Offline, (Dir / "site" / "offline").string());
     EXPECT_EQ(Tree(Dir / "site"),
               (std::map<std::string, std::string>{
                   {"show.swf", "SWF"},
                   {"ruffle/ruffle.js", "player script"},
                   {"ruffle/core/player.wasm", "player code"},
+                  {"offline/loader.js", "loader script"},
+                  {"offline/ruffle/core/player.wasm/1.js", "player data"},
+                  {"offline/show.swf/1.js", std::string(MovieData)},
+                  {"offline/other.swf/1.js", "another page's movie"},
                   {"show.htm", publish::HtmlPageText(Show, "Slide Show", "show.swf", true)}}));
-    // No temporary folder is left beside the page.
-    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "site"), {}), 3);
+    // No temporary folder is left beside the page or in the offline folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "site"), {}), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "site" / "offline"), {}), 4);
     // Readable by a web server running as another user, as the umask allows.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_EQ(fs::status(Dir / "site" / "ruffle").permissions(),
-              fs::perms(0777 & ~mask));
+    for (const char* folder : {"ruffle", "offline/ruffle", "offline/show.swf"})
+        EXPECT_EQ(fs::status(Dir / "site" / folder).permissions(), fs::perms(0777 & ~mask))
+            << folder;
 }
 
 TEST_F(HtmlOutputTest, PageWithWebPlayerLoadsItInTheHead) {
     const std::string page = publish::HtmlPageText(Show, "T", "show.swf", true);
     const std::string plain = publish::HtmlPageText(Show, "T", "show.swf");
-    const std::string head = "<HTML><HEAD><TITLE>T</TITLE>\r\n"
-                             "<SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n";
+    const std::string head =
+        "<HTML><HEAD><TITLE>T</TITLE>\r\n"
+        "<SCRIPT>window.RufflePlayer=window.RufflePlayer||{};"
+        "RufflePlayer.config={autoplay:\"on\",unmuteOverlay:\"visible\"};"
+        "if(location.protocol==\"file:\")"
+        "document.write(\"<SCRIPT SRC=\\\"offline/loader.js\\\"><\\/SCRIPT>\")</SCRIPT>\r\n"
+        "<SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n";
     ASSERT_EQ(page.substr(0, head.size()), head);
     // The rest is the plain page from its second line on.
     EXPECT_EQ(page.substr(head.size()), plain.substr(plain.find("\r\n") + 2));
 }
 
 TEST_F(HtmlOutputTest, MissingWebPlayerWritesNothing) {
-    fs::remove(Dir / "data" / "ruffle" / "ruffle.js");
-    try {
-        Write(true);
-        FAIL() << "no exception";
-    } catch (const swf::ESWFError& e) {
-        EXPECT_NE(std::string(e.what()).find("ruffle.js"), std::string::npos) << e.what();
+    const struct {
+        fs::path Missing;
+        std::string Named;
+    } cases[] = {
+        {"ruffle/ruffle.js", "ruffle.js"},
+        {"offline/loader.js", "loader.js"},
+        {"offline/ruffle", "offline/ruffle"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        fs::remove_all(Dir / "data" / c.Missing);
+        try {
+            Write(true);
+            ADD_FAILURE() << c.Missing << ": no exception";
+        } catch (const swf::ESWFError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Named), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_empty(Dir / "site")) << c.Missing;
     }
-    EXPECT_TRUE(fs::is_empty(Dir / "site"));
 }
 
 TEST(PageTitle, ReadsBackWhatThePageWrote) {

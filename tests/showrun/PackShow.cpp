@@ -2,9 +2,10 @@
 // showrun_test.py: a 160 x 120 movie, red on its left half and blue (its
 // background) on the right.
 //
-//   showrun_pack STUB OUT STYLE KEY TITLE BACKCOLOR
+//   showrun_pack STUB OUT STYLE KEY TITLE BACKCOLOR [SELF-PLACEMENTS]
 //
-// STYLE and KEY are stored as given, BACKCOLOR is 0xBBGGRR.
+// STYLE and KEY are stored as given, BACKCOLOR is 0xBBGGRR. SELF-PLACEMENTS
+// adds a yellow button that places itself that many times over.
 #include "PlayerWidgetMovies.h"
 #include "publish/ExeOutput.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int ArgumentCount = 7;
+constexpr int SelfPlacementsArgument = 7;
 constexpr int MovieWidth = 160;
 constexpr int MovieHeight = 120;
 constexpr int Base = 0; // decimal, or hexadecimal with 0x
@@ -23,8 +25,8 @@ constexpr int Base = 0; // decimal, or hexadecimal with 0x
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != ArgumentCount) {
-        std::cerr << "usage: showrun_pack STUB OUT STYLE KEY TITLE BACKCOLOR\n";
+    if (argc != ArgumentCount && argc != ArgumentCount + 1) {
+        std::cerr << "usage: showrun_pack STUB OUT STYLE KEY TITLE BACKCOLOR [SELF-PLACEMENTS]\n";
         return 2;
     }
     try {
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
         widgetmovies::TMovieRecipe recipe;
         recipe.Width = MovieWidth;
         recipe.Height = MovieHeight;
+        if (argc > SelfPlacementsArgument)
+            recipe.SelfPlacements = std::stoi(argv[SelfPlacementsArgument]);
         const auto movie = widgetmovies::MovieBytes(recipe);
         publish::WriteExecutable(argv[2], argv[1], settings, show, movie);
     } catch (const std::exception& error) {

@@ -6,8 +6,9 @@
       no crash and no window (runs without a display).
   showrun_test.py x11 SHOWRUN PACK WORKDIR CLI
       Published shows played under Xvfb: the window, its colours, the movie,
-      and the exit key; and a show published by CLI (parvane-cli publish
-      --exe) from a project. Exits 77 (skipped) without xvfb-run.
+      and the exit key; a show whose button places itself over and over,
+      which must stay responsive; and a show published by CLI (parvane-cli
+      publish --exe) from a project. Exits 77 (skipped) without xvfb-run.
 
 PACK is showrun_pack, which publishes a 160 x 120 movie (red left half, blue
 right half) with SHOWRUN as the stub.
@@ -44,8 +45,9 @@ def check(condition, what):
         failures.append(what)
 
 
-def pack(args, out, style, key, title="Show", color=BACK_COLOR):
-    subprocess.run([args.pack, args.showrun, out, str(style), str(key), title, hex(color)],
+def pack(args, out, style, key, title="Show", color=BACK_COLOR, self_placements=None):
+    extra = [str(self_placements)] if self_placements else []
+    subprocess.run([args.pack, args.showrun, out, str(style), str(key), title, hex(color)] + extra,
                    check=True)
     with open(out, "rb") as f:
         return f.read()
@@ -185,13 +187,15 @@ def exited(process, seconds):
 
 
 def end_player(process, name):
-    """Stops a player still running and checks it reported no fault."""
+    """Stops a player still running, checks it reported no fault and returns
+    what it wrote on stderr."""
     if process.poll() is None:
         process.terminate()
         process.wait(timeout=EXIT_TIMEOUT)
     errors = process.stderr.read()
     check("Sanitizer" not in errors and "runtime error" not in errors,
           "%s: no sanitizer report %s" % (name, errors[-2000:]))
+    return errors
 
 
 def movie_pixels(left, top, scale):
@@ -205,7 +209,9 @@ def centred(scale):
     return (SCREEN_W - MOVIE_W * scale) // 2, (SCREEN_H - MOVIE_H * scale) // 2
 
 
-# style, key, a key that must not close it, the key that closes it
+# style, key, a key that must not close it, the key that closes it, and the
+# times a yellow button places itself: about 30^9 objects a frame, drawn as far
+# as fits and said once on stderr, while the exit key still closes it.
 CASES = [
     ("normal, Esc", 0, 1, "a", "Escape"),
     ("without border, Space", 1, 2, "Return", "space"),
@@ -214,13 +220,15 @@ CASES = [
     ("full screen, any key", 2, 4, None, "x"),
     ("unknown style and key: normal, any key", 9, -1, None, "F5"),
     ("no exit key", 0, 0, "Escape", None),
+    ("self-placing button, Esc", 0, 1, None, "Escape", 30),
 ]
+FACE = (75, 25, (255, 255, 0))  # the self-placing button's face, in the movie
 
 
-def x11_case(args, number, name, style, key, wrong_key, exit_key):
+def x11_case(args, number, name, style, key, wrong_key, exit_key, self_placements=None):
     title = "Show%d" % number
     path = os.path.join(args.work, "show%d" % number)
-    pack(args, path, style, key, title)
+    pack(args, path, style, key, title, self_placements=self_placements)
     png = os.path.join(args.work, "show%d.png" % number)
     process = subprocess.Popen([path], stderr=subprocess.PIPE, text=True)
     try:
@@ -243,6 +251,8 @@ def x11_case(args, number, name, style, key, wrong_key, exit_key):
             check((width, height) == (MOVIE_W, MOVIE_H),
                   "%s: a window at the movie's size (%dx%d)" % (name, width, height))
             expected = movie_pixels(x, y, 1)
+            if self_placements:
+                expected.append((x + FACE[0], y + FACE[1], FACE[2]))
         wrong = wait_for_pixels(expected, png)
         check(not wrong, "%s: movie and background on screen %s" % (name, wrong))
 
@@ -255,7 +265,10 @@ def x11_case(args, number, name, style, key, wrong_key, exit_key):
             check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
                   "%s: %s closes it with exit 0 (%s)" % (name, exit_key, process.returncode))
     finally:
-        end_player(process, name)
+        errors = end_player(process, name)
+        if self_placements:
+            check(errors.count("drawn in part") == 1,
+                  "%s: says once that a frame is drawn in part %s" % (name, errors[-2000:]))
 
 
 def write_png(path, width, height, rgb_at):

@@ -1,8 +1,11 @@
-// Publishes a two-slide show with parvane-cli publish --html --web-player and
-// writes the plan that opens the published page itself in Chromium: the
-// page's own copy of the web player must play the movie, first slide, then
-// second.
+// Publishes shows with parvane-cli publish and writes the plans that open the
+// published pages themselves in Chromium, where the page's own copy of the
+// web player must play the movie, one slide after the other: a two-slide show
+// with --html --web-player over HTTP, and the demo show as the user gets it:
+// opened from its folder (file://) and over HTTP, with sound held back by the
+// browser, and from an AutoRun disc image extracted to a folder.
 #include "generator/BuildMovie.h"
+#include "generator/PictureGeometry.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
 #include "swf/JsonWriter.h"
@@ -20,19 +23,28 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path OutDir = PARVANE_E2E_PUBLISH;
+const fs::path DemoProject = PARVANE_DEMO_PROJECT;
 
 constexpr int StageWidth = 240, StageHeight = 180;
 // Two pictures the size of the stage: whatever the slide's placement, they
 // cover it.
 const QColor FirstColor(0xD0, 0x30, 0x20), SecondColor(0x20, 0x60, 0xC0);
 
-void RunCli(const QStringList& args) {
+void RunProgram(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(PARVANE_CLI, args);
+    process.setProcessEnvironment(env);
+    process.start(program, args);
     ASSERT_TRUE(process.waitForFinished(-1));
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
-    ASSERT_EQ(process.exitCode(), 0) << "parvane-cli " << args.join(' ').toStdString();
+    ASSERT_EQ(process.exitCode(), 0)
+        << program.toStdString() << ' ' << args.join(' ').toStdString();
+}
+
+void RunCli(const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+    RunProgram(PARVANE_CLI, args, env);
 }
 
 void Picture(const fs::path& file, const QColor& color) {
@@ -41,8 +53,129 @@ void Picture(const fs::path& file, const QColor& color) {
     ASSERT_TRUE(image.save(QString::fromStdString(file.string()), "PNG"));
 }
 
-TEST(PublishPage, MakePageAndPlan) {
-    fs::remove_all(OutDir);
+// A pixel of a slide's picture where it rests on the stage: the stage
+// point mapped into the picture file as the picture is laid out.
+struct TSlidePixel {
+    int X = 0, Y = 0;
+    QColor Color;
+    int Tolerance = 0;
+};
+
+// The picture of slide index at stage points that lie in flat parts of it,
+// so that a pixel off by one in either direction still gives the colour.
+std::vector<TSlidePixel> SlidePixels(const model::TShowState& state, size_t index,
+                                     const std::vector<QPoint>& points) {
+    const model::TSlideImage& slide = *state.Slides.at(index);
+    const QImage picture(QString::fromStdString(state.ResolvePath(slide.ImageFile)));
+    EXPECT_FALSE(picture.isNull()) << slide.ImageFile;
+    const swf::TWinRect rect =
+        generator::PictureRect(state.SlideShow, slide.ImageStyle,
+                               generator::TPictureSize{picture.width(), picture.height()}, 0, 0);
+    std::vector<TSlidePixel> pixels;
+    for (const QPoint& point : points) {
+        const int x = (point.x() - rect.Left) * picture.width() / (rect.Right - rect.Left);
+        const int y = (point.y() - rect.Top) * picture.height() / (rect.Bottom - rect.Top);
+        const QColor color = picture.pixelColor(x, y);
+        constexpr int Flat = 6;
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor near = picture.pixelColor(x + dx, y + dy);
+                EXPECT_LE(std::max({std::abs(near.red() - color.red()),
+                                    std::abs(near.green() - color.green()),
+                                    std::abs(near.blue() - color.blue())}),
+                          Flat)
+                    << slide.ImageFile << " is not flat around " << x << "," << y;
+            }
+        }
+        // Pictures pass through JPEG and the player's scaling.
+        constexpr int Tolerance = 12;
+        pixels.push_back({point.x(), point.y(), color, Tolerance});
+    }
+    return pixels;
+}
+
+void PixelChecks(swf::TJsonWriter& json, const std::vector<TSlidePixel>& pixels,
+                 const char* label) {
+    json.Key("checks");
+    json.BeginArray();
+    for (const TSlidePixel& pixel : pixels) {
+        json.BeginObject();
+        json.Field("x", pixel.X);
+        json.Field("y", pixel.Y);
+        json.Field("rgb", pixel.Color.name(QColor::HexRgb).toUpper().toStdString());
+        json.Field("tol", pixel.Tolerance);
+        json.Field("label", label);
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+// How a plan opens its page: over HTTP or as a file, and whether the browser
+// holds sound back until a click.
+struct TOpening {
+    std::string Name;
+    std::string Page; // relative to OutDir
+    std::string Open;
+    bool AudioBlocked = false;
+};
+
+// Writes the plan that checks the page plays: the first slide at its first
+// hold frame, then a later one after as many frames as lie between them. Over
+// HTTP nothing of the offline folder may be asked for. With sound held back
+// the movie plays on, muted under the unmute sign (which dims the stage, so
+// the later slide is looked at once a click has taken the sign away).
+void WritePlan(const TOpening& opening, const model::TSlideShow& show, int firstFrame,
+               const std::vector<TSlidePixel>& first, int laterFrames,
+               const std::vector<TSlidePixel>& later) {
+    swf::TJsonWriter json;
+    json.BeginObject();
+    json.Field("page", opening.Page);
+    json.Field("open", opening.Open);
+    json.Field("width", show.MovieWidth);
+    json.Field("height", show.MovieHeight);
+    json.Field("waitFrames", firstFrame);
+    if (opening.Open == "http") {
+        json.Key("unrequested");
+        json.BeginArray();
+        json.Value("offline/");
+        json.EndArray();
+    }
+    if (opening.AudioBlocked) {
+        json.Field("audio", "blocked");
+        json.Field("unmuteOverlay", true);
+    } else {
+        PixelChecks(json, first, "first slide");
+    }
+    json.Key("steps");
+    json.BeginArray();
+    json.BeginObject();
+    json.Field("waitFrames", laterFrames);
+    if (opening.AudioBlocked)
+        json.Field("unmuteOverlay", true);
+    else
+        PixelChecks(json, later, "later slide");
+    json.EndObject();
+    if (opening.AudioBlocked) {
+        json.BeginObject();
+        json.Key("click");
+        json.BeginArray();
+        json.Value(later.front().X);
+        json.Value(later.front().Y);
+        json.EndArray();
+        json.Field("unmuteOverlay", false);
+        PixelChecks(json, later, "later slide");
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    std::ofstream(OutDir / (opening.Name + ".json")) << json.Text() << '\n';
+}
+
+// A two-slide show of plain colours over HTTP, and opened from its folder with
+// sound held back (the show has no music, which would keep the player waiting
+// for sound).
+TEST(PublishPage, MakePagesAndPlans) {
+    fs::remove_all(OutDir / "site");
     fs::create_directories(OutDir / "site");
     Picture(OutDir / "first.png", FirstColor);
     Picture(OutDir / "second.png", SecondColor);
@@ -58,39 +191,61 @@ TEST(PublishPage, MakePageAndPlan) {
     ASSERT_TRUE(project::ReadProject(state, (OutDir / "show.pvs").string()));
     const std::vector<int> frames = generator::SlideFrameNumbers(state);
     ASSERT_EQ(frames.size(), 2u);
+    constexpr int Tolerance = 8;
+    const auto pixels = [](const QColor& color) {
+        return std::vector<TSlidePixel>{{StageWidth / 2, StageHeight / 2, color, Tolerance},
+                                        {StageWidth / 4, StageHeight / 4, color, Tolerance}};
+    };
+    for (const TOpening& opening : std::vector<TOpening>{
+             {"page", "site/show.htm", "http"},
+             {"page-muted", "site/show.htm", "file", true},
+         })
+        WritePlan(opening, state.SlideShow, frames[0], pixels(FirstColor), frames[1] - frames[0],
+                  pixels(SecondColor));
+}
 
-    const auto check = [](swf::TJsonWriter& json, int x, int y, const QColor& color,
-                          const char* label) {
-        json.BeginObject();
-        json.Field("x", x);
-        json.Field("y", y);
-        json.Field("rgb", std::string(color.name(QColor::HexRgb).toUpper().toStdString()));
-        json.Field("label", label);
-        json.EndObject();
-    };
-    const auto checks = [&](swf::TJsonWriter& json, const QColor& color, const char* label) {
-        json.Key("checks");
-        json.BeginArray();
-        check(json, StageWidth / 2, StageHeight / 2, color, label);
-        check(json, StageWidth / 4, StageHeight / 4, color, label);
-        json.EndArray();
-    };
-    swf::TJsonWriter json;
-    json.BeginObject();
-    json.Field("page", "site/show.htm");
-    json.Field("width", StageWidth);
-    json.Field("height", StageHeight);
-    json.Field("waitFrames", frames[0]);
-    checks(json, FirstColor, "first slide");
-    json.Key("steps");
-    json.BeginArray();
-    json.BeginObject();
-    json.Field("waitFrames", frames[1] - frames[0]);
-    checks(json, SecondColor, "second slide");
-    json.EndObject();
-    json.EndArray();
-    json.EndObject();
-    std::ofstream(OutDir / "page.json") << json.Text() << '\n';
+// The demo show as the user gets it: opened from its folder (file://) and
+// over HTTP, and from an AutoRun disc image extracted to a folder; the first
+// slide, then the fourth.
+TEST(PublishPage, MakeDemoPagesAndPlans) {
+    model::TShowState state;
+    ASSERT_TRUE(project::ReadProject(state, DemoProject.string()));
+    const std::vector<int> frames = generator::SlideFrameNumbers(state);
+    ASSERT_EQ(frames.size(), 5u);
+    // Clear of the navigator on the left, the texts and the picture's own
+    // lettering.
+    const std::vector<TSlidePixel> dawn = SlidePixels(state, 0, {{150, 335}, {420, 40}});
+    constexpr size_t LaterSlide = 3;
+    const std::vector<TSlidePixel> tiles = SlidePixels(state, LaterSlide, {{328, 268}, {149, 328}});
+
+    const fs::path demo = OutDir / "demo";
+    fs::remove_all(demo);
+    fs::create_directories(demo / "site");
+    const QString title = "Parvane demo";
+    RunCli({"publish", QString::fromStdString(DemoProject.string()), "--html",
+            QString::fromStdString((demo / "site/demo.htm").string()), "--title", title,
+            "--web-player", "-q"});
+
+    // The AutoRun disc with the page, written as an image and read back as
+    // the files a user finds on it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", QString::fromStdString((demo / "cache").string()));
+    env.insert("PARVANE_DISC_IMAGE", QString::fromStdString((demo / "disc.iso").string()));
+    RunCli({"publish", QString::fromStdString(DemoProject.string()), "--burn", "--variant", "html",
+            "--title", title, "--web-player", "-q"},
+           env);
+    RunProgram("xorriso",
+               {"-osirrox", "on", "-indev", QString::fromStdString((demo / "disc.iso").string()),
+                "-extract", "/", QString::fromStdString((demo / "disc").string())});
+    ASSERT_TRUE(fs::is_regular_file(demo / "disc/autorun.htm"));
+    ASSERT_TRUE(fs::is_regular_file(demo / "disc/offline/loader.js"));
+
+    for (const TOpening& opening : std::vector<TOpening>{
+             {"demo-file", "demo/site/demo.htm", "file"},
+             {"demo-http", "demo/site/demo.htm", "http"},
+             {"demo-disc", "demo/disc/autorun.htm", "file"},
+         })
+        WritePlan(opening, state.SlideShow, frames[0], dawn, frames[LaterSlide] - frames[0], tiles);
 }
 
 } // namespace

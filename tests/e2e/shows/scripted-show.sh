@@ -6,7 +6,7 @@
 set -eu
 cli=$1 project=$2 first=$3 second=$4 movie=$5
 
-"$cli" new "$project" --stage 240x180 "$first" "$second"
+"$cli" new "$project" --force --stage 240x180 "$first" "$second"
 
 # The stage: a dark blue background round the pictures, a bare strip below
 # them for the navigator's buttons on a yellow plate.
