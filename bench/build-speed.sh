@@ -52,7 +52,7 @@ if [ ! -f "$WORK/.made" ]; then
 fi
 
 for set in jpeg png alpha; do
-    "$CLI" new "$WORK/$set.pvs" --stage 1920x1080 "$WORK/$set"/* >/dev/null
+    "$CLI" new "$WORK/$set.pvs" --force --stage 1920x1080 "$WORK/$set"/* >/dev/null
 done
 
 # Raw ARGB pixels of the PNG sets, the bytes the movie compresses.

@@ -84,6 +84,9 @@ public:
         return QMessageBox::No;
     }
     void ShowError(QWidget*, const QString&) override {}
+    QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
+    bool EditColor(QWidget*, model::TColor&) override { return false; }
+    bool EditFont(QWidget*, model::TFontValue&) override { return false; }
 };
 
 double Median(std::vector<double> values) {

@@ -40,7 +40,7 @@ while [ $i -le "$PICTURES" ]; do
 done
 rm -f "$WORK/p.ppm"
 
-"$CLI" new "$WORK/show.pvs" --stage 1920x1080 "$WORK/photos"/* >/dev/null
+"$CLI" new "$WORK/show.pvs" --force --stage 1920x1080 "$WORK/photos"/* >/dev/null
 rm -rf "$WORK/site"
 mkdir -p "$WORK/site"
 start=$(date +%s.%N)

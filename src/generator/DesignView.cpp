@@ -1,5 +1,6 @@
 #include "DesignView.h"
 
+#include "Colors.h"
 #include "Navigator.h"
 #include "PictureGeometry.h"
 #include "StagePictures.h"
@@ -23,11 +24,6 @@ constexpr int32_t OpaqueAlpha = 255;
 // The design view is one RGB32 picture of the stage; larger stages are not
 // drawn (1 GiB of pixels).
 constexpr int64_t MaxStagePixels = int64_t(1) << 28;
-
-QColor ToQColor(model::TColor color) {
-    const swf::TSWFRGBRec rgb = swf::ColorToSWFRGB(color);
-    return QColor(rgb.R, rgb.G, rgb.B);
-}
 
 QSize DrawnSize(QSize original, const TWantedSize& wanted) {
     const QSize size = wanted(original);

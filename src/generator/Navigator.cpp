@@ -1,5 +1,6 @@
 #include "Navigator.h"
 
+#include "Colors.h"
 #include "PictureGeometry.h"
 #include "PictureImport.h"
 #include "flash/FlashButton.h"
@@ -112,11 +113,6 @@ int32_t ButtonTarget(TNavKind kind, int32_t cur, int32_t slideCount, int32_t thu
     default:
         return cur;
     }
-}
-
-QColor ToQColor(model::TColor color) {
-    const swf::TSWFRGBRec rgb = swf::ColorToSWFRGB(color);
-    return QColor(rgb.R, rgb.G, rgb.B);
 }
 
 // The plate of a navigator picture. GDI draws the outline on the pixels of

@@ -3,6 +3,7 @@
 #include "JPEGOrientation.h"
 #include "PictureGeometry.h"
 #include "PictureImport.h"
+#include "PngCheck.h"
 #include "flash/FontService.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
@@ -140,6 +141,11 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
 // PNG and GIF pictures, scaled by their readers while they decode.
 void ReadScaled(const std::string& fileName, std::span<const uint8_t> bytes, const char* format,
                 const TWantedSize& wanted, TThumbnailPicture& out) {
+    // A damaged PNG is turned away with our message before libpng prints its own.
+    if (std::string_view(format) == "png") {
+        if (auto damage = PngDamage(bytes))
+            Fail(fileName, "cannot decode the picture (" + *damage + ")");
+    }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               qsizetype(bytes.size()));
     QBuffer buffer(&data);

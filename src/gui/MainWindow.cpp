@@ -5,9 +5,11 @@
 #include "gui/dialogs/Dialogs.h"
 #include "gui/dialogs/StartupWindows.h"
 #include "gui/document/SlideOperations.h"
+#include "gui/models/PropertyModel.h"
 #include "gui/models/SlideListModel.h"
 #include "gui/widgets/ImageStrip.h"
 #include "gui/widgets/NavPreviewCache.h"
+#include "gui/widgets/PropertyGrid.h"
 #include "gui/widgets/SlideListView.h"
 #include "gui/widgets/ThumbnailCache.h"
 #include "project/ProgramFolders.h"
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -44,7 +47,8 @@ namespace {
 
 constexpr int ToolBarIconEdge = 28;
 constexpr int ListWidth = 155;
-constexpr int PropertiesWidth = 214;
+// Wide enough for the grids' keys in today's desktop fonts.
+constexpr int PropertiesWidth = 300;
 constexpr int StripsHeight = 120;
 constexpr int RecentProjectCount = 8;
 constexpr int WhatsNewDelayMs = 100;
@@ -366,8 +370,26 @@ void TMainWindow::BuildLayout() {
     RightPages->setObjectName(QStringLiteral("PageControl2"));
     auto* slidePage = new QWidget(this);
     slidePage->setObjectName(QStringLiteral("SlideSheet"));
+    SlideProperties = new TSlidePropertyModel(Doc, this);
+    SlideGridView = new TPropertyGrid(QStringLiteral("ValueEditor_Slide"), Dialogs, slidePage);
+    SlideGridView->SetPropertyModel(SlideProperties);
+    auto* apply = new QPushButton(tr("Apply the property to all slides"), slidePage);
+    apply->setObjectName(QStringLiteral("ApplyButton"));
+    apply->setAccessibleName(apply->text());
+    connect(apply, &QPushButton::clicked, this, [this] { ApplyToAllSlides(); });
+    auto* slideLayout = new QVBoxLayout(slidePage);
+    slideLayout->setContentsMargins(0, 0, 0, 0);
+    slideLayout->setSpacing(2);
+    slideLayout->addWidget(SlideGridView, 1);
+    slideLayout->addWidget(apply);
     auto* showPage = new QWidget(this);
     showPage->setObjectName(QStringLiteral("SlideShowSheet"));
+    ShowProperties = new TShowPropertyModel(Doc, this);
+    ShowGridView = new TPropertyGrid(QStringLiteral("ValueEditor_SlideShow"), Dialogs, showPage);
+    ShowGridView->SetPropertyModel(ShowProperties);
+    auto* showLayout = new QVBoxLayout(showPage);
+    showLayout->setContentsMargins(0, 0, 0, 0);
+    showLayout->addWidget(ShowGridView);
     RightPages->addTab(slidePage, tr("Current Slide"));
     RightPages->addTab(showPage, tr("Slide Show"));
 
@@ -410,7 +432,10 @@ void TMainWindow::ConnectDocument() {
         ListView->SelectRow(to);
         changed();
     });
-    connect(ListView, &TSlideListView::currentRowChanged, this, changed);
+    connect(ListView, &TSlideListView::currentRowChanged, this, [this, changed](int row) {
+        SlideProperties->SetSlide(row);
+        changed();
+    });
     connect(ThumbnailCache.get(), &TThumbnailCache::pictureReady, this,
             [this] { ScheduleRedraw(); });
 }
@@ -593,6 +618,18 @@ void TMainWindow::MoveToLast() {
 void TMainWindow::SetRandomEffects() {
     Commit();
     gui::SetRandomEffects(Doc, uint32_t(QDateTime::currentMSecsSinceEpoch()));
+}
+
+void TMainWindow::ApplyToAllSlides() {
+    const int row = SlideGridView->CurrentRow();
+    if (!SlideProperties->HasRecord() || row < 0)
+        return;
+    if (Dialogs.Ask(this, tr("Apply to all"),
+                    tr("Apply \"%1\" property to all slides").arg(SlideProperties->Key(row)),
+                    QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Question) != QMessageBox::Yes)
+        return;
+    SlideProperties->ApplyToAllSlides(row);
 }
 
 void TMainWindow::CreateRelativeFiles() {

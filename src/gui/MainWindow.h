@@ -28,6 +28,9 @@ namespace gui {
 
 class IDialogs;
 class TImageStrip;
+class TPropertyGrid;
+class TShowPropertyModel;
+class TSlidePropertyModel;
 class TNavPreviewCache;
 class TSlideListModel;
 class TSlideListView;
@@ -46,6 +49,8 @@ public:
     TSlideListView& SlideList() { return *ListView; }
     TDesignView& DesignView() { return *Design; }
     TThumbnailCache& Thumbnails() { return *ThumbnailCache; }
+    TPropertyGrid& SlideGrid() { return *SlideGridView; }
+    TPropertyGrid& ShowGrid() { return *ShowGridView; }
     // A menu or toolbar command by its object name ("NewItem", "AddSlideItem", …).
     QAction* Action(const QString& objectName) const;
 
@@ -73,6 +78,8 @@ public:
     void MoveToFirst();
     void MoveToLast();
     void SetRandomEffects();
+    // "Apply the property to all slides" for the slide grid's current row.
+    void ApplyToAllSlides();
     void CreateRelativeFiles();
     void ShowWhatsNew(bool atStartup);
     void ShowAbout();
@@ -125,6 +132,10 @@ private:
     TDesignView* Design = nullptr;
     TImageStrip* FrameStrip = nullptr;
     TImageStrip* BackStrip = nullptr;
+    TSlidePropertyModel* SlideProperties = nullptr;
+    TShowPropertyModel* ShowProperties = nullptr;
+    TPropertyGrid* SlideGridView = nullptr;
+    TPropertyGrid* ShowGridView = nullptr;
     QTabWidget* CentrePages = nullptr;
     QTabWidget* RightPages = nullptr;
     QTabWidget* StripPages = nullptr;

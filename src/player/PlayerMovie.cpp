@@ -9,8 +9,8 @@
 #include "swf/SWFFile.h"
 #include "swf/SWFFonts.h"
 #include "swf/SWFTagFactory.h"
+#include "swf/Streams.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -403,17 +403,11 @@ std::shared_ptr<const TPlayerMovie> LoadMovie(std::span<const uint8_t> bytes,
 
 std::shared_ptr<const TPlayerMovie> LoadMovieFile(const std::string& fileName,
                                                   const TPlayerLimits& limits) {
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        throw swf::ESWFError("\"" + fileName + "\": cannot be opened");
-    if (size_t(file.size()) > limits.MaxFileSize)
-        throw swf::ESWFError("\"" + fileName + "\": the movie of " + std::to_string(file.size()) +
-                             " bytes exceeds the limit of " + std::to_string(limits.MaxFileSize));
-    QByteArray bytes = file.readAll();
+    // A regular file only, read no further than the size it had when opened:
+    // a FIFO or a device would block or never end.
+    const std::vector<uint8_t> bytes = swf::ReadWholeFile(fileName, limits.MaxFileSize);
     try {
-        return LoadMovie(
-            std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())),
-            limits);
+        return LoadMovie(bytes, limits);
     } catch (const swf::ESWFError& e) {
         throw swf::ESWFError("\"" + fileName + "\": " + e.what());
     }

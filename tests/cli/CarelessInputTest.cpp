@@ -81,7 +81,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         const QDir dir(Dir.path());
-        for (const char* folder : {"lx", "data/ruffle", "cache"})
+        for (const char* folder : {"lx", "data/ruffle", "data/offline/ruffle", "cache"})
             ASSERT_TRUE(dir.mkpath(folder));
         for (const auto& [from, to] : {std::pair{"2-butterfly.png", "pic.png"},
                                        {"3-garden.png", "frame.png"},
@@ -91,6 +91,8 @@ protected:
         WriteAll(Path("lx/showrun"), "stand-in player stub");
         WriteAll(Path("lx/autorun"), "stand-in launcher");
         WriteAll(Path("data/ruffle/ruffle.js"), "stand-in web player");
+        WriteAll(Path("data/offline/ruffle/data.js"), "stand-in player data");
+        WriteAll(Path("data/offline/loader.js"), "stand-in loader");
         WriteAll(Path("data/Default.ico"), "default icon");
         WriteAll(Path("my.ico"), "chosen icon");
 
@@ -399,8 +401,12 @@ TEST_F(CarelessInput, HtmlMakesItsFolderAndConcurrentWebPlayersBothSucceed) {
         }
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                          QDir::Name),
-                  QStringList({"p0.htm", "p0.swf", "p1.htm", "p1.swf", "ruffle"}));
+                  QStringList({"offline", "p0.htm", "p0.swf", "p1.htm", "p1.swf", "ruffle"}));
         EXPECT_EQ(ReadAll(folder + "/ruffle/ruffle.js"), "stand-in web player");
+        EXPECT_EQ(QDir(folder + "/offline").entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                          QDir::Hidden,
+                                                      QDir::Name),
+                  QStringList({"loader.js", "p0.swf", "p1.swf", "ruffle"}));
     }
 }
 

@@ -3,6 +3,7 @@
 // the faults it only warns about.
 #include "generator/PngCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -36,7 +37,26 @@ struct TPng {
     bool Palette = false;
     bool Data = true;
     std::string Extra{}; // an ancillary chunk before the data, when named
+    // The image data before compression; rows of zeros for the image when empty.
+    Bytes Raw{};
+    // The IDAT body as it stands, when given.
+    Bytes Idat{};
 };
+
+// Non-interlaced rows of zeros: a filter byte and the row's pixels each.
+Bytes ZeroRows(const TPng& png) {
+    const uint32_t channels = png.ColorType == 2 ? 3 : png.ColorType == 4 ? 2 : png.ColorType == 6 ? 4 : 1;
+    const size_t rowBytes = 1 + (size_t(png.Width) * png.Depth * channels + 7) / 8;
+    return Bytes(rowBytes * png.Height, 0);
+}
+
+Bytes Deflate(const Bytes& raw) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    EXPECT_EQ(::compress(out.data(), &size, raw.data(), uLong(raw.size())), Z_OK);
+    out.resize(size);
+    return out;
+}
 
 Bytes MakePng(const TPng& png) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -50,14 +70,17 @@ Bytes MakePng(const TPng& png) {
     if (png.Palette)
         Chunk(out, "PLTE", {0, 0, 0});
     if (png.Data)
-        Chunk(out, "IDAT", {0x78, 0x9C, 0x63, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01});
+        Chunk(out, "IDAT",
+              !png.Idat.empty() ? png.Idat : Deflate(png.Raw.empty() ? ZeroRows(png) : png.Raw));
     Chunk(out, "IEND", {});
     return out;
 }
 
 TEST(PngCheck, FaultsLibpngStopsOnAreNamedAndItsWarningsPass) {
     const Bytes good = MakePng({});
-    const size_t idatType = good.size() - 12 - 21 + 4; // the data chunk's name
+    const std::string idat = "IDAT";
+    const size_t idatType = size_t(std::search(good.begin(), good.end(), idat.begin(), idat.end()) -
+                                   good.begin()); // the data chunk's name
     const struct {
         const char* Name;
         std::function<Bytes()> File;
@@ -66,8 +89,30 @@ TEST(PngCheck, FaultsLibpngStopsOnAreNamedAndItsWarningsPass) {
         {"plain RGB", [] { return MakePng({}); }, ""},
         {"palette with PLTE", [] { return MakePng({.Depth = 4, .ColorType = 3, .Palette = true}); },
          ""},
+        // Two pixels of 2 bytes: Adam7 passes 1 and 6 hold one each.
         {"grey, 16 bits, interlaced",
-         [] { return MakePng({.Depth = 16, .ColorType = 0, .Interlace = 1}); }, ""},
+         [] { return MakePng({.Depth = 16, .ColorType = 0, .Interlace = 1, .Raw = Bytes(6, 0)}); },
+         ""},
+        {"image data that is no deflate stream",
+         [] { return MakePng({.Idat = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF}}); },
+         "image data is damaged"},
+        {"image data that ends early", [] { return MakePng({.Raw = Bytes(3, 0)}); },
+         "ends before the image"},
+        {"image data cut inside the stream",
+         [] {
+             TPng png;
+             Bytes stream = Deflate(ZeroRows(png));
+             stream.resize(stream.size() - 4);
+             return MakePng({.Idat = stream});
+         },
+         "ends before the image"},
+        {"more image data than the image", [] { return MakePng({.Raw = Bytes(20, 0)}); },
+         "more than the image"},
+        {"a row with filter 5", [] { return MakePng({.Raw = {5, 0, 0, 0, 0, 0, 0}}); },
+         "unknown filter"},
+        {"interlaced rows counted by pass",
+         [] { return MakePng({.Depth = 16, .ColorType = 0, .Interlace = 1, .Raw = Bytes(3, 0)}); },
+         "ends before the image"},
         {"ancillary chunk with a bad CRC",
          [] {
              Bytes file = MakePng({.Extra = "tEXt"});

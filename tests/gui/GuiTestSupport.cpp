@@ -82,6 +82,28 @@ void TScriptedDialogs::ShowError(QWidget*, const QString& text) {
     Errors << text;
 }
 
+QString TScriptedDialogs::OpenFile(QWidget*, const QString& filter, const QString&) {
+    LastFilter = filter;
+    return Take(FileToOpen);
+}
+
+// A queued empty answer stands for Cancel.
+bool TScriptedDialogs::EditColor(QWidget*, model::TColor& color) {
+    const std::optional<model::TColor> answer = Take(Colors);
+    if (!answer || *answer == color)
+        return false;
+    color = *answer;
+    return true;
+}
+
+bool TScriptedDialogs::EditFont(QWidget*, model::TFontValue& font) {
+    const std::optional<model::TFontValue> answer = Take(Fonts);
+    if (!answer || *answer == font)
+        return false;
+    font = *answer;
+    return true;
+}
+
 bool AnswerModal(const std::function<void()>& action,
                  const std::function<void(QWidget*)>& answer) {
     auto answered = std::make_shared<bool>(false);

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace guitest {
@@ -38,6 +39,9 @@ public:
     std::deque<QString> ProjectToOpen;
     std::deque<QString> ProjectToSave;
     std::deque<QMessageBox::StandardButton> Answers;
+    std::deque<QString> FileToOpen;
+    std::deque<std::optional<model::TColor>> Colors;
+    std::deque<std::optional<model::TFontValue>> Fonts;
     QStringList Asked;
     QStringList Errors;
 
@@ -48,6 +52,11 @@ public:
                                     QMessageBox::StandardButtons,
                                     QMessageBox::Icon) override;
     void ShowError(QWidget*, const QString& text) override;
+    QString OpenFile(QWidget*, const QString& filter, const QString& current) override;
+    bool EditColor(QWidget*, model::TColor& color) override;
+    bool EditFont(QWidget*, model::TFontValue& font) override;
+    // The filter of the last file dialog.
+    QString LastFilter;
 };
 
 // Runs answer on the next modal window that opens while action runs, e.g.

@@ -438,7 +438,8 @@ TEST_F(MainWindowTest, WhatsNewAtStartUpAndFromTheMenu) {
         EXPECT_FALSE(checkBox(dialog)->isVisibleTo(dialog));
         Press(dialog, "OK");
     }));
-    QFile::remove(settings);
+    // The other tests start without the window.
+    project::WriteStoredVersion(settings.toStdString(), PARVANE_VERSION);
 }
 
 // The real dialogs and message boxes, opened once each and answered by

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,6 +116,25 @@ TEST(Load, HandMadeFilesAndTruncatedOnes) {
     EXPECT_THROW(player::LoadMovieFile((dir / "none.swf").string()), swf::ESWFError);
     EXPECT_THROW(player::LoadMovie(Bytes{'F', 'W', 'S'}), swf::ESWFError);
     EXPECT_THROW(player::LoadMovie(Bytes(100, 0x41)), swf::ESWFError);
+}
+
+// A FIFO, a device or a folder in place of a movie is refused without being
+// read: a FIFO would block the player and a device never end.
+TEST(Load, OnlyRegularFilesAreRead) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string fifo = dir.filePath("movie.swf").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path().toStdString()}) {
+        SCOPED_TRACE(path);
+        try {
+            player::LoadMovieFile(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const swf::ESWFError& error) {
+            EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 TEST(Load, DamagedMoviesNeverCrash) {

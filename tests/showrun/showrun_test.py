@@ -294,7 +294,8 @@ def published_case(args):
     write_png(picture, MOVIE_W, MOVIE_H, lambda x, y: RED if x < MOVIE_W // 2 else BLUE)
     project = os.path.join(args.work, "published.pvs")
     program = os.path.join(args.work, "published")
-    subprocess.run([args.cli, "new", project, "--stage", "%dx%d" % (MOVIE_W, MOVIE_H), picture],
+    subprocess.run([args.cli, "new", project, "--force", "--stage", "%dx%d" % (MOVIE_W, MOVIE_H),
+                    picture],
                    check=True, capture_output=True)
     title = "Published"
     run = subprocess.run([args.cli, "publish", project, "-q", "--exe", program, "--title", title,

@@ -169,15 +169,6 @@ QPolygonF Outline(const TPaletteCell& cell) {
 
 } // namespace
 
-QColor ToQColor(model::TColor color) {
-    const model::TColor rgb = swf::ResolveSystemColor(color);
-    return QColor(int(rgb & 0xFF), int(rgb >> 8 & 0xFF), int(rgb >> 16 & 0xFF));
-}
-
-model::TColor FromQColor(QColor color) {
-    return RgbColor(color.red(), color.green(), color.blue());
-}
-
 std::span<const TPaletteCell> PaletteCells() {
     static const std::vector<TPaletteCell> cells = MakeCells();
     return cells;

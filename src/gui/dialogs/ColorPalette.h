@@ -6,6 +6,7 @@
 // of the background colour. Drawing and the searches on the picture are pure
 // functions, so the editor's behaviour can be checked on the picture alone.
 
+#include "generator/Colors.h"
 #include "model/SlideShow.h"
 
 #include <QColor>
@@ -21,9 +22,9 @@ namespace gui {
 
 inline constexpr QSize PaletteSize(209, 187);
 
-// A 0x00BBGGRR colour on screen (a system colour resolved), and back.
-QColor ToQColor(model::TColor color);
-model::TColor FromQColor(QColor color);
+// A stored colour on screen, and back.
+using generator::FromQColor;
+using generator::ToQColor;
 
 // One hexagonal cell with pointed top and bottom, in palette pixels: the
 // vertical sides run at Centre.x ± HalfWidth from Centre.y - Shoulder to

@@ -1,5 +1,8 @@
 #include "gui/dialogs/Dialogs.h"
 
+#include "gui/dialogs/ColorEditorDialog.h"
+#include "gui/dialogs/FontDialog.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -55,6 +58,25 @@ QMessageBox::StandardButton TDialogs::Ask(QWidget* parent, const QString& captio
                                           QMessageBox::Icon icon) {
     QMessageBox box(icon, caption, text, buttons, parent);
     return QMessageBox::StandardButton(box.exec());
+}
+
+QString TDialogs::OpenFile(QWidget* parent, const QString& filter, const QString& current) {
+    QFileDialog dialog(parent, QObject::tr("Open"), QFileInfo(current).absolutePath(),
+                       QtFileFilter(filter));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!current.isEmpty())
+        dialog.selectFile(current);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+bool TDialogs::EditColor(QWidget* parent, model::TColor& color) {
+    return gui::EditColor(parent, color);
+}
+
+bool TDialogs::EditFont(QWidget* parent, model::TFontValue& font) {
+    return gui::EditFont(parent, font);
 }
 
 void TDialogs::ShowError(QWidget* parent, const QString& text) {

@@ -3,6 +3,8 @@
 // The window's questions and file pickers behind one interface, so tests can
 // answer them and the window's logic runs without a person.
 
+#include "model/SlideShow.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,13 @@ public:
                                             QMessageBox::Icon icon) = 0;
     // "Error" with an error icon.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    // One existing file through an open dialog with the filter, starting at
+    // the current name; empty when cancelled.
+    virtual QString OpenFile(QWidget* parent, const QString& filter, const QString& current) = 0;
+    // The colour editor and the font dialog: true with the new value only
+    // when the user confirmed a different one.
+    virtual bool EditColor(QWidget* parent, model::TColor& color) = 0;
+    virtual bool EditFont(QWidget* parent, model::TFontValue& font) = 0;
 };
 
 // The real dialogs.
@@ -47,6 +56,9 @@ public:
                                     QMessageBox::StandardButtons buttons,
                                     QMessageBox::Icon icon) override;
     void ShowError(QWidget* parent, const QString& text) override;
+    QString OpenFile(QWidget* parent, const QString& filter, const QString& current) override;
+    bool EditColor(QWidget* parent, model::TColor& color) override;
+    bool EditFont(QWidget* parent, model::TFontValue& font) override;
 };
 
 } // namespace gui

@@ -180,7 +180,9 @@ TEST(PublishPage, MakePagesAndPlans) {
     Picture(OutDir / "first.png", FirstColor);
     Picture(OutDir / "second.png", SecondColor);
     const QString project = QString::fromStdString((OutDir / "show.pvs").string());
-    RunCli({"new", project, "--stage", QString("%1x%2").arg(StageWidth).arg(StageHeight),
+    // Made anew on every run.
+    RunCli({"new", project, "--force", "--stage",
+            QString("%1x%2").arg(StageWidth).arg(StageHeight),
             QString::fromStdString((OutDir / "first.png").string()),
             QString::fromStdString((OutDir / "second.png").string())});
     RunCli({"publish", project, "--html",

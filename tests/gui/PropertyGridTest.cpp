@@ -1,0 +1,286 @@
+// The two property grids in the window: typing into number, text and choice
+// cells through their real editors, the dialog rows, "Apply the property to
+// all slides", what each change redraws, and undo.
+
+#include "GuiTestSupport.h"
+#include "gui/MainWindow.h"
+#include "gui/commands/ShowCommands.h"
+#include "gui/document/SlideOperations.h"
+#include "gui/models/PropertyModel.h"
+#include "gui/widgets/DesignView.h"
+#include "gui/widgets/PropertyGrid.h"
+#include "gui/widgets/SlideListView.h"
+#include "gui/widgets/ThumbnailCache.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using gui::TPropertyGrid;
+using gui::TPropertyModel;
+
+int RowOf(TPropertyGrid& grid, const QString& key) {
+    for (int row = 0; row < grid.PropertyModel()->rowCount(); ++row) {
+        if (grid.PropertyModel()->Key(row) == key)
+            return row;
+    }
+    ADD_FAILURE() << "no row " << key.toStdString();
+    return -1;
+}
+
+QString Cell(TPropertyGrid& grid, const QString& key) {
+    return grid.PropertyModel()->index(RowOf(grid, key), TPropertyModel::ValueColumn).data().toString();
+}
+
+class PropertyGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guitest::EnsureApplication();
+        Pictures = guitest::NewFolder("grid");
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            guitest::WritePicture(Pictures, name, {120, 80}, Qt::darkGreen);
+        Window = std::make_unique<gui::TMainWindow>(&Dialogs);
+        Window->resize(1200, 800);
+        Window->show();
+        // Focus moves, which commit a cell, happen in the active window only.
+        QApplication::setActiveWindow(Window.get());
+        Dialogs.PictureFiles.push_back({Picture("a.png"), Picture("b.png"), Picture("c.png")});
+        Window->Action("AddSlideItem")->trigger();
+        Window->Document().UndoStack()->clear();
+        Window->SlideList().SelectRow(0);
+    }
+
+    void TearDown() override {
+        Window->Thumbnails().WaitForIdle();
+        Window->Document().ResetTo(model::TShowState{});
+    }
+
+    QString Picture(const char* name) const { return QDir(Pictures).filePath(name); }
+    TPropertyGrid& Grid(bool slide) { return slide ? Window->SlideGrid() : Window->ShowGrid(); }
+    const model::TSlideImage& Slide(int i) { return Window->Document().Slide(i); }
+    const model::TSlideShow& Show() { return Window->Document().SlideShow(); }
+
+    // Opens the row's editor, as a click on its value cell does.
+    QWidget* Edit(TPropertyGrid& grid, const QString& key) {
+        const QModelIndex index =
+            grid.PropertyModel()->index(RowOf(grid, key), TPropertyModel::ValueColumn);
+        grid.setCurrentIndex(index);
+        grid.edit(index);
+        QWidget* editor = grid.indexWidget(index);
+        if (!editor)
+            editor = grid.viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        return editor;
+    }
+
+    // Types into a number or text cell and leaves it, as moving to the slide
+    // list does before every command.
+    void Type(TPropertyGrid& grid, const QString& key, const QString& text) {
+        auto* line = qobject_cast<QLineEdit*>(Edit(grid, key));
+        ASSERT_NE(line, nullptr) << key.toStdString();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        Window->SlideList().setFocus();
+        QApplication::processEvents();
+    }
+
+    QString Pictures;
+    guitest::TScriptedDialogs Dialogs;
+    std::unique_ptr<gui::TMainWindow> Window;
+};
+
+TEST_F(PropertyGridTest, NumberCellsCommitClampedOnLeavingAndRevertNonNumbers) {
+    const struct {
+        bool SlideGrid;
+        const char* Key;
+        const char* Typed;
+        const char* Shown;
+        bool Changes;
+    } cases[] = {
+        {false, "FramePerSecond", "2000", "80", true},
+        {true, "TitleAlpha (%)", "150", "100", true},
+        {false, "NavRound", "-3", "0", false},
+        {true, "IntervalFrames", "0", "1", true},
+        {true, "IntervalFrames", "abc", "1", false},
+        {true, "IntervalFrames", "1", "1", false},
+        {false, "MovieWidth", "+640", "640", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key + std::string(" ") + c.Typed);
+        TPropertyGrid& grid = Grid(c.SlideGrid);
+        const int steps = Window->Document().UndoStack()->count();
+        Type(grid, c.Key, c.Typed);
+        EXPECT_EQ(Cell(grid, c.Key).toStdString(), c.Shown);
+        EXPECT_EQ(Window->Document().UndoStack()->count(), steps + (c.Changes ? 1 : 0));
+    }
+    EXPECT_EQ(Show().FramePerSecond, 80);
+    EXPECT_EQ(Slide(0).TitleAlpha, 100);
+    EXPECT_EQ(Slide(0).IntervalFrames, 1);
+    EXPECT_EQ(Show().MovieWidth, 640);
+    EXPECT_EQ(Window->DesignView().Picture().width(), 640) << "the stage follows MovieWidth";
+
+    while (Window->Document().UndoStack()->canUndo())
+        Window->Action("UndoItem")->trigger();
+    EXPECT_EQ(Show(), model::TSlideShow{});
+    EXPECT_EQ(Slide(0).IntervalFrames, 30);
+    EXPECT_FALSE(Window->Document().IsModified());
+    QApplication::processEvents();
+    EXPECT_EQ(Window->DesignView().Picture().width(), 480);
+}
+
+TEST_F(PropertyGridTest, TextIsTakenOverWhileTypingAsOneStep) {
+    const QImage before = (Window->RedrawDesignView(), Window->DesignView().Picture());
+    auto* line = qobject_cast<QLineEdit*>(Edit(Window->SlideGrid(), "TitleText"));
+    ASSERT_NE(line, nullptr);
+    line->setFocus();
+    QTest::keyClicks(line, "Hel");
+    EXPECT_EQ(Slide(0).TitleText, "Hel") << "taken over before the cell is left";
+    QTest::keyClicks(line, "lo");
+    Window->SlideList().setFocus();
+    EXPECT_EQ(Slide(0).TitleText, "Hello");
+    EXPECT_EQ(Window->Document().UndoStack()->count(), 1);
+    Window->RedrawDesignView();
+    EXPECT_NE(Window->DesignView().Picture(), before) << "the title shows in the design view";
+    Window->Action("UndoItem")->trigger();
+    EXPECT_EQ(Slide(0).TitleText, "");
+    Window->RedrawDesignView();
+    EXPECT_EQ(Window->DesignView().Picture(), before);
+}
+
+TEST_F(PropertyGridTest, ChoicesTakeTheirNames) {
+    const struct {
+        bool SlideGrid;
+        const char* Key;
+        const char* Choice;
+    } cases[] = {
+        {true, "ImageStyle", "FitSize"},       {true, "TitleAlign", "Right"},
+        {true, "FootLayout", "Center"},        {true, "Sound", "True"},
+        {true, "LinkTarget", "_blank"},        {true, "TransitionEffect", "0 - None"},
+        {false, "AutoPlay", "False"},          {false, "BorderStyle", "Line"},
+        {false, "BackStyle", "ImageTiled"},    {false, "NavigatorStyle", "All"},
+        {false, "NavigatorButtons", "PlayPause"}, {false, "NavigatorAlign", "TopCenter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        TPropertyGrid& grid = Grid(c.SlideGrid);
+        auto* box = qobject_cast<QComboBox*>(Edit(grid, c.Key));
+        ASSERT_NE(box, nullptr);
+        EXPECT_LE(box->maxVisibleItems(), TPropertyGrid::MaxDropDownRows);
+        const int item = box->findText(c.Choice);
+        ASSERT_GE(item, 0);
+        box->setCurrentIndex(item);
+        emit box->activated(item);
+        EXPECT_EQ(Cell(grid, c.Key).toStdString(), c.Choice);
+    }
+    EXPECT_EQ(Slide(0).TitleAlign, model::TTextAlign::Right);
+    EXPECT_EQ(Slide(0).TransitionEffect, 0);
+    EXPECT_EQ(Show().NavigatorStyle, model::TNavigatorStyle::All);
+    EXPECT_FALSE(Show().AutoPlay);
+}
+
+TEST_F(PropertyGridTest, DialogRowsTakeOnlyAConfirmedDifferentValue) {
+    TPropertyGrid& slide = Window->SlideGrid();
+    TPropertyGrid& show = Window->ShowGrid();
+    const int row = RowOf(slide, "ImageFile");
+
+    Dialogs.FileToOpen.push_back({});
+    slide.OpenRowEditor(row);
+    Dialogs.FileToOpen.push_back(Picture("a.png"));
+    slide.OpenRowEditor(row);
+    EXPECT_EQ(Window->Document().UndoStack()->count(), 0) << "cancel and the same file change nothing";
+    Dialogs.FileToOpen.push_back(Picture("c.png"));
+    slide.OpenRowEditor(row);
+    EXPECT_EQ(Slide(0).ImageFile, Picture("c.png").toStdString());
+    EXPECT_TRUE(Dialogs.LastFilter.startsWith("All pictures"));
+
+    Dialogs.FileToOpen.push_back({});
+    show.OpenRowEditor(RowOf(show, "FrameImageFile"));
+    EXPECT_TRUE(Dialogs.LastFilter.startsWith("All (*.png;*.gif;*.bmp)"));
+    Dialogs.FileToOpen.push_back({});
+    slide.OpenRowEditor(RowOf(slide, "SoundFile"));
+    EXPECT_TRUE(Dialogs.LastFilter.startsWith("All supported files (*.mp3;*.wav)"));
+
+    Dialogs.Colors.push_back(std::nullopt);
+    Dialogs.Colors.push_back(model::TColor(0x0000FF));
+    show.OpenRowEditor(RowOf(show, "BackColor"));
+    show.OpenRowEditor(RowOf(show, "BackColor"));
+    EXPECT_EQ(Show().BackColor, 0x0000FFu);
+    EXPECT_EQ(Cell(show, "BackColor"), "Red");
+
+    model::TFontValue font{"DejaVu Serif", 0xFFFFFF, 20, model::FontStyleItalic, 0};
+    Dialogs.Fonts.push_back(font);
+    slide.OpenRowEditor(RowOf(slide, "TitleFont"));
+    EXPECT_EQ(Slide(0).TitleFont, font);
+    EXPECT_EQ(Cell(slide, "TitleFont"), "DejaVu Serif");
+    EXPECT_EQ(Cell(slide, "TitleFontColor"), "White") << "the colour row shows the font's colour";
+
+    // Enter on a dialog row opens its editor.
+    Dialogs.Colors.push_back(model::TColor(0x00FF00));
+    slide.setCurrentIndex(slide.PropertyModel()->index(RowOf(slide, "FootFontColor"), 1));
+    slide.setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Slide(0).FootFont.Color, 0x00FF00u);
+}
+
+TEST_F(PropertyGridTest, ApplyToAllCopiesWhatTheRowShows) {
+    gui::TShowDocument& document = Window->Document();
+    model::TSlideImage first = Slide(0);
+    first.ImageStyle = model::TImageStyle::FitSize;
+    first.TitleFont = {"DejaVu Serif", 0x0000FF, 30, 0, 0};
+    first.FootText = "Foot";
+    first.Sound = true;
+    document.UndoStack()->push(new gui::TSetSlidesCommand(document, {{document.SlideIdAt(0), Slide(0), first}}, "x"));
+    model::TSlideImage third = Slide(2);
+    third.TitleFont = {"DejaVu Sans", 0x000000, 12, model::FontStyleBold, 0};
+    document.UndoStack()->push(new gui::TSetSlidesCommand(document, {{document.SlideIdAt(2), Slide(2), third}}, "x"));
+    document.UndoStack()->clear();
+
+    const auto apply = [&](const char* key, QMessageBox::StandardButton answer) {
+        TPropertyGrid& grid = Window->SlideGrid();
+        grid.setCurrentIndex(grid.PropertyModel()->index(RowOf(grid, key), 1));
+        Dialogs.Answers.push_back(answer);
+        Window->findChild<QPushButton*>("ApplyButton")->click();
+        return Dialogs.Asked.back();
+    };
+    EXPECT_EQ(apply("TitleFontColor", QMessageBox::No), "Apply to all|Apply \"TitleFontColor\" property to all slides");
+    EXPECT_EQ(document.UndoStack()->count(), 0);
+
+    apply("TitleFontColor", QMessageBox::Yes);
+    EXPECT_EQ(Slide(2).TitleFont.Color, 0x0000FFu);
+    EXPECT_EQ(Slide(2).TitleFont.Name, "DejaVu Sans") << "the colour row copies the colour alone";
+    EXPECT_EQ(Slide(2).TitleFont.Size, 12);
+    apply("TitleFont", QMessageBox::Yes);
+    EXPECT_EQ(Slide(2).TitleFont, first.TitleFont) << "the font row copies the whole font";
+    apply("ImageStyle", QMessageBox::Yes);
+    apply("FootText", QMessageBox::Yes);
+    apply("Sound", QMessageBox::Yes);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(Slide(i).ImageStyle, model::TImageStyle::FitSize);
+        EXPECT_EQ(Slide(i).FootText, "Foot");
+        EXPECT_TRUE(Slide(i).Sound);
+        EXPECT_EQ(Slide(i).ImageFile, Picture(i == 1 ? "b.png" : "c.png").toStdString());
+    }
+    EXPECT_EQ(document.UndoStack()->count(), 5) << "each apply is one step";
+    while (document.UndoStack()->canUndo())
+        document.UndoStack()->undo();
+    EXPECT_EQ(Slide(2), third);
+}
+
+TEST_F(PropertyGridTest, WithoutASelectedSlideTheSlidePageIsEmpty) {
+    EXPECT_EQ(Window->SlideGrid().PropertyModel()->rowCount(), 23);
+    EXPECT_EQ(Window->ShowGrid().PropertyModel()->rowCount(), 35);
+    Window->SlideList().SelectRow(-1);
+    EXPECT_EQ(Window->SlideGrid().PropertyModel()->rowCount(), 0);
+    Window->SlideList().SelectRow(1);
+    Window->Action("DeleteSlideItem")->trigger();
+    EXPECT_EQ(Window->SlideGrid().PropertyModel()->rowCount(), 0)
+        << "a deleted slide's values are not left editable";
+}
+
+} // namespace
