@@ -82,6 +82,7 @@ int RunBuild(const TArguments& args);
 int RunRelativize(const TArguments& args);
 int RunPublish(const TArguments& args);
 int RunRender(const TArguments& args);
+int RunSet(const TArguments& args);
 
 inline constexpr size_t NewOptionCount = 2;
 extern const std::array<TOption, NewOptionCount> NewOptions;
@@ -91,5 +92,7 @@ inline constexpr size_t PublishOptionCount = 14;
 extern const std::array<TOption, PublishOptionCount> PublishOptions;
 inline constexpr size_t RenderOptionCount = 3;
 extern const std::array<TOption, RenderOptionCount> RenderOptions;
+inline constexpr size_t SetOptionCount = 2;
+extern const std::array<TOption, SetOptionCount> SetOptions;
 
 } // namespace cli

@@ -15,10 +15,13 @@ namespace {
 using namespace cli;
 
 // Each subcommand lives in its own file; add a row to offer another.
-const std::array<TCommand, 7> Commands{{
+const std::array<TCommand, 8> Commands{{
     {"new", "OUT.pvs [--stage WxH] [--force] [PICTURE...]",
      "write a project with one default slide per picture", NewOptions, RunNew},
     {"info", "FILE.pvs", "print the show and its slides as JSON", {}, RunInfo},
+    {"set", "PROJECT.pvs [--slide N | --all-slides] KEY=VALUE...",
+     "change properties of the show or of slides, by the keys of the property pages", SetOptions,
+     RunSet},
     {"build", "PROJECT.pvs -o MOVIE.swf [--fit-pictures] [-q]", "build the show's movie",
      BuildOptions, RunBuild, true},
     {"dump", "MOVIE.swf", "print the header and every tag of a movie as JSON lines", {}, RunDump},

@@ -2,6 +2,7 @@
 
 #include "generator/TransitionEffects.h"
 #include "model/Enumerations.h"
+#include "model/Paths.h"
 
 #include <algorithm>
 #include <array>
@@ -195,16 +196,32 @@ template <class TRow> const TRow* FindRow(std::span<const TRow> rows, std::strin
     return it == rows.end() ? nullptr : &*it;
 }
 
-std::string Quoted(std::span<const std::string_view> names) {
+// The names of the items, quoted and separated by commas.
+template <class TRange, class TName> std::string Quoted(const TRange& items, TName nameOf) {
     std::string list;
-    for (std::string_view name : names) {
+    for (const auto& item : items) {
         if (!list.empty())
             list += ", ";
         list += '"';
-        list += name;
+        list += nameOf(item);
         list += '"';
     }
     return list;
+}
+
+std::string Quoted(std::span<const std::string_view> names) {
+    return Quoted(names, [](std::string_view name) { return name; });
+}
+
+// How a number row keeps its values in bounds, for a message.
+std::string ClampText(std::optional<int32_t> min, std::optional<int32_t> max) {
+    if (min && max)
+        return ", kept within " + std::to_string(*min) + " to " + std::to_string(*max);
+    if (min)
+        return ", kept at least " + std::to_string(*min);
+    if (max)
+        return ", kept at most " + std::to_string(*max);
+    return {};
 }
 
 std::optional<model::TColor> ParseColor(std::string_view text) {
@@ -223,10 +240,17 @@ std::optional<model::TColor> ParseColor(std::string_view text) {
 }
 
 std::optional<model::TFontValue> ParseFont(std::string_view text) {
+    // "Arial, 12, bold" reads as "Arial,12,bold".
+    auto trimmed = [](std::string_view part) {
+        const size_t first = part.find_first_not_of(' ');
+        return first == std::string_view::npos
+                   ? std::string_view()
+                   : part.substr(first, part.find_last_not_of(' ') - first + 1);
+    };
     std::vector<std::string_view> parts;
     for (size_t start = 0;;) {
         const size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma - start));
+        parts.push_back(trimmed(text.substr(start, comma - start)));
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
@@ -375,7 +399,7 @@ std::optional<TRowValue> ParseRowValue(TValueKind kind, std::span<const std::str
     case TValueKind::Integer:
         if (const std::optional<int64_t> value = CommitNumberText(min, max, text))
             return *value;
-        error = "a whole number";
+        error = "a whole number" + ClampText(min, max);
         return std::nullopt;
     case TValueKind::Boolean:
     case TValueKind::Enumeration:
@@ -391,8 +415,10 @@ std::optional<TRowValue> ParseRowValue(TValueKind kind, std::span<const std::str
         error = "one of " + Quoted(names);
         return std::nullopt;
     case TValueKind::Path: {
-        if (text.empty())
-            return std::string();
+        // Empty clears the file; the stored relative form stays as it is,
+        // since it names a file beside the project, not in the current folder.
+        if (text.empty() || model::IsRelativePath(text))
+            return std::string(text);
         const std::filesystem::path path(text);
         if (path.is_absolute())
             return path.lexically_normal().string();
@@ -406,15 +432,15 @@ std::optional<TRowValue> ParseRowValue(TValueKind kind, std::span<const std::str
     case TValueKind::Color:
         if (const std::optional<model::TColor> color = ParseColor(text))
             return int64_t(*color);
-        error = "#RRGGBB or one of ";
-        for (const TNamedColor& named : ColorTable)
-            error += '"' + std::string(named.Name) + (&named == &ColorTable.back() ? "\"" : "\", ");
+        error = "#RRGGBB or one of " +
+                Quoted(ColorTable, [](const TNamedColor& named) { return named.Name; });
         return std::nullopt;
     case TValueKind::Effect:
         if (const std::optional<int32_t> id = ParseEffect(text))
             return int64_t(*id);
-        error = "an effect id from 0 to " + std::to_string(TransitionEffectCount - 1) +
-                " or an effect's name";
+        error =
+            "an effect id from 0 to " + std::to_string(TransitionEffectCount - 1) + " or one of " +
+            Quoted(TransitionEffectTable, [](const TTransEffect& effect) { return effect.Name; });
         return std::nullopt;
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 // would and keeps its exit code and what it printed.
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -56,6 +57,13 @@ inline TRun RunCli(const QStringList& args, const TRunOptions& options = {}) {
     EXPECT_TRUE(process.waitForFinished(-1)) << name << " did not finish";
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << name << " crashed";
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The whole file; a file that cannot be read fails the test.
+inline QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 // An argument vector for exec over words, valid while words lives unchanged.

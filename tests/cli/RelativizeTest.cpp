@@ -11,12 +11,6 @@ namespace {
 
 using namespace clitest;
 
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 TEST(Relativize, RewritesThePathsAndCountsThem) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -2,15 +2,19 @@
 // checks the end-to-end tests run on them in Ruffle: the stage layers and
 // image styles at rest (stage.swf), transitions mid-way (transitions.swf), the
 // navigator and a slide link (navigator.swf), a stretched background
-// picture (backpicture.swf) and background music (music.swf). Every expected place comes from the
-// generator's own geometry, every colour from the show's values.
+// picture (backpicture.swf), background music (music.swf) and a show made
+// by a script of parvane-cli commands (scripted.swf). Every expected place
+// comes from the generator's own geometry, every colour from the show's
+// values.
 #include "ShowFixtures.h"
 #include "TextCoverage.h"
 #include "flash/FontService.h"
 #include "generator/Navigator.h"
 #include "generator/PictureGeometry.h"
+#include "project/ProjectFile.h"
 #include "swf/JsonWriter.h"
 
+#include <QProcess>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -512,6 +516,77 @@ TEST(ShowMovies, BackgroundMusicKeepsTheFrames) {
                  "slide " + std::to_string(i) + ", last hold frame");
     }
     WriteText(OutDir / "music.json", plan.Json("music.swf"));
+}
+
+// The show that scripted-show.sh makes with parvane-cli new and set alone and
+// builds: what the script set is in the project, and the movie shows it in
+// place: the background round the pictures, the navigator's plate, the
+// transition from the left and each slide's title at its hold frame.
+TEST(ShowMovies, ScriptedWithNewAndSet) {
+    const TColor first = Rgb(0xD0, 0x30, 0x20), second = Rgb(0x20, 0x90, 0x40);
+    constexpr int Side = 16;
+    const std::string project = (OutDir / "scripted.pvs").string();
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start("sh", {PARVANE_E2E_SCRIPT, PARVANE_CLI, QString::fromStdString(project),
+                        QString::fromStdString(Picture("scripted-1.png", Side, Side, first)),
+                        QString::fromStdString(Picture("scripted-2.png", Side, Side, second)),
+                        QString::fromStdString((OutDir / "scripted.swf").string())});
+    ASSERT_TRUE(script.waitForFinished(-1));
+    ASSERT_EQ(script.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(script.exitCode(), 0);
+
+    // The values the script gives, not the project's own, so that a key the
+    // script could not set fails here.
+    model::TShowState state;
+    ASSERT_TRUE(project::ReadProject(state, project));
+    const auto& show = state.SlideShow;
+    const TColor background = Rgb(0x20, 0x40, 0xC0), plateColor = Rgb(0xFF, 0xFF, 0x00),
+                 white = Rgb(0xFF, 0xFF, 0xFF);
+    ASSERT_EQ(show.MovieWidth, StageWidth);
+    ASSERT_EQ(show.MovieHeight, StageHeight);
+    ASSERT_EQ(show.FramePerSecond, Fps);
+    ASSERT_EQ(show.BackColor, background);
+    ASSERT_EQ(show.NavigatorStyle, model::TNavigatorStyle::ButtonsOnly);
+    ASSERT_EQ(show.NavBackColor, plateColor);
+    ASSERT_EQ(show.NavAlpha, 100);
+    ASSERT_EQ(state.Slides.size(), 2u);
+    // Short titles: the checks lay the text out as the design view does, in
+    // whole pixels, which drifts from the movie's advances by about a pixel
+    // every few letters.
+    const std::vector<std::string> titles = {"Harbour", "Mole"};
+    constexpr int NoneId = 0, SlideFromLeftId = 2;
+    for (size_t i = 0; i < titles.size(); ++i) {
+        const model::TSlideImage& slide = *state.Slides[i];
+        ASSERT_EQ(slide.TitleText, titles[i]);
+        ASSERT_EQ(slide.TitleFont.Color, white);
+        ASSERT_EQ(slide.TitleAlpha, 100);
+        ASSERT_EQ(slide.TransitionEffect, i == 0 ? NoneId : SlideFromLeftId);
+    }
+
+    TPlan plan;
+    const int hold = generator::SlideFrameNumber(state, 0) + 1;
+    const int cy = (show.TopMargin + StageHeight - show.BottomMargin) / 2;
+    plan.Add(hold, StageWidth / 2, cy, first, "first picture");
+    plan.Add(hold, show.LeftMargin / 2, cy, background, "background left of it");
+    plan.Add(hold, Inset, StageHeight - Inset, background, "background below it");
+    const int n = int(generator::NavigatorItems(show, 2, 0).size());
+    ASSERT_EQ(n, 2);
+    const swf::TWinRect next = generator::NavItemRect(show, n, 1);
+    plan.Add(hold, next.Left + Inset, (next.Top + next.Bottom) / 2, plateColor,
+             "the next button's plate", Tol * 2);
+    TextChecks(plan, hold, state, *state.Slides[0], true, first);
+
+    // Slide from left, its first frame: the new picture has come half-way
+    // in over the old one.
+    const int moving =
+        generator::SlideFrameNumber(state, 1) - state.Slides[1]->TransitionFrames + 1;
+    plan.Add(moving, show.LeftMargin + Inset * 3, cy, second, "sliding in, its right part");
+    plan.Add(moving, StageWidth - show.RightMargin - Inset * 3, cy, first, "not reached yet");
+    const int secondHold = generator::SlideFrameNumber(state, 1) + 1;
+    plan.Add(secondHold, StageWidth - show.RightMargin - Inset * 3, cy, second, "second picture");
+    TextChecks(plan, secondHold, state, *state.Slides[1], true, second);
+    WriteText(OutDir / "scripted.json", plan.Json("scripted.swf"));
 }
 
 } // namespace
