@@ -83,6 +83,18 @@ using TShowRow = TPropertyRow<model::TSlideShow>;
 // The rows of the "Current Slide" and "Slide Show" pages, in order.
 std::span<const TSlideRow> SlideRows();
 std::span<const TShowRow> ShowRows();
+// What the rows whose values differ between two records set off, as bits.
+template <class TRecord>
+uint32_t ChangedFollowUps(std::span<const TPropertyRow<TRecord>> rows, const TRecord& before,
+                          const TRecord& after) {
+    uint32_t followUps = NoFollowUp;
+    for (const TPropertyRow<TRecord>& row : rows) {
+        if (row.Get(before) != row.Get(after))
+            followUps |= row.FollowUps;
+    }
+    return followUps;
+}
+
 // A row by its key (exact), or null.
 const TSlideRow* FindSlideRow(std::string_view key);
 const TShowRow* FindShowRow(std::string_view key);

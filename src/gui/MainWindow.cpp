@@ -1,6 +1,7 @@
 #include "gui/MainWindow.h"
 
 #include "generator/DesignView.h"
+#include "generator/PropertyRows.h"
 #include "gui/commands/ShowCommands.h"
 #include "gui/dialogs/Dialogs.h"
 #include "gui/dialogs/StartupWindows.h"
@@ -443,8 +444,25 @@ void TMainWindow::ConnectDocument() {
     };
     connect(&Doc, &TShowDocument::slidesInserted, this, changed);
     connect(&Doc, &TShowDocument::slidesRemoved, this, changed);
-    connect(&Doc, &TShowDocument::slideChanged, this, changed);
-    connect(&Doc, &TShowDocument::slideShowChanged, this, changed);
+    // A change redraws the design view when a row it touched says so; the
+    // list redraws its own thumbnails.
+    constexpr uint32_t Redrawn = generator::DesignView | generator::StageResized |
+                                 generator::SlideNavPictures | generator::NavigatorPass |
+                                 generator::SelectionRefresh;
+    connect(&Doc, &TShowDocument::slideChanged, this,
+            [this](int index, const model::TSlideImage& before) {
+                UpdateSlideStatus();
+                if (generator::ChangedFollowUps(generator::SlideRows(), before,
+                                                Doc.Slide(index)) &
+                    Redrawn)
+                    ScheduleRedraw();
+            });
+    connect(&Doc, &TShowDocument::slideShowChanged, this,
+            [this](const model::TSlideShow& before) {
+                if (generator::ChangedFollowUps(generator::ShowRows(), before, Doc.SlideShow()) &
+                    Redrawn)
+                    ScheduleRedraw();
+            });
     connect(&Doc, &TShowDocument::reset, this, changed);
     connect(&Doc, &TShowDocument::slideMoved, this, [this, changed](int, int to) {
         // The moved slide is the selected one, wherever it went.
