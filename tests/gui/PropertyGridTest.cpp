@@ -15,6 +15,7 @@
 #include "generator/TransitionEffects.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -300,6 +301,37 @@ TEST_F(PropertyGridTest, ApplyToAllCopiesWhatTheRowShows) {
     while (document.UndoStack()->canUndo())
         document.UndoStack()->undo();
     EXPECT_EQ(Slide(2), third);
+}
+
+TEST_F(PropertyGridTest, EveryRowCanBeEditedFromTheKeyboard) {
+    TPropertyGrid& grid = Window->SlideGrid();
+    grid.setFocus();
+    grid.setCurrentIndex(grid.PropertyModel()->index(RowOf(grid, "IntervalFrames"), 1));
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(line, nullptr) << "moving onto a cell opens its editor";
+    line->selectAll();
+    QTest::keyClicks(line, "45");
+    QTest::keyClick(line, Qt::Key_Tab);
+    EXPECT_EQ(Slide(0).IntervalFrames, 45) << "Tab commits";
+    EXPECT_EQ(grid.CurrentRow(), RowOf(grid, "TransitionEffect")) << "and moves on";
+
+    // Arrows move between rows; a choice's drop-down opens with Alt+Down.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(grid.CurrentRow(), RowOf(grid, "TransitionFrames"));
+    grid.setCurrentIndex(grid.PropertyModel()->index(RowOf(grid, "TitleAlign"), 1));
+    auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(box->view()->isVisible());
+    box->hidePopup();
+
+    // F2 opens a closed editor again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_F2);
+    EXPECT_NE(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
 }
 
 TEST_F(PropertyGridTest, WithoutASelectedSlideTheSlidePageIsEmpty) {
