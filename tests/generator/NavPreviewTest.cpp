@@ -61,8 +61,9 @@ TEST_F(NavPreviewTest, ItemKindFollowsTheStyle) {
         const TSlideNavPictures pictures = BuildSlideNavPictures(State, 1);
         EXPECT_EQ(pictures.NavItemNormal, Drawn(1, kind));
         for (const K other : {K::Number, K::Thumbnail, K::ThumbnailAndNumber})
-            if (other != kind)
+            if (other != kind) {
                 EXPECT_NE(pictures.NavItemNormal, Drawn(1, other)) << int(other);
+            }
     }
 }
 
@@ -84,9 +85,10 @@ TEST_F(NavPreviewTest, NormalIsAsTranslucentAsTheNavigatorAndHighlightBrighter) 
                 const QRgb d = drawn.pixel(x, y);
                 const QRgb normal = pictures.NavItemNormal.pixel(x, y);
                 ASSERT_EQ(qAlpha(normal), std::max(qAlpha(d) + c.AlphaAdd, 0)) << x << "," << y;
-                if (qAlpha(normal) != 0)
+                if (qAlpha(normal) != 0) {
                     ASSERT_EQ(qRgb(qRed(normal), qGreen(normal), qBlue(normal)),
                               qRgb(qRed(d), qGreen(d), qBlue(d)));
+                }
                 const QRgb high = pictures.NavItemHighlight.pixel(x, y);
                 ASSERT_EQ(high, qRgba(std::min(qRed(d) + 64, 255), std::min(qGreen(d) + 64, 255),
                                       std::min(qBlue(d) + 64, 255), qAlpha(d)))

@@ -177,8 +177,9 @@ TEST_F(SlideThumbnailTest, CardPictureOutlineAndFrames) {
     const QImage other = DrawSlideThumbnail(slide, Solid({400, 200}, Red));
     for (int y = 0; y < ListThumbnailHeight; ++y)
         for (int x = 0; x < ListThumbnailWidth; ++x)
-            if (!text.contains(x, y))
+            if (!text.contains(x, y)) {
                 ASSERT_EQ(other.pixel(x, y), thumbnail.pixel(x, y)) << x << ", " << y;
+            }
     EXPECT_NE(other, thumbnail);
 }
 
@@ -223,8 +224,9 @@ TEST_F(SlideThumbnailTest, NumberBoxIsDrawnIntoACopy) {
     EXPECT_EQ(entry.pixel(27, 93), Card);
     for (int y = 0; y < ListThumbnailHeight; ++y)
         for (int x = 0; x < ListThumbnailWidth; ++x)
-            if (!box.contains(x, y))
+            if (!box.contains(x, y)) {
                 ASSERT_EQ(entry.pixel(x, y), thumbnail.pixel(x, y)) << x << ", " << y;
+            }
     // Another number, another box, drawn over the first.
     QImage again = entry;
     DrawThumbnailNumber(again, 3);
