@@ -137,7 +137,8 @@ QImage WoodGrain() {
     const QColor dark(142, 94, 54);
     const QColor light(206, 160, 108);
     const TNoise streaks(141, 3, 10, 5);
-    const TNoise pores(142, 160, 120, 2);
+    // Fine lines of grain: one noise cell per pixel row, long along the board.
+    const TNoise fibres(142, 3, Height, 2);
     TRandom random(143);
     std::array<double, Boards> joint{};
     std::array<double, Boards> tint{};
@@ -152,9 +153,12 @@ QImage WoodGrain() {
         const double u = x / double(Width) + board * 0.37;
         const double v = y / double(Height) + board * 0.21;
         const double warp = streaks.At(u, v);
-        const double ring = 0.5 + 0.5 * std::sin((within * 0.28 + warp * 16.0) * 1.3);
-        double tone =
-            0.2 + 0.5 * warp + 0.3 * std::pow(ring, 4.0) - 0.15 * pores.At(u, v) + tint[board];
+        // The growth rings: dark late wood between wide light bands.
+        const double ring = 0.5 + 0.5 * std::sin((within * 0.24 + warp * 18.0) * 1.3);
+        double tone = 0.62 + 0.5 * (warp - 0.5) - 0.42 * std::pow(ring, 6.0) - 0.22 * (fibres.At(u, v) - 0.5) +
+                      tint[board];
+        // Each board's upper edge catches the light, its lower edge is in shade.
+        tone += 0.10 * SmoothStep(4, 0, within) - 0.10 * SmoothStep(BoardHeight - 6.0, BoardHeight - 1.0, within);
         QColor wood = Mix(dark, light, tone);
         // Grooves between boards and at the joints.
         const double dx = std::abs(x - joint[board]);

@@ -10,7 +10,6 @@
 #include <QRadialGradient>
 #include <array>
 #include <cmath>
-#include <numbers>
 
 namespace art {
 
