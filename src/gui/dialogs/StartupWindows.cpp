@@ -150,6 +150,8 @@ TAboutDialog::TAboutDialog(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
+    // As large as the table of libraries needs, and no larger.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 } // namespace gui
