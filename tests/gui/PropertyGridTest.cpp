@@ -21,7 +21,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -420,6 +422,110 @@ TEST(ComposedInTheWindow, TheSavedProjectHoldsWhatTheGridsSet) {
     EXPECT_EQ(showJson["MovieWidth"].toInt(), 480);
     EXPECT_EQ(slides[1].toObject()["TitleText"].toString(), "");
     window.Thumbnails().WaitForIdle();
+}
+
+
+// The show the end-to-end script makes with `parvane-cli new` and `set`,
+// composed instead through the window: the window saves the very project the
+// script saves, so its movie is the one the end-to-end test plays in Ruffle.
+TEST(ComposedInTheWindow, MakesTheProjectTheScriptedShowMakes) {
+    guitest::EnsureApplication();
+    const QDir folder(guitest::NewFolder("scripted"));
+    const QString first = guitest::WritePicture(folder.path(), "first.png", {16, 16}, Qt::red);
+    const QString second = guitest::WritePicture(folder.path(), "second.png", {16, 16}, Qt::green);
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.start(program, arguments);
+        EXPECT_TRUE(process.waitForFinished(-1));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    };
+    run("sh", {PARVANE_SCRIPTED_SHOW, PARVANE_CLI, folder.filePath("scripted.pvs"), first, second,
+               folder.filePath("scripted.swf")});
+
+    guitest::TScriptedDialogs dialogs;
+    gui::TMainWindow window(&dialogs);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    dialogs.PictureFiles.push_back({first, second});
+    window.Action("AddSlideItem")->trigger();
+    TPropertyGrid& slide = window.SlideGrid();
+    TPropertyGrid& show = window.ShowGrid();
+    const auto type = [&](TPropertyGrid& grid, const char* key, const QString& text) {
+        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
+        grid.setCurrentIndex(index);
+        grid.edit(index);
+        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(line, nullptr) << key;
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        window.SlideList().setFocus();
+    };
+    const auto choose = [&](TPropertyGrid& grid, const char* key, const QString& ending) {
+        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
+        grid.setCurrentIndex(index);
+        grid.edit(index);
+        auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        ASSERT_NE(box, nullptr) << key;
+        int at = -1;
+        for (int i = 0; i < box->count() && at < 0; ++i)
+            at = box->itemText(i) == ending || box->itemText(i).endsWith(" - " + ending) ? i : -1;
+        ASSERT_GE(at, 0) << ending.toStdString();
+        box->setCurrentIndex(at);
+        emit box->activated(at);
+        window.SlideList().setFocus();
+    };
+    const auto applyToAll = [&](const char* key) {
+        slide.setCurrentIndex(slide.PropertyModel()->index(RowOf(slide, key), 1));
+        dialogs.Answers.push_back(QMessageBox::Yes);
+        window.ApplyToAllSlides();
+    };
+
+    type(show, "MovieWidth", "240");
+    type(show, "MovieHeight", "180");
+    type(show, "FramePerSecond", "12");
+    dialogs.Colors.push_back(model::TColor(0xC04020)); // #2040C0
+    show.OpenRowEditor(RowOf(show, "BackColor"));
+    type(show, "LeftMargin", "10");
+    type(show, "TopMargin", "10");
+    type(show, "RightMargin", "10");
+    type(show, "BottomMargin", "40");
+    choose(show, "NavigatorStyle", "ButtonsOnly");
+    choose(show, "NavigatorButtons", "PrevNext");
+    choose(show, "NavigatorAlign", "BottomRight");
+    type(show, "NavAlpha", "100");
+    dialogs.Colors.push_back(model::TColor(0x00FFFF)); // Yellow
+    show.OpenRowEditor(RowOf(show, "NavBackColor"));
+
+    window.SlideList().SelectRow(0);
+    type(slide, "IntervalFrames", "4");
+    applyToAll("IntervalFrames");
+    type(slide, "TransitionFrames", "4");
+    applyToAll("TransitionFrames");
+    dialogs.Fonts.push_back(model::TFontValue{"Arial", 0xFFFFFF, 20, model::FontStyleBold, 0});
+    slide.OpenRowEditor(RowOf(slide, "TitleFont"));
+    applyToAll("TitleFont");
+    type(slide, "TitleAlpha (%)", "100");
+    applyToAll("TitleAlpha (%)");
+    type(slide, "TitleText", "Harbour");
+    choose(slide, "TransitionEffect", "None");
+    window.SlideList().SelectRow(1);
+    type(slide, "TitleText", "Mole");
+    choose(slide, "TransitionEffect", "Slide from left");
+
+    const QString project = folder.filePath("window.pvs");
+    dialogs.ProjectToSave.push_back(project);
+    ASSERT_TRUE(window.SaveProjectAs());
+    window.Thumbnails().WaitForIdle();
+
+    EXPECT_EQ(run(PARVANE_CLI, {"info", project}),
+              run(PARVANE_CLI, {"info", folder.filePath("scripted.pvs")}));
+    run(PARVANE_CLI, {"build", project, "-o", folder.filePath("window.swf"), "-q"});
+    QFile windowMovie(folder.filePath("window.swf"));
+    QFile scriptedMovie(folder.filePath("scripted.swf"));
+    ASSERT_TRUE(windowMovie.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(scriptedMovie.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(windowMovie.readAll() == scriptedMovie.readAll()) << "the same movie";
 }
 
 } // namespace
