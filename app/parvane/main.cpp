@@ -1,6 +1,7 @@
 // The editor: shows the splash, opens the main window and, when one is
 // named, the project on the command line.
 
+#include "gui/Icons.h"
 #include "gui/MainWindow.h"
 #include "gui/dialogs/StartupWindows.h"
 

@@ -2,6 +2,7 @@
 
 #include "generator/DesignView.h"
 #include "generator/PropertyRows.h"
+#include "gui/Icons.h"
 #include "gui/commands/ShowCommands.h"
 #include "gui/dialogs/Dialogs.h"
 #include "gui/dialogs/StartupWindows.h"
@@ -61,11 +62,6 @@ const char* const RecentKey = "RecentProjects";
 // Build-time addresses; a command without one is hidden.
 const QString SupportAddress = QStringLiteral(PARVANE_SUPPORT_ADDRESS);
 const QString HomePage = QStringLiteral(PARVANE_HOME_PAGE);
-
-QIcon ThemeIcon(const char* themeName, const char* ownName) {
-    return QIcon::fromTheme(QString::fromLatin1(themeName),
-                            QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(ownName))));
-}
 
 QSettings WindowSettings() {
     return QSettings(QString::fromStdString(project::SettingsFile()), QSettings::IniFormat);
@@ -158,18 +154,18 @@ void TMainWindow::BuildActions() {
         return action;
     };
     add("NewItem", tr("New..."), [this] { NewProject(); }, QKeySequence::New,
-        ThemeIcon("document-new", "new-project"))
+        ThemedIcon("document-new", "new-project"))
         ->setToolTip(tr("New Project"));
     add("OpenItem", tr("Open..."), [this] { OpenProject(); }, QKeySequence::Open,
-        ThemeIcon("document-open", "open-project"))
+        ThemedIcon("document-open", "open-project"))
         ->setToolTip(tr("Open Project"));
     add("SaveItem", tr("Save"), [this] { SaveProject(); }, QKeySequence::Save,
-        ThemeIcon("document-save", "save-project"))
+        ThemedIcon("document-save", "save-project"))
         ->setToolTip(tr("Save Project"));
     add("SaveAsItem", tr("Save As..."), [this] { SaveProjectAs(); }, QKeySequence::SaveAs);
     // Publishing from the window comes with the publish dialogs.
     QAction* publish = add("PublishItem", tr("Publish..."), [] {}, {},
-                           ThemeIcon("document-send", "publish"));
+                           ThemedIcon("document-send", "publish"));
     publish->setToolTip(tr("Publish"));
     publish->setEnabled(false);
     add("ExitItem", tr("Exit"), [this] { close(); }, QKeySequence::Quit);
@@ -184,16 +180,16 @@ void TMainWindow::BuildActions() {
     addAction(redo);
 
     add("AddSlideItem", tr("Add Slide..."), [this] { AddSlides(); }, {},
-        ThemeIcon("list-add", "add-slide"))
+        ThemedIcon("list-add", "add-slide"))
         ->setToolTip(tr("Add Slide"));
     add("DeleteSlideItem", tr("Delete Slide"), [this] { DeleteSlide(); },
-        QKeySequence::Delete, ThemeIcon("edit-delete", "delete-slide"));
+        QKeySequence::Delete, ThemedIcon("edit-delete", "delete-slide"));
     add("ClearItem", tr("Clear..."), [this] { ClearSlides(); });
     add("MoveUpItem", tr("Move Up"), [this] { MoveUp(); }, QKeySequence(Qt::CTRL | Qt::Key_Up),
-        ThemeIcon("go-up", "move-slide-up"))
+        ThemedIcon("go-up", "move-slide-up"))
         ->setToolTip(tr("Move Slide Up"));
     add("MoveDownItem", tr("Move Down"), [this] { MoveDown(); },
-        QKeySequence(Qt::CTRL | Qt::Key_Down), ThemeIcon("go-down", "move-slide-down"))
+        QKeySequence(Qt::CTRL | Qt::Key_Down), ThemedIcon("go-down", "move-slide-down"))
         ->setToolTip(tr("Move Slide Down"));
     add("MoveFirstItem", tr("Move to First"), [this] { MoveToFirst(); });
     add("MoveLastItem", tr("Move to Last"), [this] { MoveToLast(); });
@@ -313,7 +309,6 @@ void TMainWindow::BuildToolBar() {
 }
 
 void TMainWindow::BuildLayout() {
-    ThumbnailCache->setParent(nullptr);
     ListView = new TSlideListView(this);
     ListModel = new TSlideListModel(Doc, *ThumbnailCache, this);
     ListView->setModel(ListModel);
@@ -673,11 +668,8 @@ void TMainWindow::ApplyToAllSlides() {
 
 void TMainWindow::CreateRelativeFiles() {
     Commit();
-    // The same rule the command line uses, applied to copies that become one step.
-    model::TShowState copy;
-    copy.SlideShow = Doc.SlideShow();
-    for (int i = 0; i < Doc.SlideCount(); ++i)
-        copy.Slides.push_back(std::make_unique<model::TSlideImage>(Doc.Slide(i)));
+    // The same rule the command line uses, applied to a copy that becomes one step.
+    model::TShowState copy = Doc.State().Copy();
     if (project::CreateRelativeFiles(copy) == 0)
         return;
     Doc.UndoStack()->beginMacro(tr("Create Relative Files"));

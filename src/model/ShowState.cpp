@@ -27,6 +27,16 @@ void TShowState::DisposeAllSlides() {
         DisposeSlide(Slides.size() - 1);
 }
 
+TShowState TShowState::Copy() const {
+    TShowState copy;
+    copy.SlideShow = SlideShow;
+    copy.Modified = Modified;
+    copy.ProjectFileName = ProjectFileName;
+    for (const auto& slide : Slides)
+        copy.Slides.push_back(std::make_unique<TSlideImage>(*slide));
+    return copy;
+}
+
 std::string TShowState::ResolvePath(std::string_view storedPath) const {
     return model::ResolvePath(storedPath, ProjectFileName);
 }

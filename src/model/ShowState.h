@@ -21,6 +21,9 @@ struct TShowState {
     // Empty for a project that was never saved.
     std::string ProjectFileName;
 
+    // A show of its own with the same values, for work that goes on while
+    // this one changes.
+    TShowState Copy() const;
     // Every show field back to its default; the slide list stays.
     void Reset();
     // Appends a slide with the defaults and returns it.

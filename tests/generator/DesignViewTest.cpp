@@ -99,9 +99,10 @@ TEST_F(DesignViewTest, PicturesLieWhereTheMovieLaysThem) {
         AddSlide(Folder.Save("pic.png", Solid(c.Picture, Red), "PNG"), c.Style);
         const swf::TWinRect rect = PictureRect(
             State.SlideShow, c.Style, TPictureSize{c.Picture.width(), c.Picture.height()}, 0, 0);
-        if (!c.Expected.isEmpty())
+        if (!c.Expected.isEmpty()) {
             EXPECT_EQ(QRect(rect.Left, rect.Top, rect.Right - rect.Left, rect.Bottom - rect.Top),
                       c.Expected);
+        }
         const QImage view = Draw(0);
         for (int y = 0; y < 360; ++y)
             for (int x = 0; x < 480; ++x)
@@ -154,8 +155,9 @@ TEST_F(DesignViewTest, CentredTextWiderThanTheAreaStartsLeftOfIt) {
         }
     EXPECT_GT(seen, 0) << "no ink left of the area";
     for (const QPoint p : ink.Clear)
-        if (view.rect().contains(p))
+        if (view.rect().contains(p)) {
             ASSERT_EQ(view.pixel(p), White) << p.x() << "," << p.y();
+        }
 }
 
 TEST_F(DesignViewTest, TextsAreBlendedByTheirAlphaTitleAboveFoot) {

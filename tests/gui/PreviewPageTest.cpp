@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSlider>
@@ -85,6 +86,18 @@ TEST_F(PreviewPageTest, PlaysTheShowAndFollowsItsButtons) {
     EXPECT_EQ(page.Player(), nullptr);
     EXPECT_FALSE(page.TrackBar().isEnabled());
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(project::TmpFlashFile())));
+}
+
+TEST_F(PreviewPageTest, LeavingWhileItBuildsLoadsNoMovie) {
+    gui::TPreviewPage& page = Window->PreviewPage();
+    Window->ShowPage(1);
+    Window->ShowPage(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (page.Building() && waited.elapsed() < BuildWaitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QApplication::processEvents();
+    EXPECT_EQ(page.Player(), nullptr) << "the Design page shows; nothing plays behind it";
 }
 
 TEST_F(PreviewPageTest, RebuildShowsTheShowAsItIsNow) {

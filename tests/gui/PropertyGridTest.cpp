@@ -47,6 +47,41 @@ QString Cell(TPropertyGrid& grid, const QString& key) {
     return grid.PropertyModel()->index(RowOf(grid, key), TPropertyModel::ValueColumn).data().toString();
 }
 
+// Opens the row's editor, as a click on its value cell does.
+QWidget* Edit(TPropertyGrid& grid, const QString& key) {
+    const QModelIndex index =
+        grid.PropertyModel()->index(RowOf(grid, key), TPropertyModel::ValueColumn);
+    grid.setCurrentIndex(index);
+    grid.edit(index);
+    return grid.indexWidget(index);
+}
+
+// Types into a number or text cell and leaves it, as moving to the slide
+// list does before every command.
+void Type(gui::TMainWindow& window, TPropertyGrid& grid, const QString& key, const QString& text) {
+    auto* line = qobject_cast<QLineEdit*>(Edit(grid, key));
+    ASSERT_NE(line, nullptr) << key.toStdString();
+    line->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+    window.SlideList().setFocus();
+    QApplication::processEvents();
+}
+
+// Picks the drop-down item named so, or the effect "N - name".
+void Choose(gui::TMainWindow& window, TPropertyGrid& grid, const QString& key,
+            const QString& item) {
+    auto* box = qobject_cast<QComboBox*>(Edit(grid, key));
+    ASSERT_NE(box, nullptr) << key.toStdString();
+    int at = box->findText(item);
+    for (int i = 0; i < box->count() && at < 0; ++i)
+        at = box->itemText(i).endsWith(" - " + item) ? i : -1;
+    ASSERT_GE(at, 0) << item.toStdString();
+    box->setCurrentIndex(at);
+    emit box->activated(at);
+    window.SlideList().setFocus();
+}
+
 class PropertyGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,28 +110,8 @@ protected:
     const model::TSlideImage& Slide(int i) { return Window->Document().Slide(i); }
     const model::TSlideShow& Show() { return Window->Document().SlideShow(); }
 
-    // Opens the row's editor, as a click on its value cell does.
-    QWidget* Edit(TPropertyGrid& grid, const QString& key) {
-        const QModelIndex index =
-            grid.PropertyModel()->index(RowOf(grid, key), TPropertyModel::ValueColumn);
-        grid.setCurrentIndex(index);
-        grid.edit(index);
-        QWidget* editor = grid.indexWidget(index);
-        if (!editor)
-            editor = grid.viewport()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        return editor;
-    }
-
-    // Types into a number or text cell and leaves it, as moving to the slide
-    // list does before every command.
     void Type(TPropertyGrid& grid, const QString& key, const QString& text) {
-        auto* line = qobject_cast<QLineEdit*>(Edit(grid, key));
-        ASSERT_NE(line, nullptr) << key.toStdString();
-        line->setFocus();
-        line->selectAll();
-        QTest::keyClicks(line, text);
-        Window->SlideList().setFocus();
-        QApplication::processEvents();
+        ::Type(*Window, grid, key, text);
     }
 
     QString Pictures;
@@ -367,36 +382,14 @@ TEST(ComposedInTheWindow, TheSavedProjectHoldsWhatTheGridsSet) {
     window.Action("AddSlideItem")->trigger();
     TPropertyGrid& slide = window.SlideGrid();
     TPropertyGrid& show = window.ShowGrid();
-    const auto type = [&](TPropertyGrid& grid, const char* key, const QString& text) {
-        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
-        grid.setCurrentIndex(index);
-        grid.edit(index);
-        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(line, nullptr) << key;
-        line->selectAll();
-        QTest::keyClicks(line, text);
-        window.SlideList().setFocus();
-    };
-    const auto choose = [&](TPropertyGrid& grid, const char* key, const QString& item) {
-        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
-        grid.setCurrentIndex(index);
-        grid.edit(index);
-        auto* box = grid.findChild<QComboBox*>();
-        ASSERT_NE(box, nullptr) << key;
-        const int at = box->findText(item);
-        ASSERT_GE(at, 0) << item.toStdString();
-        box->setCurrentIndex(at);
-        emit box->activated(at);
-        window.SlideList().setFocus();
-    };
-    type(slide, "TitleText", "Hello");
-    type(slide, "FootText", "World");
-    choose(slide, "TransitionEffect", "2 - " +
+    Type(window, slide, "TitleText", "Hello");
+    Type(window, slide, "FootText", "World");
+    Choose(window, slide, "TransitionEffect", "2 - " +
                                           QString::fromStdString(std::string(
                                               generator::TransitionEffectTable[2].Name)));
     dialogs.Colors.push_back(model::TColor(0x00FFFF));
     show.OpenRowEditor(RowOf(show, "BackColor"));
-    choose(show, "NavigatorStyle", "NumbersOnly");
+    Choose(window, show, "NavigatorStyle", "NumbersOnly");
 
     const QString project = QDir(folder).filePath("composed.pvs");
     dialogs.ProjectToSave.push_back(project);
@@ -451,67 +444,43 @@ TEST(ComposedInTheWindow, MakesTheProjectTheScriptedShowMakes) {
     window.Action("AddSlideItem")->trigger();
     TPropertyGrid& slide = window.SlideGrid();
     TPropertyGrid& show = window.ShowGrid();
-    const auto type = [&](TPropertyGrid& grid, const char* key, const QString& text) {
-        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
-        grid.setCurrentIndex(index);
-        grid.edit(index);
-        auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(line, nullptr) << key;
-        line->selectAll();
-        QTest::keyClicks(line, text);
-        window.SlideList().setFocus();
-    };
-    const auto choose = [&](TPropertyGrid& grid, const char* key, const QString& ending) {
-        const QModelIndex index = grid.PropertyModel()->index(RowOf(grid, key), 1);
-        grid.setCurrentIndex(index);
-        grid.edit(index);
-        auto* box = qobject_cast<QComboBox*>(QApplication::focusWidget());
-        ASSERT_NE(box, nullptr) << key;
-        int at = -1;
-        for (int i = 0; i < box->count() && at < 0; ++i)
-            at = box->itemText(i) == ending || box->itemText(i).endsWith(" - " + ending) ? i : -1;
-        ASSERT_GE(at, 0) << ending.toStdString();
-        box->setCurrentIndex(at);
-        emit box->activated(at);
-        window.SlideList().setFocus();
-    };
     const auto applyToAll = [&](const char* key) {
         slide.setCurrentIndex(slide.PropertyModel()->index(RowOf(slide, key), 1));
         dialogs.Answers.push_back(QMessageBox::Yes);
         window.ApplyToAllSlides();
     };
 
-    type(show, "MovieWidth", "240");
-    type(show, "MovieHeight", "180");
-    type(show, "FramePerSecond", "12");
+    Type(window, show, "MovieWidth", "240");
+    Type(window, show, "MovieHeight", "180");
+    Type(window, show, "FramePerSecond", "12");
     dialogs.Colors.push_back(model::TColor(0xC04020)); // #2040C0
     show.OpenRowEditor(RowOf(show, "BackColor"));
-    type(show, "LeftMargin", "10");
-    type(show, "TopMargin", "10");
-    type(show, "RightMargin", "10");
-    type(show, "BottomMargin", "40");
-    choose(show, "NavigatorStyle", "ButtonsOnly");
-    choose(show, "NavigatorButtons", "PrevNext");
-    choose(show, "NavigatorAlign", "BottomRight");
-    type(show, "NavAlpha", "100");
+    Type(window, show, "LeftMargin", "10");
+    Type(window, show, "TopMargin", "10");
+    Type(window, show, "RightMargin", "10");
+    Type(window, show, "BottomMargin", "40");
+    Choose(window, show, "NavigatorStyle", "ButtonsOnly");
+    Choose(window, show, "NavigatorButtons", "PrevNext");
+    Choose(window, show, "NavigatorAlign", "BottomRight");
+    Type(window, show, "NavAlpha", "100");
     dialogs.Colors.push_back(model::TColor(0x00FFFF)); // Yellow
     show.OpenRowEditor(RowOf(show, "NavBackColor"));
 
     window.SlideList().SelectRow(0);
-    type(slide, "IntervalFrames", "4");
+    Type(window, slide, "IntervalFrames", "4");
     applyToAll("IntervalFrames");
-    type(slide, "TransitionFrames", "4");
+    Type(window, slide, "TransitionFrames", "4");
     applyToAll("TransitionFrames");
     dialogs.Fonts.push_back(model::TFontValue{"Arial", 0xFFFFFF, 20, model::FontStyleBold, 0});
     slide.OpenRowEditor(RowOf(slide, "TitleFont"));
     applyToAll("TitleFont");
-    type(slide, "TitleAlpha (%)", "100");
+    Type(window, slide, "TitleAlpha (%)", "100");
     applyToAll("TitleAlpha (%)");
-    type(slide, "TitleText", "Harbour");
-    choose(slide, "TransitionEffect", "None");
+    Type(window, slide, "TitleText", "Harbour");
+    Choose(window, slide, "TransitionEffect", "None");
     window.SlideList().SelectRow(1);
-    type(slide, "TitleText", "Mole");
-    choose(slide, "TransitionEffect", "Slide from left");
+    Type(window, slide, "TitleText", "Mole");
+    Choose(window, slide, "TransitionEffect", "Slide from left");
 
     const QString project = folder.filePath("window.pvs");
     dialogs.ProjectToSave.push_back(project);

@@ -1,5 +1,7 @@
 #include "gui/dialogs/StartupWindows.h"
 
+#include "gui/Icons.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -12,12 +14,6 @@
 #include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
-
-// The icons compiled into the library; outside any namespace, as the
-// resource system wants.
-static void InitGuiResources() {
-    Q_INIT_RESOURCE(gui);
-}
 
 namespace gui {
 namespace {
@@ -56,12 +52,6 @@ constexpr TLibrary Libraries[] = {
 };
 
 } // namespace
-
-QIcon ProgramIcon() {
-    static const bool resources = (InitGuiResources(), true);
-    (void)resources;
-    return QIcon::fromTheme(QStringLiteral("parvane"), QIcon(QStringLiteral(":/icons/parvane.svg")));
-}
 
 TSplash::TSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {

@@ -15,9 +15,6 @@ inline constexpr const char* ApplicationTitle = "Quarvel Parvane";
 inline constexpr const char* ProductName = "Parvane";
 inline constexpr const char* MakerName = "Quarvel Software";
 
-// The program icon, from the theme or our own.
-QIcon ProgramIcon();
-
 class TSplash : public QWidget {
     Q_OBJECT
 

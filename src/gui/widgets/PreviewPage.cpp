@@ -2,6 +2,7 @@
 
 #include "generator/BuildMovie.h"
 #include "generator/Progress.h"
+#include "gui/Icons.h"
 #include "player/PlayerWidget.h"
 #include "project/ProgramFolders.h"
 #include "swf/SWFError.h"
@@ -22,16 +23,6 @@ namespace {
 constexpr int CounterWidth = 75;
 // The progress window shows only for builds that take a while.
 constexpr int ProgressDelayMs = 400;
-
-model::TShowState CopyOf(const model::TShowState& state) {
-    model::TShowState copy;
-    copy.SlideShow = state.SlideShow;
-    copy.ProjectFileName = state.ProjectFileName;
-    copy.Modified = state.Modified;
-    for (const auto& slide : state.Slides)
-        copy.Slides.push_back(std::make_unique<model::TSlideImage>(*slide));
-    return copy;
-}
 
 // Passes the build's progress to the progress window on the GUI thread.
 class TQueuedProgress final : public generator::TProgress {
@@ -73,8 +64,7 @@ QToolButton* BarButton(QWidget* parent, const char* name, const QString& text,
     button->setAccessibleName(text);
     button->setToolTip(text);
     button->setText(text);
-    button->setIcon(QIcon::fromTheme(QString::fromLatin1(themeIcon),
-                                     QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(ownIcon)))));
+    button->setIcon(ThemedIcon(themeIcon, ownIcon));
     button->setAutoRaise(true);
     return button;
 }
@@ -158,16 +148,14 @@ void TPreviewPage::Build(const model::TShowState& show) {
     Progress->setValue(0);
     // The earlier build, if any, still runs; it is waited for and dropped.
     Watcher.waitForFinished();
-    WatchedGeneration = ++Generation;
+    WatchedGeneration = Generation;
     const std::string target = project::TmpFlashFile();
     auto progress = std::make_shared<TQueuedProgress>(Progress);
-    Watcher.setFuture(QtConcurrent::run([state = CopyOf(show), target, progress]() -> TOutcome {
+    Watcher.setFuture(QtConcurrent::run([state = show.Copy(), target, progress]() -> TOutcome {
         TOutcome outcome;
         try {
             project::EnsureFolder(project::CacheFolder());
             generator::TBuildResult result = generator::BuildMovie(state, *progress);
-            for (const generator::TBuildWarning& warning : result.Warnings)
-                outcome.Warnings.push_back(warning.Message);
             if (!result.Movie) {
                 outcome.Error = "The slides could not be composed.";
                 return outcome;
@@ -216,6 +204,8 @@ void TPreviewPage::Finished() {
 }
 
 void TPreviewPage::TearDown() {
+    // A build still running is left to end; its movie is not loaded.
+    ++Generation;
     PollTimer.stop();
     PlayerView.reset();
     Message->show();

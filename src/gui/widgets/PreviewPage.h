@@ -60,9 +60,9 @@ signals:
     void built(bool ok);
 
 private:
+    // Why a build failed; empty when it made the movie.
     struct TOutcome {
         std::string Error;
-        std::vector<std::string> Warnings;
     };
 
     void Finished();
@@ -81,7 +81,8 @@ private:
     QTimer PollTimer;
     QFutureWatcher<TOutcome> Watcher;
     QProgressDialog* Progress = nullptr;
-    // Builds are numbered; only the last one's movie is loaded.
+    // Builds are numbered; a build's movie is loaded only while no later
+    // build or tear-down came.
     int Generation = 0;
     int WatchedGeneration = 0;
     bool SelfChange = false;
