@@ -37,8 +37,10 @@ TSlideListModel::TSlideListModel(TShowDocument& document, TThumbnailCache& cache
         endResetModel();
     });
     // Relative picture paths resolve against the project's folder.
-    connect(&Document, &TShowDocument::fileNameChanged, this,
-            [this] { RowsChanged(0, rowCount() - 1); });
+    connect(&Document, &TShowDocument::fileNameChanged, this, [this] {
+        Thumbnails.clear();
+        RowsChanged(0, rowCount() - 1);
+    });
     connect(&Cache, &TThumbnailCache::pictureReady, this, &TSlideListModel::OnPictureReady);
 }
 
@@ -48,9 +50,14 @@ int TSlideListModel::rowCount(const QModelIndex& parent) const {
 
 QImage TSlideListModel::Thumbnail(int row) const {
     const model::TSlideImage& slide = Document.Slide(row);
+    TThumbnail& cached = Thumbnails[Document.SlideIdAt(row)];
+    // A finished thumbnail is drawn again without asking the cache (and the
+    // disk) on every paint.
+    if (cached.PictureReady && !cached.Image.isNull() && cached.Slide == slide &&
+        cached.Ratio == Ratio)
+        return cached.Image;
     const std::string path = Document.State().ResolvePath(slide.ImageFile);
     const generator::TThumbnailPicture* picture = Cache.Picture(path);
-    TThumbnail& cached = Thumbnails[Document.SlideIdAt(row)];
     if (cached.Image.isNull() || cached.Slide != slide || cached.Ratio != Ratio ||
         cached.PictureReady != (picture != nullptr)) {
         cached.Slide = slide;
@@ -160,8 +167,11 @@ void TSlideListModel::SetDevicePixelRatio(qreal ratio) {
 void TSlideListModel::OnPictureReady(const QString& resolvedPath) {
     const std::string path = resolvedPath.toStdString();
     for (int row = 0; row < rowCount(); ++row) {
-        if (Document.State().ResolvePath(Document.Slide(row).ImageFile) == path)
-            RowsChanged(row, row);
+        if (Document.State().ResolvePath(Document.Slide(row).ImageFile) != path)
+            continue;
+        // A new decode of the file, first or after it changed on disk.
+        Thumbnails.erase(Document.SlideIdAt(row));
+        RowsChanged(row, row);
     }
 }
 
