@@ -15,6 +15,11 @@ public:
     virtual void ProgressPosition(int position) = 0;
     // Nothing happens when nothing is shown.
     virtual void ProgressClose() = 0;
+    // Asked between pieces of work (pictures, slides, blocks of the
+    // compressed stream); once true, the work stops by throwing
+    // swf::ESWFError of kind TErrorKind::Cancelled and writes no file.
+    // Called from worker threads too, so it must be thread-safe.
+    virtual bool ProgressCancelled() const { return false; }
 };
 
 class TNoProgress final : public TProgress {
