@@ -7,6 +7,7 @@
 #include "publish/AutoRunOutput.h"
 #include "publish/ExeOutput.h"
 #include "publish/HtmlOutput.h"
+#include "publish/Publish.h"
 #include "swf/SWFError.h"
 
 #include <algorithm>
@@ -118,16 +119,6 @@ std::string FileNames(const std::vector<std::string>& names) {
     return list;
 }
 
-void WriteExecutable(const std::string& fileName, const publish::TExeSettings& settings,
-                     const model::TSlideShow& show, std::span<const uint8_t> movie) {
-    publish::WriteExecutable(fileName, project::LibexecFile(publish::PlayerStubName), settings,
-                             show, movie);
-    std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(fileName, error);
-    std::cout << "Executable written to " << WrittenPath(fileName) << " (" << (error ? 0 : size)
-              << " bytes)\n";
-}
-
 publish::THtmlSettings HtmlSettings(const TArguments& args) {
     publish::THtmlSettings settings;
     if (auto title = args.Value(TitleOption))
@@ -143,24 +134,6 @@ publish::THtmlSettings HtmlSettings(const TArguments& args) {
     return settings;
 }
 
-// Made when missing, as the AutoRun folder is.
-void EnsureFolder(const std::string& folder) {
-    if (!folder.empty() && !project::EnsureFolder(folder))
-        throw ECommandError("Cannot create the folder \"" + folder + "\"");
-}
-
-void WriteHtml(const std::string& fileName, const publish::THtmlSettings& settings,
-               const model::TSlideShow& show, std::span<const uint8_t> movie, uint16_t frameCount) {
-    EnsureFolder(std::filesystem::path(fileName).parent_path().string());
-    const publish::THtmlOutputFiles files =
-        publish::WriteHtmlOutput(fileName, settings, show, movie);
-    PrintMovieWritten(files.Movie, frameCount);
-    if (!files.WebPlayer.empty())
-        std::cout << "Web player copied to " << WrittenPath(files.WebPlayer) << '\n'
-                  << "Offline data written to " << WrittenPath(files.Offline) << '\n';
-    std::cout << "Page written to " << WrittenPath(files.Page) << '\n';
-}
-
 publish::TAutoRunSettings AutoRunSettings(const TArguments& args,
                                           publish::TAutoRunVariant variant) {
     publish::TAutoRunSettings settings;
@@ -171,26 +144,32 @@ publish::TAutoRunSettings AutoRunSettings(const TArguments& args,
     return settings;
 }
 
-// Burning starts the disc writer on the staging folder and waits for it.
-void WriteAutoRun(std::string_view output, const std::string& folder,
-                  const publish::TAutoRunSettings& settings, const model::TSlideShow& show,
-                  std::span<const uint8_t> movie) {
-    const bool burn = output == BurnOption;
-    if (burn)
-        publish::PrepareBurnFolder();
-    else
-        EnsureFolder(folder);
-    if (!settings.IconFile.empty() && !std::filesystem::is_regular_file(settings.IconFile))
-        PrintWarning(settings.IconFile + ": no such icon file; the default icon takes its place");
+uintmax_t FileSize(const std::string& fileName) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(fileName, error);
+    return error ? 0 : size;
+}
 
-    const publish::TAutoRunFiles files = publish::WriteAutoRunFiles(folder, settings, show, movie);
-    for (const std::string& warning : files.Warnings)
-        PrintWarning(warning);
-    std::cout << "AutoRun files written to " << WrittenPath(folder) << ": "
-              << FileNames(files.Written) << '\n';
-    if (!burn)
-        return;
+void PrintWritten(std::string_view output, const publish::TPublishResult& result) {
+    if (output == SwfOption) {
+        PrintMovieWritten(result.Movie, result.FrameCount);
+    } else if (output == HtmlOption) {
+        PrintMovieWritten(result.Movie, result.FrameCount);
+        if (!result.Html.WebPlayer.empty())
+            std::cout << "Web player copied to " << WrittenPath(result.Html.WebPlayer) << '\n'
+                      << "Offline data written to " << WrittenPath(result.Html.Offline) << '\n';
+        std::cout << "Page written to " << WrittenPath(result.Html.Page) << '\n';
+    } else if (output == ExeOption) {
+        std::cout << "Executable written to " << WrittenPath(result.Executable) << " ("
+                  << FileSize(result.Executable) << " bytes)\n";
+    } else {
+        std::cout << "AutoRun files written to " << WrittenPath(result.Folder) << ": "
+                  << FileNames(result.FolderFiles) << '\n';
+    }
+}
 
+// Starts the disc writer on the staging folder and waits for it.
+void Burn(const std::string& folder) {
     const publish::TDiscWriterRun run = publish::RunDiscWriter(folder);
     if (!run.Started)
         throw ECommandError("cannot start the disc writer " +
@@ -239,42 +218,39 @@ int RunPublish(const TArguments& args) {
         variant = Named(VariantNames, VariantOption, *name);
     }
     CheckApplies(args, output, variant);
-    // Every value is checked before the show is built.
+    // Every value is checked before the project is read.
     const publish::TExeSettings exeSettings = ExeSettings(args);
     const publish::THtmlSettings htmlSettings = HtmlSettings(args);
-    const std::string target = output == BurnOption ? project::TmpCDDir() : PathValue(args, output);
-    publish::TAutoRunSettings autoRunSettings;
-    publish::TPublishFiles files;
-    if (output == SwfOption) {
-        files = publish::MovieFiles(target);
-    } else if (output == HtmlOption) {
-        files = publish::HtmlFiles(target, htmlSettings);
-    } else if (output == ExeOption) {
-        files = publish::ExecutableFiles(target, project::LibexecFile(publish::PlayerStubName));
-    } else {
-        autoRunSettings = AutoRunSettings(args, *variant);
-        files = publish::AutoRunFiles(target, autoRunSettings);
-    }
+    const std::string target = output == BurnOption ? std::string() : PathValue(args, output);
 
     model::TShowState state;
-    const auto movie = BuildShow(args.Positionals.front(), args, state, files);
-    const std::vector<uint8_t> bytes = MovieBytes(*movie);
+    ReadShow(args.Positionals.front(), state);
+    const std::unique_ptr<generator::TProgress> progress = BuildProgress(args);
+    const generator::TBuildOptions options = MovieOptions(args);
+    publish::TPublishResult result;
     try {
         if (output == SwfOption) {
-            publish::WriteMovieFile(target, bytes);
-            PrintMovieWritten(target, movie->FrameCount());
+            result = publish::PublishMovie(state, target, *progress, options);
         } else if (output == HtmlOption) {
-            WriteHtml(target, htmlSettings, state.SlideShow, bytes, movie->FrameCount());
+            result = publish::PublishHtml(state, target, htmlSettings, *progress, options);
         } else if (output == ExeOption) {
-            WriteExecutable(target, exeSettings, state.SlideShow, bytes);
+            result = publish::PublishExecutable(state, target, exeSettings, *progress, options);
         } else {
-            WriteAutoRun(output, target, autoRunSettings, state.SlideShow, bytes);
+            const auto where = output == BurnOption ? publish::TAutoRunTarget::Burn
+                                                    : publish::TAutoRunTarget::Folder;
+            result = publish::PublishAutoRun(state, where, target,
+                                             AutoRunSettings(args, *variant), *progress, options);
         }
     } catch (const publish::EExecutableError& e) {
         throw ECommandError(std::string(e.what()) + " " + e.Detail());
     } catch (const swf::ESWFError& e) {
         throw ECommandError(e.what());
     }
+    for (const std::string& warning : result.Warnings)
+        PrintWarning(warning);
+    PrintWritten(output, result);
+    if (output == BurnOption)
+        Burn(result.Folder);
     return ExitSuccess;
 }
 

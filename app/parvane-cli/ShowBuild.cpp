@@ -2,6 +2,7 @@
 
 #include "TerminalProgress.h"
 #include "generator/BuildMovie.h"
+#include "publish/Publish.h"
 #include "project/ProjectFile.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
@@ -12,44 +13,41 @@
 
 namespace cli {
 
-namespace {
-
-generator::TBuildResult Build(const model::TShowState& state, const TArguments& args) {
-    generator::TBuildOptions options;
-    options.FitPictures = args.Has(FitPicturesOption.Name);
-    // The bar is for a person watching; redirected output stays clean.
-    if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1) {
-        TTerminalProgress progress(stderr);
-        return generator::BuildMovie(state, progress, options);
-    }
-    generator::TNoProgress progress;
-    return generator::BuildMovie(state, progress, options);
-}
-
-} // namespace
-
 void PrintWarning(const std::string& message) {
     std::cerr << ProgramName << ": warning: " << message << '\n';
+}
+
+void ReadShow(const std::string& projectFile, model::TShowState& state) {
+    if (auto read = project::ReadProject(state, projectFile); !read)
+        throw ECommandError(read.Message);
+}
+
+std::unique_ptr<generator::TProgress> BuildProgress(const TArguments& args) {
+    // The bar is for a person watching; redirected output stays clean.
+    if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1)
+        return std::make_unique<TTerminalProgress>(stderr);
+    return std::make_unique<generator::TNoProgress>();
+}
+
+generator::TBuildOptions MovieOptions(const TArguments& args) {
+    generator::TBuildOptions options;
+    options.FitPictures = args.Has(FitPicturesOption.Name);
+    return options;
 }
 
 std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
                                               const TArguments& args, model::TShowState& state,
                                               const publish::TPublishFiles& output) {
-    if (auto read = project::ReadProject(state, projectFile); !read)
-        throw ECommandError(read.Message);
+    ReadShow(projectFile, state);
     try {
-        publish::CheckPublishFiles(state, output);
-        generator::TBuildResult result = Build(state, args);
-        for (const generator::TBuildWarning& warning : result.Warnings) {
-            // Most reasons name the file already.
-            if (warning.Message.find(warning.FileName) == std::string::npos)
-                PrintWarning(warning.FileName + ": " + warning.Message);
-            else
-                PrintWarning(warning.Message);
-        }
-        if (!result.Movie)
-            throw ECommandError(projectFile + ": the slides could not be composed");
-        return std::move(result.Movie);
+        const std::unique_ptr<generator::TProgress> progress = BuildProgress(args);
+        publish::TOutputBuild build =
+            publish::BuildForOutput(state, output, *progress, MovieOptions(args));
+        for (const std::string& warning : build.Warnings)
+            PrintWarning(warning);
+        if (!build.Movie)
+            throw ECommandError(publish::NotComposedMessage(state));
+        return std::move(build.Movie);
     } catch (const swf::ESWFError& e) {
         // Its message names the file or record.
         throw ECommandError(e.what());

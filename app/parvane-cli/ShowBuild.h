@@ -2,6 +2,8 @@
 
 #include "Cli.h"
 #include "flash/FlashMovie.h"
+#include "generator/BuildMovie.h"
+#include "generator/Progress.h"
 #include "model/ShowState.h"
 #include "publish/PublishFiles.h"
 
@@ -16,6 +18,15 @@ namespace cli {
 inline constexpr TOption FitPicturesOption{
     "--fit-pictures", "", "reduce pictures larger than the stage to the stage's size"};
 inline constexpr TOption QuietOption{"-q", "", "show no progress bar"};
+
+// Reads projectFile into state; throws ECommandError when it cannot.
+void ReadShow(const std::string& projectFile, model::TShowState& state);
+
+// A bar on a terminal unless -q; nothing when stderr is redirected.
+std::unique_ptr<generator::TProgress> BuildProgress(const TArguments& args);
+
+// What --fit-pictures asks of the build.
+generator::TBuildOptions MovieOptions(const TArguments& args);
 
 // Reads projectFile into state and builds its movie as --fit-pictures and -q
 // say, with a progress bar on a terminal. Skipped files are warnings on

@@ -1,0 +1,86 @@
+#pragma once
+
+// The outputs as whole jobs: check the files, build the show's movie, write
+// the output and collect what was written and what was skipped. The window
+// and the command line both publish through these, so they write the same
+// files for the same show and settings.
+
+#include "flash/FlashMovie.h"
+#include "generator/BuildMovie.h"
+#include "generator/Progress.h"
+#include "model/ShowState.h"
+#include "publish/AutoRunOutput.h"
+#include "publish/ExeOutput.h"
+#include "publish/HtmlOutput.h"
+#include "publish/PublishFiles.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace publish {
+
+// A build for an output: the movie, or none when the slides could not be
+// composed, and the skipped files as one-line warnings.
+struct TOutputBuild {
+    std::unique_ptr<flash::TFlashMovie> Movie;
+    std::vector<std::string> Warnings;
+};
+
+// Refuses an output that would overwrite a file the job reads or writes
+// twice (CheckPublishFiles), then builds the show. A build whose progress
+// reporter was cancelled throws swf::ESWFError of kind Cancelled, also when
+// the build itself did not stop early, so a cancelled job writes nothing.
+TOutputBuild BuildForOutput(const model::TShowState& state, const TPublishFiles& output,
+                            generator::TProgress& progress,
+                            const generator::TBuildOptions& options = {});
+
+// Why a build gave no movie, naming the project when it has a file.
+std::string NotComposedMessage(const model::TShowState& state);
+
+// What one output wrote; the fields of other outputs stay empty.
+struct TPublishResult {
+    // The movie file (movie, HTML and HTML AutoRun outputs) and its frames.
+    std::string Movie;
+    uint16_t FrameCount = 0;
+    // The HTML output's page, web player and offline folders.
+    THtmlOutputFiles Html;
+    std::string Executable;
+    // The AutoRun outputs: the folder and the names written into it.
+    std::string Folder;
+    std::vector<std::string> FolderFiles;
+    // Skipped pictures and sounds, a missing icon, a launcher or icon that
+    // could not be copied: in the order they came up.
+    std::vector<std::string> Warnings;
+};
+
+// Each call checks, builds and writes its output, and throws swf::ESWFError
+// (EExecutableError for the executable) when the show cannot be built or
+// the output written; the message is the user's.
+TPublishResult PublishMovie(const model::TShowState& state, const std::string& fileName,
+                            generator::TProgress& progress,
+                            const generator::TBuildOptions& options = {});
+// The page's folder is made when missing.
+TPublishResult PublishHtml(const model::TShowState& state, const std::string& fileName,
+                           const THtmlSettings& settings, generator::TProgress& progress,
+                           const generator::TBuildOptions& options = {});
+TPublishResult PublishExecutable(const model::TShowState& state, const std::string& fileName,
+                                 const TExeSettings& settings, generator::TProgress& progress,
+                                 const generator::TBuildOptions& options = {});
+
+// Where the AutoRun files go: a folder of the user's (made when missing), or
+// the staging folder that the disc writer burns (RunDiscWriter), emptied of
+// the previous show first.
+enum class TAutoRunTarget { Folder, Burn };
+
+// folder is ignored for TAutoRunTarget::Burn.
+TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget target,
+                              const std::string& folder, const TAutoRunSettings& settings,
+                              generator::TProgress& progress,
+                              const generator::TBuildOptions& options = {});
+
+// The folder PublishAutoRun writes for the target.
+std::string AutoRunFolder(TAutoRunTarget target, const std::string& folder);
+
+} // namespace publish
