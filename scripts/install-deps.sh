@@ -16,7 +16,7 @@ chromium ffmpeg
 pigz libjpeg-turbo-progs time bc
 xorriso
 desktop-file-utils appstream libxml2-utils shared-mime-info
-xvfb xauth xdotool x11-apps imagemagick
+xvfb xauth xdotool x11-apps imagemagick jwm
 "
 
 # Node.js runs the end-to-end harness; a machine that brings its own Node.js (with npm) keeps it.

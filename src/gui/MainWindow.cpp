@@ -5,6 +5,7 @@
 #include "gui/Icons.h"
 #include "gui/commands/ShowCommands.h"
 #include "gui/dialogs/Dialogs.h"
+#include "gui/dialogs/PublishDialog.h"
 #include "gui/dialogs/StartupWindows.h"
 #include "gui/document/SlideOperations.h"
 #include "gui/models/PropertyModel.h"
@@ -163,11 +164,9 @@ void TMainWindow::BuildActions() {
         ThemedIcon("document-save", "save-project"))
         ->setToolTip(tr("Save Project"));
     add("SaveAsItem", tr("Save As..."), [this] { SaveProjectAs(); }, QKeySequence::SaveAs);
-    // Publishing from the window comes with the publish dialogs.
-    QAction* publish = add("PublishItem", tr("Publish..."), [] {}, {},
-                           ThemedIcon("document-send", "publish"));
-    publish->setToolTip(tr("Publish"));
-    publish->setEnabled(false);
+    add("PublishItem", tr("Publish..."), [this] { Publish(); }, {},
+        ThemedIcon("document-send", "publish"))
+        ->setToolTip(tr("Publish"));
     add("ExitItem", tr("Exit"), [this] { close(); }, QKeySequence::Quit);
 
     QAction* undo = Doc.UndoStack()->createUndoAction(this, tr("Undo"));
@@ -593,6 +592,12 @@ bool TMainWindow::WriteProject(const QString& fileName) {
     }
     AddRecentProject(fileName);
     return true;
+}
+
+void TMainWindow::Publish() {
+    Commit();
+    TPublishDialog dialog(Doc.State(), Dialogs, this);
+    dialog.exec();
 }
 
 void TMainWindow::AddSlides() {

@@ -70,6 +70,8 @@ public:
     bool OpenProjectFile(const QString& fileName);
     bool SaveProject();
     bool SaveProjectAs();
+    // The publish dialog, modal; its settings start anew each time.
+    void Publish();
     void AddSlides();
     void AddSlideFiles(const QStringList& files);
     // Files dragged in from a file manager: a project opens, pictures become slides.

@@ -17,6 +17,21 @@ QString VersionSetting() {
     return QString::fromLatin1(SettingsSection) + '/' + QString::fromLatin1(VersionKey);
 }
 
+QString WebPlayerSetting() {
+    return QString::fromLatin1(PublishSection) + '/' + QString::fromLatin1(WebPlayerKey);
+}
+
+// Creates the file's folder if needed; false when the file could not be written.
+bool WriteValue(const std::string& settingsFile, const QString& key, const QVariant& value) {
+    QString fileName = ToQt(settingsFile);
+    if (!EnsureFolder(QFileInfo(fileName).absolutePath().toStdString()))
+        return false;
+    QSettings settings(fileName, QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 } // namespace
 
 TWhatsNewPlan PlanWhatsNew(std::string_view storedVersion, std::string_view programVersion,
@@ -39,13 +54,16 @@ std::string ReadStoredVersion(const std::string& settingsFile) {
 }
 
 bool WriteStoredVersion(const std::string& settingsFile, std::string_view version) {
-    QString fileName = ToQt(settingsFile);
-    if (!EnsureFolder(QFileInfo(fileName).absolutePath().toStdString()))
-        return false;
-    QSettings settings(fileName, QSettings::IniFormat);
-    settings.setValue(VersionSetting(), ToQt(version));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return WriteValue(settingsFile, VersionSetting(), ToQt(version));
+}
+
+bool ReadWebPlayerSetting(const std::string& settingsFile) {
+    QSettings settings(ToQt(settingsFile), QSettings::IniFormat);
+    return settings.value(WebPlayerSetting(), true).toBool();
+}
+
+bool WriteWebPlayerSetting(const std::string& settingsFile, bool webPlayer) {
+    return WriteValue(settingsFile, WebPlayerSetting(), webPlayer);
 }
 
 } // namespace project

@@ -38,4 +38,11 @@ std::string ReadStoredVersion(const std::string& settingsFile);
 // written.
 bool WriteStoredVersion(const std::string& settingsFile, std::string_view version);
 
+// Whether the HTML output puts the web player beside the page: on until
+// the user turns it off in the window, then as last confirmed.
+inline constexpr const char* PublishSection = "Publish";
+inline constexpr const char* WebPlayerKey = "WebPlayer";
+bool ReadWebPlayerSetting(const std::string& settingsFile);
+bool WriteWebPlayerSetting(const std::string& settingsFile, bool webPlayer);
+
 } // namespace project

@@ -104,6 +104,25 @@ bool TScriptedDialogs::EditFont(QWidget*, model::TFontValue& font) {
     return true;
 }
 
+QString TScriptedDialogs::SaveFile(QWidget*, const QString& filter, const QString&) {
+    LastFilter = filter;
+    return Take(FilesToSave);
+}
+
+QString TScriptedDialogs::ChooseFolder(QWidget*, const QString& prompt) {
+    Asked << prompt;
+    return Take(Folders);
+}
+
+void TScriptedDialogs::OpenDocument(const QString& fileName) {
+    OpenedDocuments << fileName;
+}
+
+bool TScriptedDialogs::StartProgram(const QString& fileName, QString&) {
+    StartedPrograms << fileName;
+    return true;
+}
+
 bool AnswerModal(const std::function<void()>& action,
                  const std::function<void(QWidget*)>& answer) {
     auto answered = std::make_shared<bool>(false);

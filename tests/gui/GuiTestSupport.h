@@ -55,6 +55,16 @@ public:
     QString OpenFile(QWidget*, const QString& filter, const QString& current) override;
     bool EditColor(QWidget*, model::TColor& color) override;
     bool EditFont(QWidget*, model::TFontValue& font) override;
+    QString SaveFile(QWidget*, const QString& filter, const QString& suffix) override;
+    QString ChooseFolder(QWidget*, const QString& prompt) override;
+    void OpenDocument(const QString& fileName) override;
+    bool StartProgram(const QString& fileName, QString& error) override;
+    // Answers of save dialogs and folder browsers; an empty one cancels.
+    std::deque<QString> FilesToSave;
+    std::deque<QString> Folders;
+    // Documents opened and programs started, in order.
+    QStringList OpenedDocuments;
+    QStringList StartedPrograms;
     // The filter of the last file dialog.
     QString LastFilter;
 };

@@ -3,7 +3,10 @@
 #include "gui/dialogs/ColorEditorDialog.h"
 #include "gui/dialogs/FontDialog.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QProcess>
+#include <QUrl>
 #include <QFileInfo>
 
 namespace gui {
@@ -82,6 +85,33 @@ bool TDialogs::EditFont(QWidget* parent, model::TFontValue& font) {
 void TDialogs::ShowError(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Critical, QObject::tr("Error"), text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString TDialogs::SaveFile(QWidget* parent, const QString& filter, const QString& suffix) {
+    QFileDialog dialog(parent, QObject::tr("Save As"), {}, QtFileFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+QString TDialogs::ChooseFolder(QWidget* parent, const QString& prompt) {
+    return QFileDialog::getExistingDirectory(parent, prompt);
+}
+
+void TDialogs::OpenDocument(const QString& fileName) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+}
+
+bool TDialogs::StartProgram(const QString& fileName, QString& error) {
+    QProcess process;
+    process.setProgram(fileName);
+    process.setWorkingDirectory(QFileInfo(fileName).absolutePath());
+    if (process.startDetached())
+        return true;
+    error = process.errorString();
+    return false;
 }
 
 } // namespace gui

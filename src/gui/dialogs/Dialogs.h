@@ -44,6 +44,16 @@ public:
     // when the user confirmed a different one.
     virtual bool EditColor(QWidget* parent, model::TColor& color) = 0;
     virtual bool EditFont(QWidget* parent, model::TFontValue& font) = 0;
+    // A file to write through a save dialog with the filter that asks before
+    // overwriting; a name without extension gets suffix when one is given.
+    // Empty when cancelled.
+    virtual QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix) = 0;
+    // A folder through the folder browser with the prompt; empty when cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& prompt) = 0;
+    // Opens a document with the desktop's default program.
+    virtual void OpenDocument(const QString& fileName) = 0;
+    // Starts a program on its own; false with the reason when it cannot start.
+    virtual bool StartProgram(const QString& fileName, QString& error) = 0;
 };
 
 // The real dialogs.
@@ -59,6 +69,10 @@ public:
     QString OpenFile(QWidget* parent, const QString& filter, const QString& current) override;
     bool EditColor(QWidget* parent, model::TColor& color) override;
     bool EditFont(QWidget* parent, model::TFontValue& font) override;
+    QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix) override;
+    QString ChooseFolder(QWidget* parent, const QString& prompt) override;
+    void OpenDocument(const QString& fileName) override;
+    bool StartProgram(const QString& fileName, QString& error) override;
 };
 
 } // namespace gui

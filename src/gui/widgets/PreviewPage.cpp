@@ -3,6 +3,7 @@
 #include "generator/BuildMovie.h"
 #include "generator/Progress.h"
 #include "gui/Icons.h"
+#include "gui/dialogs/ProgressWindow.h"
 #include "player/PlayerWidget.h"
 #include "project/ProgramFolders.h"
 #include "swf/SWFError.h"
@@ -10,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,41 +20,6 @@ namespace gui {
 namespace {
 
 constexpr int CounterWidth = 75;
-// The progress window shows only for builds that take a while.
-constexpr int ProgressDelayMs = 400;
-
-// Passes the build's progress to the progress window on the GUI thread.
-class TQueuedProgress final : public generator::TProgress {
-public:
-    explicit TQueuedProgress(QProgressDialog* dialog) : Dialog(dialog) {}
-
-    void ProgressShow(const std::string& caption, int minimum, int maximum,
-                      int position) override {
-        Post([caption = QString::fromStdString(caption), minimum, maximum,
-              position](QProgressDialog& dialog) {
-            dialog.setLabelText(caption);
-            dialog.setRange(minimum, maximum);
-            dialog.setValue(position);
-        });
-    }
-    void ProgressPosition(int position) override {
-        Post([position](QProgressDialog& dialog) { dialog.setValue(position); });
-    }
-    void ProgressClose() override {}
-
-private:
-    template <class F> void Post(F change) {
-        QMetaObject::invokeMethod(
-            Dialog.data(),
-            [dialog = Dialog, change] {
-                if (dialog)
-                    change(*dialog);
-            },
-            Qt::QueuedConnection);
-    }
-
-    QPointer<QProgressDialog> Dialog;
-};
 
 QToolButton* BarButton(QWidget* parent, const char* name, const QString& text,
                        const char* themeIcon, const char* ownIcon) {
@@ -134,23 +98,13 @@ TPreviewPage::~TPreviewPage() {
 void TPreviewPage::Build(const model::TShowState& show) {
     TearDown();
     Message->setText(tr("Create Movie"));
-    if (!Progress) {
-        Progress = new QProgressDialog(this);
-        Progress->setWindowTitle(tr("Progress"));
-        Progress->setCancelButton(nullptr);
-        Progress->setWindowModality(Qt::WindowModal);
-        Progress->setMinimumDuration(ProgressDelayMs);
-        Progress->setAutoClose(false);
-        Progress->setAutoReset(false);
-    }
-    Progress->setLabelText(tr("Create Movie"));
-    Progress->setRange(0, 0);
-    Progress->setValue(0);
+    if (!Progress)
+        Progress = new TProgressWindow(this);
     // The earlier build, if any, still runs; it is waited for and dropped.
     Watcher.waitForFinished();
     WatchedGeneration = Generation;
     const std::string target = project::TmpFlashFile();
-    auto progress = std::make_shared<TQueuedProgress>(Progress);
+    std::shared_ptr<generator::TProgress> progress = Progress->Start();
     Watcher.setFuture(QtConcurrent::run([state = show.Copy(), target, progress]() -> TOutcome {
         TOutcome outcome;
         try {
@@ -160,9 +114,16 @@ void TPreviewPage::Build(const model::TShowState& show) {
                 outcome.Error = "The slides could not be composed.";
                 return outcome;
             }
+            // A cancel that came after the build's last check still leaves no movie.
+            if (progress->ProgressCancelled()) {
+                outcome.Cancelled = true;
+                return outcome;
+            }
             result.Movie->SaveToFile(target);
         } catch (const swf::ESWFError& error) {
-            outcome.Error = error.what();
+            outcome.Cancelled = error.Kind() == swf::TErrorKind::Cancelled;
+            if (!outcome.Cancelled)
+                outcome.Error = error.what();
         }
         return outcome;
     }));
@@ -174,10 +135,16 @@ bool TPreviewPage::Building() const {
 
 void TPreviewPage::Finished() {
     if (Progress)
-        Progress->reset();
+        Progress->Finish();
     if (WatchedGeneration != Generation)
         return;
     const TOutcome outcome = Watcher.result();
+    // Cancelled by the user: no movie, and nothing to explain.
+    if (outcome.Cancelled) {
+        Message->clear();
+        emit built(false);
+        return;
+    }
     if (!outcome.Error.empty()) {
         Message->setText(QString::fromStdString(outcome.Error));
         emit built(false);

@@ -14,7 +14,6 @@
 #include <string>
 
 class QLabel;
-class QProgressDialog;
 class QSlider;
 class QToolButton;
 
@@ -23,6 +22,8 @@ class TPlayerWidget;
 }
 
 namespace gui {
+
+class TProgressWindow;
 
 class TPreviewPage : public QWidget {
     Q_OBJECT
@@ -63,6 +64,7 @@ private:
     // Why a build failed; empty when it made the movie.
     struct TOutcome {
         std::string Error;
+        bool Cancelled = false;
     };
 
     void Finished();
@@ -80,7 +82,7 @@ private:
     QLabel* Counter = nullptr;
     QTimer PollTimer;
     QFutureWatcher<TOutcome> Watcher;
-    QProgressDialog* Progress = nullptr;
+    TProgressWindow* Progress = nullptr;
     // Builds are numbered; a build's movie is loaded only while no later
     // build or tear-down came.
     int Generation = 0;

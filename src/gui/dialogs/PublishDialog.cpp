@@ -1,0 +1,320 @@
+#include "gui/dialogs/PublishDialog.h"
+
+#include "gui/Icons.h"
+#include "gui/dialogs/Dialogs.h"
+#include "gui/dialogs/ProgressWindow.h"
+#include "gui/dialogs/PublishSettingsDialogs.h"
+#include "project/ProgramFolders.h"
+#include "project/Settings.h"
+#include "publish/Publish.h"
+#include "swf/SWFError.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace gui {
+namespace {
+
+constexpr int IconEdge = 32;
+constexpr int IconPathWidth = 260;
+constexpr const char* SwfFilter = "SWF files (*.swf)|*.swf";
+constexpr const char* HtmlFilter = "HTML files (*.htm)|*.htm";
+// The player programs are native programs without an extension here.
+constexpr const char* ExeFilter = "Programs (*)|*";
+
+using TChoice = TPublishDialog::TChoice;
+
+struct TChoiceRow {
+    const char* Name;
+    const char* Caption;
+    // The object name of its "Settings..." button; none for the plain movie.
+    const char* SettingsName;
+};
+
+constexpr std::array<TChoiceRow, TPublishDialog::ChoiceCount> ChoiceRows{{
+    {"SwfChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "Shockwave Flash (.swf)"), nullptr},
+    {"ExeChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "Executable file (.exe)"),
+     "ExeSettingsButton"},
+    {"HtmlChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "HTML (.htm and .swf)"),
+     "HtmlSettingsButton"},
+    {"AutoRunExeChoice",
+     QT_TRANSLATE_NOOP("gui::TPublishDialog", "AutoRun CD/DVD with Executable file"),
+     "AutoRunExeSettingsButton"},
+    {"AutoRunHtmlChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "AutoRun CD/DVD with HTML file"),
+     "AutoRunHtmlSettingsButton"},
+}};
+
+bool IsAutoRun(TChoice choice) {
+    return choice == TChoice::AutoRunExecutable || choice == TChoice::AutoRunHtml;
+}
+
+bool IsHtml(TChoice choice) {
+    return choice == TChoice::Html || choice == TChoice::AutoRunHtml;
+}
+
+template <class T> T* Named(T* widget, const char* name, const QString& accessible) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setAccessibleName(accessible);
+    return widget;
+}
+
+std::string Path(const QString& fileName) {
+    return QDir::toNativeSeparators(fileName).toStdString();
+}
+
+} // namespace
+
+TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), Show(show), Dialogs(dialogs) {
+    setObjectName(QStringLiteral("PublishForm"));
+    setWindowTitle(tr("Publish"));
+    setAccessibleName(windowTitle());
+    // The settings live as long as the dialog; only the web player is kept
+    // from one publish to the next.
+    Html.WebPlayer = project::ReadWebPlayerSetting(project::SettingsFile());
+
+    PublishGroup = Named(new QGroupBox(tr("Publish"), this), "PublishGroup", tr("Publish"));
+    auto* grid = new QGridLayout(PublishGroup);
+    for (int i = 0; i < ChoiceCount; ++i) {
+        const TChoiceRow& row = ChoiceRows[size_t(i)];
+        const QString caption = tr(row.Caption);
+        Choices[size_t(i)] = Named(new QRadioButton(caption, PublishGroup), row.Name, caption);
+        grid->addWidget(Choices[size_t(i)], i, 0);
+        if (!row.SettingsName)
+            continue;
+        auto* button =
+            Named(new QPushButton(tr("Settings..."), PublishGroup), row.SettingsName, caption);
+        button->setToolTip(tr("Settings of \"%1\"").arg(caption));
+        SettingsButtons[size_t(i)] = button;
+        grid->addWidget(button, i, 1);
+        connect(button, &QPushButton::clicked, this, [this, i] { EditSettings(TChoice(i)); });
+    }
+    Choices[0]->setChecked(true);
+
+    auto* autoRun = Named(new QGroupBox(tr("AutoRun CD/DVD"), PublishGroup), "AutoRunGroup",
+                          tr("AutoRun CD/DVD"));
+    BurnChoice = Named(new QRadioButton(tr("Burn CD Directly"), autoRun), "BurnChoice",
+                       tr("Burn CD Directly"));
+    FolderChoice = Named(new QRadioButton(tr("Save Files in a Folder"), autoRun), "FolderChoice",
+                         tr("Save Files in a Folder"));
+    BurnChoice->setChecked(true);
+    IconCaption = Named(new QLabel(tr("CD Icon:"), autoRun), "IconLabel", tr("CD Icon:"));
+    IconImage = Named(new QLabel(autoRun), "IconImage", tr("CD Icon"));
+    IconImage->setFixedSize(IconEdge, IconEdge);
+    IconImage->setPixmap(ProgramIcon().pixmap(QSize(IconEdge, IconEdge), devicePixelRatioF()));
+    SelectIconButton = Named(new QPushButton(tr("Select Icon File..."), autoRun),
+                             "SelectIconButton", tr("Select Icon File..."));
+    connect(SelectIconButton, &QPushButton::clicked, this, &TPublishDialog::SelectIcon);
+    IconPath = Named(new QLabel(autoRun), "IconPathPanel", tr("Icon file"));
+    IconPath->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    IconPath->setMinimumWidth(IconPathWidth);
+    IconPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* autoRunLayout = new QGridLayout(autoRun);
+    autoRunLayout->addWidget(BurnChoice, 0, 0, 1, 2);
+    autoRunLayout->addWidget(FolderChoice, 0, 2, 1, 2);
+    autoRunLayout->addWidget(IconCaption, 1, 0);
+    autoRunLayout->addWidget(IconImage, 1, 1);
+    autoRunLayout->addWidget(SelectIconButton, 1, 2, 1, 2, Qt::AlignLeft);
+    autoRunLayout->addWidget(IconPath, 2, 0, 1, 4);
+    grid->addWidget(autoRun, ChoiceCount, 0, 1, 2);
+
+    OkButton = Named(new QPushButton(tr("&OK"), this), "OKButton", tr("OK"));
+    OkButton->setDefault(true);
+    CancelButton = Named(new QPushButton(tr("&Cancel"), this), "CancelButton", tr("Cancel"));
+    connect(OkButton, &QPushButton::clicked, this, [this] {
+        if (RunOutput())
+            accept();
+    });
+    connect(CancelButton, &QPushButton::clicked, this, &TPublishDialog::reject);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    buttons->addStretch(1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(PublishGroup, 1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    Progress = new TProgressWindow(this);
+    for (QRadioButton* choice : Choices)
+        connect(choice, &QRadioButton::toggled, this, &TPublishDialog::UpdateEnabled);
+    UpdateEnabled();
+}
+
+TPublishDialog::~TPublishDialog() = default;
+
+TPublishDialog::TChoice TPublishDialog::Choice() const {
+    for (int i = 0; i < ChoiceCount; ++i) {
+        if (Choices[size_t(i)]->isChecked())
+            return TChoice(i);
+    }
+    return TChoice::Swf;
+}
+
+void TPublishDialog::UpdateEnabled() {
+    const TChoice choice = Choice();
+    for (int i = 0; i < ChoiceCount; ++i) {
+        if (QPushButton* button = SettingsButtons[size_t(i)])
+            button->setEnabled(TChoice(i) == choice);
+    }
+    const bool autoRun = IsAutoRun(choice);
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{BurnChoice, FolderChoice, IconCaption, SelectIconButton})
+        widget->setEnabled(autoRun);
+}
+
+void TPublishDialog::EditSettings(TChoice choice) {
+    // Both dialogs edit the one title.
+    if (IsHtml(choice)) {
+        if (!EditHtmlSettings(this, Html))
+            return;
+        Exe.Title = Html.Title;
+        project::WriteWebPlayerSetting(project::SettingsFile(), Html.WebPlayer);
+        return;
+    }
+    if (EditExeSettings(this, Exe))
+        Html.Title = Exe.Title;
+}
+
+void TPublishDialog::SelectIcon() {
+    const QString fileName =
+        Dialogs.OpenFile(this, QStringLiteral("Icons (*.ico)|*.ico"), IconPath->text());
+    if (fileName.isEmpty())
+        return;
+    IconPath->setText(fileName);
+    const QPixmap picture =
+        QIcon(fileName).pixmap(QSize(IconEdge, IconEdge), devicePixelRatioF());
+    IconImage->setPixmap(picture.isNull() ? ProgramIcon().pixmap(QSize(IconEdge, IconEdge),
+                                                                 devicePixelRatioF())
+                                          : picture);
+}
+
+bool TPublishDialog::Publish(const std::function<void(generator::TProgress&)>& work) {
+    try {
+        RunWithProgress(*Progress, work);
+        return true;
+    } catch (const publish::EExecutableError& error) {
+        Dialogs.ShowError(this, QString::fromUtf8(error.what()) + QStringLiteral("\n\n") +
+                                    QString::fromStdString(error.Detail()));
+    } catch (const swf::ESWFError& error) {
+        // The user stopped it; there is nothing to explain.
+        if (error.Kind() == swf::TErrorKind::Cancelled)
+            return false;
+        Dialogs.ShowError(this, QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+bool TPublishDialog::RunOutput() {
+    // The build reads its own copy, so nothing it reads changes under it.
+    const model::TShowState show = Show.Copy();
+    const TChoice choice = Choice();
+    if (IsAutoRun(choice))
+        return PublishAutoRun(choice == TChoice::AutoRunHtml);
+
+    if (choice == TChoice::Swf) {
+        const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter),
+                                                  QStringLiteral("swf"));
+        return !fileName.isEmpty() && Publish([&](generator::TProgress& progress) {
+            publish::PublishMovie(show, Path(fileName), progress);
+        });
+    }
+
+    if (choice == TChoice::Html) {
+        const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter),
+                                                  QStringLiteral("htm"));
+        if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
+                publish::PublishHtml(show, Path(fileName), Html, progress);
+            }))
+            return false;
+        if (Dialogs.Ask(this, tr("HTML"), tr("HTML file created, open it?"),
+                        QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::Question) == QMessageBox::Yes)
+            Dialogs.OpenDocument(fileName);
+        return true;
+    }
+
+    const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(ExeFilter), {});
+    if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
+            publish::PublishExecutable(show, Path(fileName), Exe, progress);
+        }))
+        return false;
+    if (Dialogs.Ask(this, tr("Executable File"), tr("Executable file created, launch it?"),
+                    QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Question) == QMessageBox::Yes) {
+        QString why;
+        if (!Dialogs.StartProgram(fileName, why))
+            Dialogs.ShowError(this, why);
+    }
+    return true;
+}
+
+bool TPublishDialog::PublishAutoRun(bool html) {
+    const model::TShowState show = Show.Copy();
+    const bool burn = BurnChoice->isChecked();
+    QString folder;
+    if (!burn) {
+        folder = Dialogs.ChooseFolder(this, tr("Select Folder for Burning CD/DVD"));
+        if (folder.isEmpty())
+            return false;
+    }
+    publish::TAutoRunSettings settings;
+    settings.Variant =
+        html ? publish::TAutoRunVariant::Html : publish::TAutoRunVariant::Executable;
+    settings.Exe = Exe;
+    settings.WebPlayer = Html.WebPlayer;
+    settings.IconFile = Path(IconPath->text());
+    const publish::TAutoRunTarget target =
+        burn ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
+    std::string written;
+    if (!Publish([&](generator::TProgress& progress) {
+            written = publish::PublishAutoRun(show, target, Path(folder), settings, progress).Folder;
+        }))
+        return false;
+    if (burn)
+        Burn(written);
+    return true;
+}
+
+void TPublishDialog::Burn(const std::string& folder) {
+    SetBusy(true);
+    const publish::TDiscWriterRun run =
+        publish::RunDiscWriter(folder, publish::TWaitMode::EventLoop);
+    SetBusy(false);
+    // The files are written either way; a disc that was not is still said.
+    QString problem;
+    if (!run.Started)
+        problem = QString::fromStdString(run.Error);
+    else if (run.Crashed || run.ExitCode != 0)
+        problem = tr("The disc was not written: %1")
+                      .arg(run.Error.empty() ? tr("the disc writer failed")
+                                             : QString::fromStdString(run.Error));
+    if (!problem.isEmpty())
+        Dialogs.Ask(this, QGuiApplication::applicationDisplayName(), problem, QMessageBox::Ok,
+                    QMessageBox::NoIcon);
+}
+
+void TPublishDialog::SetBusy(bool busy) {
+    Busy = busy;
+    for (QWidget* widget : std::initializer_list<QWidget*>{PublishGroup, OkButton, CancelButton})
+        widget->setEnabled(!busy);
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TPublishDialog::reject() {
+    if (!Busy)
+        QDialog::reject();
+}
+
+} // namespace gui

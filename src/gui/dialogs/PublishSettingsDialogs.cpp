@@ -1,0 +1,140 @@
+#include "gui/dialogs/PublishSettingsDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace gui {
+namespace {
+
+constexpr int FieldWidth = 240;
+
+// The names of the player's window styles and exit keys, in value order.
+const char* const StyleNames[] = {QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Normal"),
+                                  QT_TRANSLATE_NOOP("gui::TExeSettingsDialog",
+                                                    "Normal without border"),
+                                  QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Full screen"),
+                                  QT_TRANSLATE_NOOP("gui::TExeSettingsDialog",
+                                                    "Full screen fit size")};
+const char* const KeyNames[] = {QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "None"),
+                                QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Esc"),
+                                QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Space"),
+                                QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Enter"),
+                                QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Any")};
+
+template <class T> T* Named(T* widget, const char* name, const QString& accessible) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setAccessibleName(accessible);
+    return widget;
+}
+
+QLineEdit* TextField(QWidget* parent, const char* name, const QString& caption,
+                     const std::string& text) {
+    auto* field = Named(new QLineEdit(QString::fromStdString(text), parent), name, caption);
+    field->setMinimumWidth(FieldWidth);
+    return field;
+}
+
+// "&OK" and "&Cancel" under the fields.
+void AddButtons(QDialog& dialog, QVBoxLayout& layout) {
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = Named(buttons->addButton(QDialog::tr("&OK"), QDialogButtonBox::AcceptRole),
+                            "OKButton", QDialog::tr("OK"));
+    ok->setDefault(true);
+    Named(buttons->addButton(QDialog::tr("&Cancel"), QDialogButtonBox::RejectRole),
+          "CancelButton", QDialog::tr("Cancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout.addWidget(buttons);
+}
+
+template <size_t N>
+QComboBox* Choices(QWidget* parent, const char* name, const QString& caption,
+                   const char* const (&names)[N], int current) {
+    auto* box = Named(new QComboBox(parent), name, caption);
+    for (const char* item : names)
+        box->addItem(TExeSettingsDialog::tr(item));
+    box->setCurrentIndex(current >= 0 && current < int(N) ? current : 0);
+    return box;
+}
+
+} // namespace
+
+THtmlSettingsDialog::THtmlSettingsDialog(const publish::THtmlSettings& settings, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("HTMLSettingsForm"));
+    setWindowTitle(tr("HTML File Settings"));
+    setAccessibleName(windowTitle());
+    Title = TextField(this, "TitleEdit", tr("Title:"), settings.Title);
+    SwfFileName = TextField(this, "SWFFileNameEdit", tr("SWF File Name:"), settings.SWFFileName);
+    WebPlayer = Named(new QCheckBox(tr("Include the web player (plays without Flash)"), this),
+                      "WebPlayerCheck", tr("Include the web player (plays without Flash)"));
+    WebPlayer->setChecked(settings.WebPlayer);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Title:"), Title);
+    form->addRow(tr("SWF File Name:"), SwfFileName);
+    form->addRow(WebPlayer);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    AddButtons(*this, *layout);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+publish::THtmlSettings THtmlSettingsDialog::Settings() const {
+    publish::THtmlSettings settings;
+    settings.Title = Title->text().toStdString();
+    settings.SWFFileName = SwfFileName->text().toStdString();
+    settings.WebPlayer = WebPlayer->isChecked();
+    return settings;
+}
+
+TExeSettingsDialog::TExeSettingsDialog(const publish::TExeSettings& settings, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("ExeSettingsForm"));
+    setWindowTitle(tr("Executable File Settings"));
+    setAccessibleName(windowTitle());
+    Title = TextField(this, "TitleEdit", tr("Title:"), settings.Title);
+    Style = Choices(this, "StyleBox", tr("Style:"), StyleNames, int(settings.Style));
+    KeyForExit =
+        Choices(this, "KeyForExitBox", tr("Key For Exit:"), KeyNames, int(settings.KeyForExit));
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Title:"), Title);
+    form->addRow(tr("Style:"), Style);
+    form->addRow(tr("Key For Exit:"), KeyForExit);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    AddButtons(*this, *layout);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+publish::TExeSettings TExeSettingsDialog::Settings() const {
+    publish::TExeSettings settings;
+    settings.Title = Title->text().toStdString();
+    settings.Style = publish::TExeStyle(Style->currentIndex());
+    settings.KeyForExit = publish::TExitKey(KeyForExit->currentIndex());
+    return settings;
+}
+
+bool EditHtmlSettings(QWidget* parent, publish::THtmlSettings& settings) {
+    THtmlSettingsDialog dialog(settings, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings = dialog.Settings();
+    return true;
+}
+
+bool EditExeSettings(QWidget* parent, publish::TExeSettings& settings) {
+    TExeSettingsDialog dialog(settings, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings = dialog.Settings();
+    return true;
+}
+
+} // namespace gui

@@ -1,0 +1,427 @@
+// The publish dialog, its settings dialogs and the progress window, answered
+// by pressing their buttons: the enabling rules, settings that start anew at
+// every opening, outputs that stay open when they fail or are cancelled, and
+// every output writing exactly what parvane-cli publish writes.
+
+#include "GuiTestSupport.h"
+#include "gui/MainWindow.h"
+#include "gui/dialogs/ProgressWindow.h"
+#include "gui/dialogs/PublishDialog.h"
+#include "gui/dialogs/PublishSettingsDialogs.h"
+#include "gui/widgets/PreviewPage.h"
+#include "gui/widgets/ThumbnailCache.h"
+#include "project/ProgramFolders.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using TChoice = gui::TPublishDialog::TChoice;
+
+constexpr int CliWaitMs = 300000;
+constexpr int BuildWaitMs = 120000;
+
+const char* const ChoiceNames[] = {"SwfChoice", "ExeChoice", "HtmlChoice", "AutoRunExeChoice",
+                                   "AutoRunHtmlChoice"};
+const char* const SettingsNames[] = {nullptr, "ExeSettingsButton", "HtmlSettingsButton",
+                                     "AutoRunExeSettingsButton", "AutoRunHtmlSettingsButton"};
+
+template <class T = QAbstractButton> T* Find(QWidget* parent, const char* name) {
+    T* widget = parent->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+}
+
+void Press(QWidget* parent, const char* name) {
+    if (QAbstractButton* button = Find(parent, name))
+        button->click();
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below folder by its relative path, with its bytes.
+std::map<QString, QByteArray> Tree(const QString& folder) {
+    std::map<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(folder).relativeFilePath(path)] = ReadAll(path);
+    }
+    return files;
+}
+
+void ExpectSameTree(const QString& window, const QString& cli) {
+    const auto windowFiles = Tree(window);
+    const auto cliFiles = Tree(cli);
+    std::vector<QString> windowNames, cliNames;
+    for (const auto& [name, bytes] : windowFiles)
+        windowNames.push_back(name);
+    for (const auto& [name, bytes] : cliFiles)
+        cliNames.push_back(name);
+    ASSERT_EQ(windowNames, cliNames);
+    ASSERT_FALSE(windowNames.empty());
+    for (const auto& [name, bytes] : windowFiles)
+        EXPECT_TRUE(bytes == cliFiles.at(name)) << name.toStdString() << " differs";
+}
+
+class PublishDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guitest::EnsureApplication();
+        Work = guitest::NewFolder("publish");
+        // Stand-ins for the player stub, the launcher and the disc writer,
+        // which records what it was asked to burn and takes a moment.
+        Libexec = QDir(Work).filePath("libexec");
+        QDir().mkpath(Libexec);
+        Write(QDir(Libexec).filePath("showrun"), QByteArray("stand-in stub ").repeated(500));
+        Write(QDir(Libexec).filePath("autorun"), "stand-in launcher");
+        const QString writer = QDir(Libexec).filePath("discwrit");
+        Write(writer, "#!/bin/sh\nsleep 0.5\necho \"$1\" > \"$(dirname \"$0\")/burnt\"\n");
+        QFile::setPermissions(writer, QFile::permissions(writer) | QFile::ExeOwner);
+        qputenv(project::LibexecDirVariable, Libexec.toLocal8Bit());
+
+        Dialogs.PictureFiles.push_back(
+            {guitest::WritePicture(Work, "a.png", {64, 48}, Qt::red),
+             guitest::WritePicture(Work, "b.png", {64, 48}, Qt::blue)});
+        Window = std::make_unique<gui::TMainWindow>(&Dialogs);
+        Window->Action("AddSlideItem")->trigger();
+        Project = QDir(Work).filePath("show.pvs");
+        Dialogs.ProjectToSave.push_back(Project);
+        ASSERT_TRUE(Window->SaveProjectAs());
+    }
+
+    void TearDown() override {
+        Window->Thumbnails().WaitForIdle();
+        Window->Document().ResetTo(model::TShowState{});
+        qunsetenv(project::LibexecDirVariable);
+    }
+
+    static void Write(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+        file.write(bytes);
+    }
+
+    // Opens File > Publish... and hands the dialog to answer, which must close it.
+    bool Publish(const std::function<void(gui::TPublishDialog*)>& answer) {
+        return guitest::AnswerDialog<gui::TPublishDialog>(
+            [this] { Window->Action("PublishItem")->trigger(); }, answer);
+    }
+
+    void RunCli(const QStringList& args) {
+        QProcess cli;
+        cli.start(PARVANE_CLI, QStringList{"publish", Project, "-q"} + args);
+        ASSERT_TRUE(cli.waitForFinished(CliWaitMs));
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    }
+
+    QString Work;
+    QString Libexec;
+    QString Project;
+    guitest::TScriptedDialogs Dialogs;
+    std::unique_ptr<gui::TMainWindow> Window;
+};
+
+TEST_F(PublishDialogTest, EnablingRulesAndSettingsThatStartAnewAtEveryOpening) {
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Publish");
+        EXPECT_TRUE(Find<QRadioButton>(dialog, "SwfChoice")->isChecked());
+        EXPECT_TRUE(Find<QRadioButton>(dialog, "BurnChoice")->isChecked());
+        EXPECT_TRUE(Find<QLabel>(dialog, "IconPathPanel")->text().isEmpty());
+        EXPECT_FALSE(Find<QLabel>(dialog, "IconImage")->pixmap().isNull());
+        // Each choice enables its own "Settings..." only, and the AutoRun
+        // group's controls only for the two AutoRun choices.
+        for (int choice = 0; choice < gui::TPublishDialog::ChoiceCount; ++choice) {
+            Press(dialog, ChoiceNames[choice]);
+            EXPECT_EQ(int(dialog->Choice()), choice);
+            for (int other = 1; other < gui::TPublishDialog::ChoiceCount; ++other)
+                EXPECT_EQ(Find(dialog, SettingsNames[other])->isEnabled(), other == choice)
+                    << ChoiceNames[choice] << " " << SettingsNames[other];
+            const bool autoRun = choice >= int(TChoice::AutoRunExecutable);
+            for (const char* name : {"BurnChoice", "FolderChoice", "IconLabel", "SelectIconButton"})
+                EXPECT_EQ(Find<QWidget>(dialog, name)->isEnabled(), autoRun)
+                    << ChoiceNames[choice] << " " << name;
+        }
+
+        // The title is one setting of both dialogs; OK keeps what was typed.
+        Press(dialog, "HtmlChoice");
+        EXPECT_TRUE(guitest::AnswerDialog<gui::THtmlSettingsDialog>(
+            [&] { Press(dialog, "HtmlSettingsButton"); },
+            [](gui::THtmlSettingsDialog* settings) {
+                EXPECT_EQ(settings->windowTitle(), "HTML File Settings");
+                EXPECT_EQ(Find<QLineEdit>(settings, "TitleEdit")->text(), "Slide Show");
+                EXPECT_EQ(Find<QLineEdit>(settings, "SWFFileNameEdit")->text(), "");
+                EXPECT_TRUE(Find<QCheckBox>(settings, "WebPlayerCheck")->isChecked());
+                Find<QLineEdit>(settings, "TitleEdit")->setText("Beach");
+                Find<QLineEdit>(settings, "SWFFileNameEdit")->setText("intro");
+                Press(settings, "OKButton");
+            }));
+        EXPECT_EQ(dialog->HtmlSettings().Title, "Beach");
+        EXPECT_EQ(dialog->HtmlSettings().SWFFileName, "intro");
+        // Cancel keeps the earlier values.
+        Press(dialog, "ExeChoice");
+        EXPECT_TRUE(guitest::AnswerDialog<gui::TExeSettingsDialog>(
+            [&] { Press(dialog, "ExeSettingsButton"); },
+            [](gui::TExeSettingsDialog* settings) {
+                EXPECT_EQ(settings->windowTitle(), "Executable File Settings");
+                EXPECT_EQ(Find<QLineEdit>(settings, "TitleEdit")->text(), "Beach");
+                EXPECT_EQ(Find<QComboBox>(settings, "StyleBox")->currentText(), "Normal");
+                EXPECT_EQ(Find<QComboBox>(settings, "KeyForExitBox")->currentText(), "Any");
+                Find<QLineEdit>(settings, "TitleEdit")->setText("Lake");
+                Find<QComboBox>(settings, "StyleBox")->setCurrentIndex(2);
+                Press(settings, "CancelButton");
+            }));
+        EXPECT_EQ(dialog->ExeSettings().Title, "Beach");
+        EXPECT_EQ(dialog->ExeSettings().Style, publish::TExeStyle::Normal);
+        Press(dialog, "CancelButton");
+    }));
+
+    // Everything but the web player starts anew; that one is remembered.
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        EXPECT_TRUE(Find<QRadioButton>(dialog, "SwfChoice")->isChecked());
+        EXPECT_EQ(dialog->HtmlSettings().Title, "Slide Show");
+        EXPECT_EQ(dialog->HtmlSettings().SWFFileName, "");
+        Press(dialog, "AutoRunHtmlChoice");
+        EXPECT_TRUE(guitest::AnswerDialog<gui::THtmlSettingsDialog>(
+            [&] { Press(dialog, "AutoRunHtmlSettingsButton"); },
+            [](gui::THtmlSettingsDialog* settings) {
+                EXPECT_EQ(Find<QLineEdit>(settings, "TitleEdit")->text(), "Slide Show");
+                Find<QCheckBox>(settings, "WebPlayerCheck")->setChecked(false);
+                Press(settings, "OKButton");
+            }));
+        Press(dialog, "CancelButton");
+    }));
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        EXPECT_FALSE(dialog->HtmlSettings().WebPlayer);
+        Press(dialog, "HtmlChoice");
+        EXPECT_TRUE(guitest::AnswerDialog<gui::THtmlSettingsDialog>(
+            [&] { Press(dialog, "HtmlSettingsButton"); },
+            [](gui::THtmlSettingsDialog* settings) {
+                Find<QCheckBox>(settings, "WebPlayerCheck")->setChecked(true);
+                Press(settings, "OKButton");
+            }));
+        Press(dialog, "CancelButton");
+    }));
+}
+
+TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
+    const QString picture = QDir(Work).filePath("a.png");
+    const QByteArray pictureBytes = ReadAll(picture);
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        // A cancelled save dialog or folder browser writes nothing.
+        Dialogs.FilesToSave.push_back({});
+        Press(dialog, "OKButton");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Dialogs.LastFilter, "SWF files (*.swf)|*.swf");
+        Press(dialog, "AutoRunExeChoice");
+        Press(dialog, "FolderChoice");
+        Dialogs.Folders.push_back({});
+        Press(dialog, "OKButton");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Dialogs.Asked.back(), "Select Folder for Burning CD/DVD");
+
+        // A movie over one of the show's own pictures is refused before the
+        // build, with the reason.
+        Press(dialog, "SwfChoice");
+        Dialogs.FilesToSave.push_back(picture);
+        Press(dialog, "OKButton");
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_EQ(Dialogs.Errors.size(), 1);
+        EXPECT_TRUE(Dialogs.Errors.front().contains("a.png")) << Dialogs.Errors.front().toStdString();
+        EXPECT_EQ(ReadAll(picture), pictureBytes);
+
+        // The HTML page where no folder can be made.
+        Press(dialog, "HtmlChoice");
+        Dialogs.FilesToSave.push_back(QDir(picture).filePath("page.htm"));
+        Press(dialog, "OKButton");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Dialogs.Errors.size(), 2);
+        EXPECT_TRUE(Dialogs.Asked.filter("HTML|").isEmpty()) << "no offer to open a failed page";
+        Press(dialog, "CancelButton");
+    }));
+}
+
+TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
+    const QString movie = QDir(Work).filePath("cancelled.swf");
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        // Cancel as soon as the progress window shows.
+        gui::TProgressWindow& progress = dialog->ProgressWindow();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!progress.isVisible())
+                return;
+            EXPECT_EQ(progress.windowTitle(), "Progress");
+            EXPECT_TRUE(progress.isModal());
+            progress.CancelButton().click();
+        });
+        poll.start(1);
+        Dialogs.FilesToSave.push_back(movie);
+        Press(dialog, "OKButton");
+        poll.stop();
+        EXPECT_TRUE(dialog->isVisible()) << "a cancelled output keeps the dialog open";
+        EXPECT_FALSE(progress.isVisible());
+        Press(dialog, "CancelButton");
+    }));
+    EXPECT_FALSE(QFile::exists(movie));
+    EXPECT_EQ(QDir(Work).entryList({"*.swf*", ".*swf*"}, QDir::Files | QDir::Hidden),
+              QStringList{});
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << "a cancelled build is no error";
+
+    // The preview's build: no temporary movie, no player, nothing to explain.
+    QFile::remove(QString::fromStdString(project::TmpFlashFile()));
+    gui::TPreviewPage& page = Window->PreviewPage();
+    QSignalSpy built(&page, &gui::TPreviewPage::built);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* progress = page.findChild<gui::TProgressWindow*>(); progress && progress->isVisible())
+            progress->CancelButton().click();
+    });
+    cancel.start(1);
+    Window->ShowPage(1);
+    ASSERT_TRUE(built.wait(BuildWaitMs));
+    cancel.stop();
+    EXPECT_FALSE(built.front().front().toBool());
+    EXPECT_EQ(page.Player(), nullptr);
+    EXPECT_TRUE(page.FailureText().isEmpty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(project::TmpFlashFile())));
+    Window->ShowPage(0);
+}
+
+// Each output from the window and from the command line with the same
+// settings, into folders of their own: the same files, byte for byte.
+TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
+    const QString burnFolder = QString::fromStdString(project::TmpCDDir());
+    const struct {
+        const char* Name;
+        TChoice Choice;
+        // Sets the dialog's settings; empty: the defaults.
+        std::function<void(gui::TPublishDialog*)> Settings;
+        // The output's file or folder name inside its folder; empty: burn.
+        QString Target;
+        QStringList CliArgs;
+    } cases[] = {
+        {"movie", TChoice::Swf, {}, "show.swf", {"--swf"}},
+        {"executable", TChoice::Executable,
+         [](gui::TPublishDialog* dialog) {
+             EXPECT_TRUE(guitest::AnswerDialog<gui::TExeSettingsDialog>(
+                 [&] { Press(dialog, "ExeSettingsButton"); },
+                 [](gui::TExeSettingsDialog* settings) {
+                     Find<QLineEdit>(settings, "TitleEdit")->setText("Beach");
+                     Find<QComboBox>(settings, "StyleBox")->setCurrentIndex(2);
+                     Find<QComboBox>(settings, "KeyForExitBox")->setCurrentIndex(1);
+                     Press(settings, "OKButton");
+                 }));
+         },
+         "show", {"--exe"}},
+        {"page", TChoice::Html,
+         [](gui::TPublishDialog* dialog) {
+             EXPECT_TRUE(guitest::AnswerDialog<gui::THtmlSettingsDialog>(
+                 [&] { Press(dialog, "HtmlSettingsButton"); },
+                 [](gui::THtmlSettingsDialog* settings) {
+                     Find<QLineEdit>(settings, "TitleEdit")->setText("Beach");
+                     Find<QLineEdit>(settings, "SWFFileNameEdit")->setText("intro");
+                     Press(settings, "OKButton");
+                 }));
+         },
+         "show.htm", {"--html"}},
+        {"disc folder with the program", TChoice::AutoRunExecutable,
+         [](gui::TPublishDialog* dialog) { Press(dialog, "FolderChoice"); }, "disc",
+         {"--autorun"}},
+        {"burnt disc with the page", TChoice::AutoRunHtml, {}, {}, {"--burn"}},
+    };
+    const QStringList settingsArgs[] = {
+        {},
+        {"--title", "Beach", "--style", "fullscreen", "--exit-key", "esc"},
+        {"--title", "Beach", "--swf-name", "intro", "--web-player"},
+        {"--variant", "exe"},
+        {"--variant", "html", "--web-player"},
+    };
+
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString windowFolder = guitest::NewFolder("window");
+        const QString cliFolder = guitest::NewFolder("cli");
+        const QString target = c.Target.isEmpty() ? QString() : QDir(windowFolder).filePath(c.Target);
+        QDir(burnFolder).removeRecursively();
+        QFile::remove(QDir(Libexec).filePath("burnt"));
+        Dialogs.Asked.clear();
+        Dialogs.OpenedDocuments.clear();
+        Dialogs.StartedPrograms.clear();
+
+        bool refusedInput = false;
+        ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+            Press(dialog, ChoiceNames[int(c.Choice)]);
+            if (c.Settings)
+                c.Settings(dialog);
+            if (c.Choice == TChoice::AutoRunExecutable)
+                Dialogs.Folders.push_back(target);
+            else if (!target.isEmpty())
+                Dialogs.FilesToSave.push_back(target);
+            if (c.Choice == TChoice::Html || c.Choice == TChoice::Executable)
+                Dialogs.Answers.push_back(QMessageBox::Yes);
+            // While the disc writer runs the window is painted, the dialog
+            // takes nothing.
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!QApplication::overrideCursor() || refusedInput)
+                    return;
+                refusedInput = !Find(dialog, "OKButton")->isEnabled() &&
+                               !Find(dialog, "CancelButton")->isEnabled() &&
+                               !Find<QWidget>(dialog, "PublishGroup")->isEnabled();
+                dialog->reject();
+                EXPECT_TRUE(dialog->isVisible());
+            });
+            poll.start(5);
+            Press(dialog, "OKButton");
+        }));
+        EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('\n').toStdString();
+
+        if (c.Choice == TChoice::Html) {
+            EXPECT_EQ(Dialogs.Asked, QStringList{"HTML|HTML file created, open it?"});
+            EXPECT_EQ(Dialogs.OpenedDocuments, QStringList{target});
+        }
+        if (c.Choice == TChoice::Executable) {
+            EXPECT_EQ(Dialogs.Asked,
+                      QStringList{"Executable File|Executable file created, launch it?"});
+            EXPECT_EQ(Dialogs.StartedPrograms, QStringList{target});
+        }
+
+        QString windowTree = windowFolder;
+        QString cliTarget;
+        if (c.Target.isEmpty()) {
+            // The staging folder, burnt through the disc writer.
+            EXPECT_TRUE(refusedInput);
+            EXPECT_EQ(ReadAll(QDir(Libexec).filePath("burnt")).trimmed(), ("B" + burnFolder).toUtf8());
+            windowTree = QDir(Work).filePath("burn-window");
+            QDir(windowTree).removeRecursively();
+            ASSERT_TRUE(QDir().rename(burnFolder, windowTree));
+        } else {
+            cliTarget = QDir(cliFolder).filePath(c.Target);
+        }
+        RunCli(c.CliArgs + (cliTarget.isEmpty() ? QStringList{} : QStringList{cliTarget}) +
+               settingsArgs[index]);
+        ExpectSameTree(windowTree, c.Target.isEmpty() ? burnFolder : cliFolder);
+        ++index;
+    }
+}
+
+} // namespace
