@@ -164,7 +164,7 @@ void TMainWindow::BuildActions() {
         ThemedIcon("document-save", "save-project"))
         ->setToolTip(tr("Save Project"));
     add("SaveAsItem", tr("Save As..."), [this] { SaveProjectAs(); }, QKeySequence::SaveAs);
-    add("PublishItem", tr("Publish..."), [this] { Publish(); }, {},
+    add("PublishItem", tr("&Publish..."), [this] { Publish(); }, {},
         ThemedIcon("document-send", "publish"))
         ->setToolTip(tr("Publish"));
     add("ExitItem", tr("Exit"), [this] { close(); }, QKeySequence::Quit);
