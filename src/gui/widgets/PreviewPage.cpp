@@ -29,8 +29,7 @@ class TQueuedProgress final : public generator::TProgress {
 public:
     explicit TQueuedProgress(QProgressDialog* dialog) : Dialog(dialog) {}
 
-    void ProgressShow(const std::string& caption, int minimum, int maximum,
-                      int position) override {
+    void ProgressShow(const std::string& caption, int minimum, int maximum, int position) override {
         Post([caption = QString::fromStdString(caption), minimum, maximum,
               position](QProgressDialog& dialog) {
             dialog.setLabelText(caption);
@@ -105,8 +104,8 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     Counter->setFixedWidth(CounterWidth);
     Counter->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Counter->setAlignment(Qt::AlignCenter);
-    for (QWidget* widget : std::initializer_list<QWidget*>{RebuildButton, PlayButton, PauseButton,
-                                                           StopButton})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{RebuildButton, PlayButton, PauseButton, StopButton})
         barLayout->addWidget(widget);
     barLayout->addWidget(Track, 1);
     barLayout->addWidget(Counter);
@@ -155,12 +154,12 @@ void TPreviewPage::Build(const model::TShowState& show) {
         TOutcome outcome;
         try {
             project::EnsureFolder(project::CacheFolder());
-            generator::TBuildResult result = generator::BuildMovie(state, *progress);
-            if (!result.Movie) {
+            const generator::TMovieFileResult result =
+                generator::BuildMovieFile(state, *progress, {}, target);
+            if (!result.Written) {
                 outcome.Error = "The slides could not be composed.";
                 return outcome;
             }
-            result.Movie->SaveToFile(target);
         } catch (const swf::ESWFError& error) {
             outcome.Error = error.what();
         }
@@ -235,7 +234,9 @@ void TPreviewPage::Poll() {
 QString TPreviewPage::CounterText() const {
     if (!PlayerView)
         return {};
-    return QStringLiteral("%1 / %2").arg(PlayerView->CurrentFrame() + 1).arg(PlayerView->TotalFrames());
+    return QStringLiteral("%1 / %2")
+        .arg(PlayerView->CurrentFrame() + 1)
+        .arg(PlayerView->TotalFrames());
 }
 
 QString TPreviewPage::FailureText() const {
