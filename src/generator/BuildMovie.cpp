@@ -90,6 +90,23 @@ private:
     TProgress& Progress;
 };
 
+// Lets the stream's own passes (tags, compression) stop on a cancel while it
+// is installed.
+class TCancelHook {
+public:
+    TCancelHook(swf::TBasedSWFStream& stream, const TProgress& progress) : Stream(stream) {
+        Stream.OnProgress = [&progress](swf::TBasedSWFStream&, int, swf::TProgressStage) {
+            CheckCancelled(progress);
+        };
+    }
+    ~TCancelHook() { Stream.OnProgress = nullptr; }
+    TCancelHook(const TCancelHook&) = delete;
+    TCancelHook& operator=(const TCancelHook&) = delete;
+
+private:
+    swf::TBasedSWFStream& Stream;
+};
+
 } // namespace
 
 TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
@@ -117,6 +134,7 @@ TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
 
     for (int i = 0; i < count; ++i) {
         progress.ProgressPosition(count + i);
+        CheckCancelled(progress);
         const model::TSlideImage& slide = *state.Slides[size_t(i)];
         if (!ComposeSlide(*movie, build, slide, i))
             return {nullptr, Distinct(build.Warnings)};
@@ -142,8 +160,26 @@ TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
         }
     }
 
-    movie->MakeStream();
+    {
+        // The movie outlives the reporter, so the hook goes with the pass.
+        const TCancelHook hook(*movie, progress);
+        movie->MakeStream();
+    }
     return {std::move(movie), Distinct(build.Warnings)};
+}
+
+TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
+                                const TBuildOptions& options, const std::string& fileName) {
+    TBuildResult built = BuildMovie(state, progress, options);
+    TMovieFileResult result;
+    result.Warnings = std::move(built.Warnings);
+    if (!built.Movie)
+        return result;
+    const TCancelHook hook(*built.Movie, progress);
+    built.Movie->SaveToFile(fileName);
+    result.Written = true;
+    result.FrameCount = built.Movie->FrameCount();
+    return result;
 }
 
 int SlideFrameNumber(const model::TShowState& state, int index) {

@@ -4,7 +4,9 @@
 #include "flash/FlashMovie.h"
 #include "model/ShowState.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace generator {
@@ -29,9 +31,25 @@ struct TBuildResult {
 
 // Turns the show into one movie (stage, every slide with its transition and
 // hold, the end-of-slide actions, the tail back to the first slide) and makes
-// its SWF stream. Errors of the object layer or the file system propagate.
+// its SWF stream. Errors of the object layer or the file system propagate;
+// a cancel reported by the progress stops the build with the error of kind
+// swf::TErrorKind::Cancelled.
 TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
                         const TBuildOptions& options = {});
+
+// What a build into a file returns: whether the file was written (not when
+// slide composition failed), its frame count and the files it skipped.
+struct TMovieFileResult {
+    bool Written = false;
+    uint16_t FrameCount = 0;
+    std::vector<TBuildWarning> Warnings;
+};
+
+// Builds the show as BuildMovie does and writes it to the file, which is
+// replaced only once the new movie is complete: a failed or cancelled build
+// leaves the previous file untouched and no temporary file behind.
+TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
+                                const TBuildOptions& options, const std::string& fileName);
 
 // The first hold frame of slide index (frames count from 1); 0 outside the
 // slide list.

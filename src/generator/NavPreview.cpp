@@ -85,6 +85,7 @@ TNavPreviews NavigatorPreviewPass(const model::TShowState& state, TProgress& pro
         &progress, [](TProgress* shownProgress) { shownProgress->ProgressClose(); });
     for (int i = 0; i < count; ++i) {
         progress.ProgressPosition(i);
+        CheckCancelled(progress);
         if (!ShowsPicture(kind) || bound.isEmpty()) {
             previews.Slides.push_back(BuildSlideNavPictures(state, i, nullptr, warnings));
             continue;

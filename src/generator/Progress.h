@@ -1,5 +1,7 @@
 #pragma once
 
+#include "swf/SWFError.h"
+
 #include <string>
 
 namespace generator {
@@ -21,6 +23,12 @@ public:
     // Called from worker threads too, so it must be thread-safe.
     virtual bool ProgressCancelled() const { return false; }
 };
+
+// Stops the work under way once the user cancelled.
+inline void CheckCancelled(const TProgress& progress) {
+    if (progress.ProgressCancelled())
+        throw swf::ESWFError("The build was cancelled", swf::TErrorKind::Cancelled);
+}
 
 class TNoProgress final : public TProgress {
 public:

@@ -209,7 +209,7 @@ bool BuildStage(flash::TFlashMovie* movie, TMovieBuild& build) {
     const size_t firstSlide = plan.FirstSlide;
     const std::optional<size_t> background = plan.Background;
     const std::optional<size_t> frame = plan.Frame;
-    TPreparationRunner runner(std::move(plan.Tasks), build.Options.Threads);
+    TPreparationRunner runner(std::move(plan.Tasks), build.Options.Threads, &build.Progress);
 
     AddBackgroundSound(*movie, build);
     std::optional<TPreparedImage> backPicture;
@@ -225,6 +225,7 @@ bool BuildStage(flash::TFlashMovie* movie, TMovieBuild& build) {
     const std::optional<TNavKind> navKind = NavSlideImageKind(build.Show().NavigatorStyle);
     for (size_t k = 0; k < build.SlideCount(); ++k) {
         build.Progress.ProgressPosition(int(k + 1));
+        CheckCancelled(build.Progress);
         flash::TFlashImage& image = movie->AddImage();
         const TPreparedImage picture = runner.Take(firstSlide + k);
         Append(build.Warnings, picture.Warnings);

@@ -83,8 +83,10 @@ TPreparedImage PrepareTiledBackground(const model::TSlideShow& show,
     return out;
 }
 
-TPreparationRunner::TPreparationRunner(std::vector<TTask> tasks, unsigned threads)
-    : Tasks(std::move(tasks)), Promises(Tasks.size()), Taken(Tasks.size(), false) {
+TPreparationRunner::TPreparationRunner(std::vector<TTask> tasks, unsigned threads,
+                                       const TProgress* progress)
+    : Tasks(std::move(tasks)), Progress(progress), Promises(Tasks.size()),
+      Taken(Tasks.size(), false) {
     Futures.reserve(Promises.size());
     for (auto& promise : Promises)
         Futures.push_back(promise.get_future());
@@ -115,6 +117,9 @@ void TPreparationRunner::Work() {
         if (index >= Tasks.size())
             return;
         try {
+            // The rest are settled at once, so that no Take waits for them.
+            if (Progress)
+                CheckCancelled(*Progress);
             Promises[index].set_value(Tasks[index]());
         } catch (...) {
             Promises[index].set_exception(std::current_exception());
@@ -125,6 +130,8 @@ void TPreparationRunner::Work() {
 TPreparedImage TPreparationRunner::Take(size_t index) {
     assert(index < Tasks.size() && !Taken[index] && "each preparation is taken once");
     Taken[index] = true;
+    if (Progress)
+        CheckCancelled(*Progress);
     if (Workers.empty())
         return Tasks[index]();
     return Futures[index].get();

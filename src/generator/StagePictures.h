@@ -46,12 +46,15 @@ TPreparedImage PrepareTiledBackground(const model::TSlideShow& show,
 // Runs a list of preparations on up to the given number of threads, taking
 // them in list order; Take(i) waits for preparation i. With one thread (or
 // one task) each runs on the caller's thread inside its Take. Preparations
-// not yet started when the runner is destroyed are dropped.
+// not yet started when the runner is destroyed are dropped. Once the given
+// progress reports a cancel, no preparation starts any more and Take throws
+// the cancelled error.
 class TPreparationRunner {
 public:
     using TTask = std::function<TPreparedImage()>;
 
-    TPreparationRunner(std::vector<TTask> tasks, unsigned threads);
+    TPreparationRunner(std::vector<TTask> tasks, unsigned threads,
+                       const TProgress* progress = nullptr);
     ~TPreparationRunner();
     TPreparationRunner(const TPreparationRunner&) = delete;
     TPreparationRunner& operator=(const TPreparationRunner&) = delete;
@@ -67,6 +70,7 @@ private:
     void Work();
 
     std::vector<TTask> Tasks;
+    const TProgress* Progress;
     std::vector<std::promise<TPreparedImage>> Promises;
     std::vector<std::future<TPreparedImage>> Futures;
     std::vector<bool> Taken;

@@ -10,11 +10,6 @@ namespace publish {
 
 namespace {
 
-void ThrowIfCancelled(const generator::TProgress& progress) {
-    if (progress.ProgressCancelled())
-        throw swf::ESWFError("The build was cancelled.", swf::TErrorKind::Cancelled);
-}
-
 // Made when missing, as the AutoRun folder is.
 void EnsureFolder(const std::string& folder) {
     if (!folder.empty() && !project::EnsureFolder(folder))
@@ -37,7 +32,7 @@ TMovieBytes BuildBytes(const model::TShowState& state, const TPublishFiles& outp
         throw swf::ESWFError(NotComposedMessage(state));
     swf::TMemoryStream stream;
     build.Movie->SaveToStream(stream);
-    ThrowIfCancelled(progress);
+    generator::CheckCancelled(progress);
     return {std::move(stream.Data), build.Movie->FrameCount()};
 }
 
@@ -48,7 +43,7 @@ TOutputBuild BuildForOutput(const model::TShowState& state, const TPublishFiles&
                             const generator::TBuildOptions& options) {
     CheckPublishFiles(state, output);
     generator::TBuildResult result = generator::BuildMovie(state, progress, options);
-    ThrowIfCancelled(progress);
+    generator::CheckCancelled(progress);
     TOutputBuild build{std::move(result.Movie), {}};
     for (const generator::TBuildWarning& warning : result.Warnings) {
         // Most reasons name the file already.

@@ -44,13 +44,13 @@ TSafeFileStream::TSafeFileStream(std::string fileName, unsigned mode)
     TempName = FileName + ".tmp-XXXXXX";
     Fd = ::mkstemp(TempName.data());
     if (Fd < 0)
-        throw ESWFError(SystemError("Cannot create", FileName));
+        throw ESWFError(SystemError("Cannot create", FileName), TErrorKind::OutputFile);
     if (::fchmod(Fd, mode & ~CurrentUmask()) != 0) {
         std::string message = SystemError("Cannot set permissions of", FileName);
         ::close(Fd);
         ::unlink(TempName.c_str());
         Fd = -1;
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::OutputFile);
     }
 }
 
@@ -63,7 +63,8 @@ TSafeFileStream::~TSafeFileStream() {
 
 void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
     if (Fd < 0)
-        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed");
+        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed",
+                        TErrorKind::OutputFile);
     const uint8_t* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -73,7 +74,7 @@ void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
         if (n <= 0) {
             if (n == 0)
                 errno = ENOSPC;
-            throw ESWFError(SystemError("Cannot write", FileName));
+            throw ESWFError(SystemError("Cannot write", FileName), TErrorKind::OutputFile);
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -82,20 +83,21 @@ void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
 
 void TSafeFileStream::Commit() {
     if (Fd < 0)
-        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed");
+        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed",
+                        TErrorKind::OutputFile);
     if (::fsync(Fd) != 0)
-        throw ESWFError(SystemError("Cannot write", FileName));
+        throw ESWFError(SystemError("Cannot write", FileName), TErrorKind::OutputFile);
     int fd = Fd;
     Fd = -1;
     if (::close(fd) != 0) {
         std::string message = SystemError("Cannot write", FileName);
         ::unlink(TempName.c_str());
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::OutputFile);
     }
     if (::rename(TempName.c_str(), FileName.c_str()) != 0) {
         std::string message = SystemError("Cannot replace", FileName);
         ::unlink(TempName.c_str());
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::OutputFile);
     }
 }
 

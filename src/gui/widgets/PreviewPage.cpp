@@ -69,8 +69,8 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     Counter->setFixedWidth(CounterWidth);
     Counter->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Counter->setAlignment(Qt::AlignCenter);
-    for (QWidget* widget : std::initializer_list<QWidget*>{RebuildButton, PlayButton, PauseButton,
-                                                           StopButton})
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{RebuildButton, PlayButton, PauseButton, StopButton})
         barLayout->addWidget(widget);
     barLayout->addWidget(Track, 1);
     barLayout->addWidget(Counter);
@@ -109,17 +109,12 @@ void TPreviewPage::Build(const model::TShowState& show) {
         TOutcome outcome;
         try {
             project::EnsureFolder(project::CacheFolder());
-            generator::TBuildResult result = generator::BuildMovie(state, *progress);
-            if (!result.Movie) {
+            const generator::TMovieFileResult result =
+                generator::BuildMovieFile(state, *progress, {}, target);
+            if (!result.Written) {
                 outcome.Error = "The slides could not be composed.";
                 return outcome;
             }
-            // A cancel that came after the build's last check still leaves no movie.
-            if (progress->ProgressCancelled()) {
-                outcome.Cancelled = true;
-                return outcome;
-            }
-            result.Movie->SaveToFile(target);
         } catch (const swf::ESWFError& error) {
             outcome.Cancelled = error.Kind() == swf::TErrorKind::Cancelled;
             if (!outcome.Cancelled)
@@ -202,7 +197,9 @@ void TPreviewPage::Poll() {
 QString TPreviewPage::CounterText() const {
     if (!PlayerView)
         return {};
-    return QStringLiteral("%1 / %2").arg(PlayerView->CurrentFrame() + 1).arg(PlayerView->TotalFrames());
+    return QStringLiteral("%1 / %2")
+        .arg(PlayerView->CurrentFrame() + 1)
+        .arg(PlayerView->TotalFrames());
 }
 
 QString TPreviewPage::FailureText() const {
