@@ -115,6 +115,7 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
     IconPath = Named(new QLabel(autoRun), "IconPathPanel", tr("Icon file"));
     IconPath->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     IconPath->setMinimumWidth(IconPathWidth);
+    IconPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     IconPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* autoRunLayout = new QGridLayout(autoRun);
     autoRunLayout->addWidget(BurnChoice, 0, 0, 1, 2);
