@@ -89,6 +89,10 @@ public:
     QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
     bool EditColor(QWidget*, model::TColor&) override { return false; }
     bool EditFont(QWidget*, model::TFontValue&) override { return false; }
+    QString SaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString ChooseFolder(QWidget*, const QString&) override { return {}; }
+    void OpenDocument(const QString&) override {}
+    bool StartProgram(const QString&, QString&) override { return false; }
 };
 
 double Median(std::vector<double> values) {

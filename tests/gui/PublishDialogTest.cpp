@@ -309,6 +309,9 @@ TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
 // settings, into folders of their own: the same files, byte for byte.
 TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
     const QString burnFolder = QString::fromStdString(project::TmpCDDir());
+    // A disc icon of the user's, not the program's default.
+    const QString icon = QDir(Work).filePath("disc.ico");
+    Write(icon, "stand-in icon");
     const struct {
         const char* Name;
         TChoice Choice;
@@ -343,15 +346,22 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
          },
          "show.htm", {"--html"}},
         {"disc folder with the program", TChoice::AutoRunExecutable,
-         [](gui::TPublishDialog* dialog) { Press(dialog, "FolderChoice"); }, "disc",
-         {"--autorun"}},
+         [&](gui::TPublishDialog* dialog) {
+             Press(dialog, "FolderChoice");
+             Dialogs.FileToOpen.push_back(icon);
+             Press(dialog, "SelectIconButton");
+             EXPECT_EQ(Dialogs.LastFilter, "Icons (*.ico)|*.ico");
+             EXPECT_EQ(Find<QLabel>(dialog, "IconPathPanel")->text(), icon);
+         },
+         "disc", {"--autorun"}},
         {"burnt disc with the page", TChoice::AutoRunHtml, {}, {}, {"--burn"}},
     };
     const QStringList settingsArgs[] = {
+        // In the order of the cases.
         {},
         {"--title", "Beach", "--style", "fullscreen", "--exit-key", "esc"},
         {"--title", "Beach", "--swf-name", "intro", "--web-player"},
-        {"--variant", "exe"},
+        {"--variant", "exe", "--icon", icon},
         {"--variant", "html", "--web-player"},
     };
 
