@@ -2,8 +2,9 @@
 // published pages themselves in Chromium, where the page's own copy of the
 // web player must play the movie, one slide after the other: a two-slide show
 // with --html --web-player over HTTP, and the demo show as the user gets it:
-// opened from its folder (file://) and over HTTP, with sound held back by the
-// browser, and from an AutoRun disc image extracted to a folder.
+// opened from its folder (file://) and over HTTP, and from an AutoRun disc
+// image extracted to a folder. Both shows are also opened from their folder
+// with sound held back by the browser, the demo with its background music.
 #include "generator/BuildMovie.h"
 #include "generator/PictureGeometry.h"
 #include "model/ShowState.h"
@@ -119,11 +120,16 @@ struct TOpening {
     bool AudioBlocked = false;
 };
 
+// Frames from the click that unmutes to the check that sound plays: time for
+// the player to queue its next buffers of sound on the running audio context.
+constexpr int AfterUnmuteFrames = 8;
+
 // Writes the plan that checks the page plays: the first slide at its first
-// hold frame, then a later one after as many frames as lie between them. Over
-// HTTP nothing of the offline folder may be asked for. With sound held back
-// the movie plays on, muted under the unmute sign (which dims the stage, so
-// the later slide is looked at once a click has taken the sign away).
+// hold frame, then a later one after as many frames as lie between them, with
+// sound playing. Over HTTP nothing of the offline folder may be asked for.
+// With sound held back the movie plays on time all the same, muted under the
+// unmute sign (the checks look beneath it); a click on the stage takes the
+// sign away and the sound plays.
 void WritePlan(const TOpening& opening, const model::TSlideShow& show, int firstFrame,
                const std::vector<TSlidePixel>& first, int laterFrames,
                const std::vector<TSlidePixel>& later) {
@@ -143,17 +149,17 @@ void WritePlan(const TOpening& opening, const model::TSlideShow& show, int first
     if (opening.AudioBlocked) {
         json.Field("audio", "blocked");
         json.Field("unmuteOverlay", true);
-    } else {
-        PixelChecks(json, first, "first slide");
+        json.Field("audioRunning", false);
     }
+    PixelChecks(json, first, "first slide");
     json.Key("steps");
     json.BeginArray();
     json.BeginObject();
     json.Field("waitFrames", laterFrames);
     if (opening.AudioBlocked)
         json.Field("unmuteOverlay", true);
-    else
-        PixelChecks(json, later, "later slide");
+    json.Field("audioRunning", !opening.AudioBlocked);
+    PixelChecks(json, later, "later slide");
     json.EndObject();
     if (opening.AudioBlocked) {
         json.BeginObject();
@@ -162,7 +168,9 @@ void WritePlan(const TOpening& opening, const model::TSlideShow& show, int first
         json.Value(later.front().X);
         json.Value(later.front().Y);
         json.EndArray();
+        json.Field("waitFrames", AfterUnmuteFrames);
         json.Field("unmuteOverlay", false);
+        json.Field("audioRunning", true);
         PixelChecks(json, later, "later slide");
         json.EndObject();
     }
@@ -172,8 +180,7 @@ void WritePlan(const TOpening& opening, const model::TSlideShow& show, int first
 }
 
 // A two-slide show of plain colours over HTTP, and opened from its folder with
-// sound held back (the show has no music, which would keep the player waiting
-// for sound).
+// sound held back.
 TEST(PublishPage, MakePagesAndPlans) {
     fs::remove_all(OutDir / "site");
     fs::create_directories(OutDir / "site");
@@ -207,8 +214,9 @@ TEST(PublishPage, MakePagesAndPlans) {
 }
 
 // The demo show as the user gets it: opened from its folder (file://) and
-// over HTTP, and from an AutoRun disc image extracted to a folder; the first
-// slide, then the fourth.
+// over HTTP, also with sound held back (the show has background music, which
+// the player keeps the pictures in step with), and from an AutoRun disc image
+// extracted to a folder; the first slide, then the fourth.
 TEST(PublishPage, MakeDemoPagesAndPlans) {
     model::TShowState state;
     ASSERT_TRUE(project::ReadProject(state, DemoProject.string()));
@@ -244,6 +252,7 @@ TEST(PublishPage, MakeDemoPagesAndPlans) {
 
     for (const TOpening& opening : std::vector<TOpening>{
              {"demo-file", "demo/site/demo.htm", "file"},
+             {"demo-muted", "demo/site/demo.htm", "file", true},
              {"demo-http", "demo/site/demo.htm", "http"},
              {"demo-disc", "demo/disc/autorun.htm", "file"},
          })
