@@ -104,7 +104,7 @@ function virtualClock({ audioBlocked }) {
     }
     start(when = 0) {
       this.ctx.started++;
-      playing.push({ source: this, ctx: this.ctx, end: Math.max(when, this.ctx.currentTime) + (this.buffer?.duration ?? 0) });
+      playing.push({ source: this, ctx: this.ctx, end: Math.max(when, audioTime(this.ctx)) + (this.buffer?.duration ?? 0) });
     }
     stop() {
       const i = playing.findIndex((p) => p.source === this);
@@ -112,6 +112,9 @@ function virtualClock({ audioBlocked }) {
     }
   }
   window.__e2eAudioContexts = [];
+  // The context's own clock, which a page's subclass that tells another time leaves alone, as
+  // in a browser.
+  const audioTime = (ctx) => ctx.played + (ctx.state === 'running' ? (now - ctx.since) / 1000 : 0);
   class SilentAudioContext {
     constructor(options) {
       this.sampleRate = options?.sampleRate ?? 44100;
@@ -125,10 +128,10 @@ function virtualClock({ audioBlocked }) {
       this.started = 0;
       window.__e2eAudioContexts.push(this);
     }
-    get currentTime() { return this.played + (this.state === 'running' ? (now - this.since) / 1000 : 0); }
+    get currentTime() { return audioTime(this); }
     setState(state) {
       if (state === this.state) return;
-      this.played = this.currentTime;
+      this.played = audioTime(this);
       this.since = now;
       this.state = state;
       this.onstatechange?.({ target: this });
@@ -156,7 +159,7 @@ function virtualClock({ audioBlocked }) {
   const endBuffers = () => {
     for (;;) {
       playing.sort((a, b) => a.end - b.end);
-      const i = playing.findIndex((p) => p.end <= p.ctx.currentTime);
+      const i = playing.findIndex((p) => p.end <= audioTime(p.ctx));
       if (i < 0) return;
       const [{ source }] = playing.splice(i, 1);
       try {
