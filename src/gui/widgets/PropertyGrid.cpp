@@ -1,6 +1,5 @@
 #include "gui/widgets/PropertyGrid.h"
 
-#include "generator/TransitionEffects.h"
 #include "gui/dialogs/Dialogs.h"
 #include "gui/models/PropertyModel.h"
 
@@ -14,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <cassert>
 
 namespace gui {
 namespace {
@@ -162,16 +162,10 @@ void TPropertyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                          const QModelIndex& index) const {
     const auto kind = Role<TRowKind>(index, TPropertyModel::KindRole);
-    const auto editor = Role<TRowEditor>(index, TPropertyModel::EditorRole);
-    if (kind == TRowKind::Choice || editor == TRowEditor::Transition) {
+    if (kind == TRowKind::Choice) {
         auto* box = new QComboBox(parent);
         box->setMaxVisibleItems(TPropertyGrid::MaxDropDownRows);
-        if (editor == TRowEditor::Transition) {
-            for (const generator::TTransEffect& effect : generator::TransitionEffectTable)
-                box->addItem(QString::fromStdString(generator::EffectText(effect.Id)), effect.Id);
-        } else {
-            box->addItems(index.data(TPropertyModel::NamesRole).toStringList());
-        }
+        box->addItems(index.data(TPropertyModel::NamesRole).toStringList());
         // A choice is taken over as soon as it is made.
         connect(box, &QComboBox::activated, this, [this, box] {
             emit const_cast<TPropertyDelegate*>(this)->commitData(box);
@@ -209,12 +203,7 @@ void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 
 void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                      const QModelIndex& index) const {
-    auto* properties = static_cast<TPropertyModel*>(model);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        if (box->currentData().isValid()) {
-            properties->SetValue(index.row(), int64_t(box->currentData().toInt()));
-            return;
-        }
         model->setData(index, box->currentText());
         return;
     }
@@ -289,7 +278,16 @@ void TPropertyGrid::OpenRowEditor(int row) {
             Model->SetValue(row, font);
         return;
     }
-    case TRowEditor::Transition:
+    case TRowEditor::Transition: {
+        // Only the slide grid has the row; the dialog shows the slide
+        // entering over the one before it.
+        auto* slides = qobject_cast<TSlidePropertyModel*>(Model);
+        assert(slides && "the transition row belongs to a slide");
+        auto id = int32_t(std::get<int64_t>(value));
+        if (Dialogs.ChooseTransition(this, slides->ShowDocument().State(), slides->Slide(), id))
+            Model->SetValue(row, int64_t(id));
+        return;
+    }
     case TRowEditor::None:
         return;
     }
@@ -300,7 +298,7 @@ void TPropertyGrid::keyPressEvent(QKeyEvent* event) {
     if (enter && Model && CurrentRow() >= 0) {
         const QModelIndex index = Model->index(CurrentRow(), TPropertyModel::ValueColumn);
         const auto editor = Role<TRowEditor>(index, TPropertyModel::EditorRole);
-        if (editor != TRowEditor::None && editor != TRowEditor::Transition) {
+        if (editor != TRowEditor::None) {
             OpenRowEditor(CurrentRow());
             return;
         }
