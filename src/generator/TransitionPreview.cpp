@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <cassert>
+#include <functional>
+#include <future>
 
 namespace generator {
 namespace {
@@ -54,13 +56,32 @@ TTransitionPreview::TTransitionPreview(const model::TSlideShow& show,
                                        const model::TSlideImage* previous,
                                        std::string_view projectFileName, QSize bitmapSize)
     : Show(show), Slide(slide) {
-    Bitmaps.push_back(TransitionBitmap(slide, projectFileName, bitmapSize, &LoadWarnings));
-    if (previous) {
+    if (previous)
         Previous = *previous;
-        Bitmaps.push_back(TransitionBitmap(*previous, projectFileName, bitmapSize, &LoadWarnings));
+    // Large photos take a while to decode: the two pictures load side by side.
+    struct TLoaded {
+        QImage Bitmap;
+        TPreparedImage Prepared;
+        std::vector<TBuildWarning> Warnings;
+    };
+    const auto load = [&projectFileName, bitmapSize](const model::TSlideImage& from) {
+        TLoaded loaded;
+        loaded.Bitmap = TransitionBitmap(from, projectFileName, bitmapSize, &loaded.Warnings);
+        loaded.Prepared = PrepareGraphic(loaded.Bitmap);
+        return loaded;
+    };
+    std::future<TLoaded> other;
+    if (previous)
+        other = std::async(std::launch::async, load, std::cref(*previous));
+    std::vector<TLoaded> all;
+    all.push_back(load(slide));
+    if (other.valid())
+        all.push_back(other.get());
+    for (TLoaded& loaded : all) {
+        Bitmaps.push_back(std::move(loaded.Bitmap));
+        Prepared.push_back(std::move(loaded.Prepared));
+        LoadWarnings.insert(LoadWarnings.end(), loaded.Warnings.begin(), loaded.Warnings.end());
     }
-    for (const QImage& bitmap : Bitmaps)
-        Prepared.push_back(PrepareGraphic(bitmap));
 }
 
 const QImage* TTransitionPreview::PreviousBitmap() const {

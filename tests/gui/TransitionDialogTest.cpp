@@ -109,6 +109,7 @@ TEST_F(TransitionDialogTest, PreviewsTheTransitionAndItsHoldInALoop) {
         SCOPED_TRACE(first ? "first slide" : "second slide");
         TTransitionDialog dialog;
         dialog.Prepare(Show, Slide, first ? nullptr : &Previous, {}, SlideFromLeft);
+        ASSERT_TRUE(WaitForPreview(dialog));
         ASSERT_NE(dialog.SlideBitmap(), nullptr);
         const QSize bitmap = TTransitionDialog::ScrollBoxClient -
                              QSize(TTransitionDialog::PreviewInset, TTransitionDialog::PreviewInset);
@@ -118,7 +119,6 @@ TEST_F(TransitionDialogTest, PreviewsTheTransitionAndItsHoldInALoop) {
         if (!first) {
             EXPECT_EQ(dialog.PreviousBitmap()->pixel(5, 5), qRgb(0, 0, 255));
         }
-        ASSERT_TRUE(WaitForPreview(dialog));
 
         player::TPlayerWidget& player = dialog.Player();
         EXPECT_EQ(player.TotalFrames(), Slide.TransitionFrames + Slide.IntervalFrames);

@@ -103,8 +103,10 @@ void TTransitionDialog::Prepare(const model::TSlideShow& show, const model::TSli
                                 const model::TSlideImage* previous,
                                 const std::string& projectFileName, int32_t effectId) {
     Watcher.waitForFinished();
-    Preview = std::make_shared<const generator::TTransitionPreview>(
-        show, slide, previous, projectFileName, PreviewSize());
+    Preview.reset();
+    Playing.reset();
+    Source = std::make_shared<const TSource>(
+        TSource{show, slide, previous ? std::optional(*previous) : std::nullopt, projectFileName});
     {
         const QSignalBlocker quiet(ComboBox);
         ComboBox->clear();
@@ -133,7 +135,7 @@ QString TTransitionDialog::FailureText() const {
 }
 
 void TTransitionDialog::SelectionChanged() {
-    if (!Preview || ComboBox->currentIndex() < 0)
+    if (!Source || ComboBox->currentIndex() < 0)
         return;
     Wanted = SelectedId();
     // A build under way finishes first; then the newest selection is built.
@@ -142,12 +144,22 @@ void TTransitionDialog::SelectionChanged() {
 }
 
 void TTransitionDialog::StartBuild(int32_t id) {
-    assert(Preview && "the dialog was prepared");
-    Watcher.setFuture(QtConcurrent::run(&Pool, [preview = Preview, id]() -> TBuilt {
+    assert(Source && "the dialog was prepared");
+    Watcher.setFuture(QtConcurrent::run(&Pool, [source = Source, preview = Preview,
+                                                id]() -> TBuilt {
         TBuilt built;
         built.Id = id;
+        built.Preview = preview;
+        if (!built.Preview) {
+            const model::TSlideImage* previous = source->Previous ? &*source->Previous : nullptr;
+            built.Preview = std::make_shared<const generator::TTransitionPreview>(
+                source->Show, source->Slide, previous, source->ProjectFileName, PreviewSize());
+        }
         try {
-            const std::unique_ptr<flash::TFlashMovie> movie = preview->Build(id);
+            const std::unique_ptr<flash::TFlashMovie> movie = built.Preview->Build(id);
+            // The movie goes straight to the player; compressing it would
+            // only cost time.
+            movie->SetCompressed(false);
             swf::TMemoryStream bytes;
             movie->SaveToStream(bytes);
             built.Movie = player::LoadMovie(bytes.Data);
@@ -160,6 +172,8 @@ void TTransitionDialog::StartBuild(int32_t id) {
 
 void TTransitionDialog::BuildFinished() {
     TBuilt built = Watcher.result();
+    if (!Preview)
+        Preview = built.Preview;
     if (built.Id != Wanted) {
         StartBuild(Wanted);
         return;

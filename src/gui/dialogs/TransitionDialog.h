@@ -3,8 +3,9 @@
 // The transition dialog: every transition effect in a drop-down list and,
 // for the selected one, a small movie of the slide entering over the slide
 // before it, playing in a loop. The movie of each selection is built on a
-// worker thread from bitmaps loaded once, so moving through the list stays
-// quick; a build overtaken by a newer selection is dropped unseen.
+// worker thread from bitmaps loaded once (by the first build, so the dialog
+// opens at once), so moving through the list stays quick; a build overtaken
+// by a newer selection is dropped unseen.
 
 #include "model/SlideShow.h"
 
@@ -49,8 +50,8 @@ public:
     ~TTransitionDialog() override;
 
     // Sets the dialog up for a slide and the slide before it (none for the
-    // first): loads both bitmaps, lists the effects, selects the row of
-    // effectId (row 0 when no row has it) and starts its preview.
+    // first): lists the effects, selects the row of effectId (row 0 when no
+    // row has it) and starts its preview, which loads both bitmaps first.
     void Prepare(const model::TSlideShow& show, const model::TSlideImage& slide,
                  const model::TSlideImage* previous, const std::string& projectFileName,
                  int32_t effectId);
@@ -61,8 +62,8 @@ public:
     QPushButton& OkButton() const { return *Button1; }
     QPushButton& CancelButton() const { return *Button2; }
     player::TPlayerWidget& Player() const { return *PlayerView; }
-    // The bitmaps of the slide and of the previous slide; null before Prepare,
-    // and the previous one for the first slide.
+    // The bitmaps of the slide and of the previous slide; null until the
+    // first preview is built, and the previous one for the first slide.
     const QImage* SlideBitmap() const;
     const QImage* PreviousBitmap() const;
     // The effect whose preview plays; none while there is none.
@@ -78,9 +79,19 @@ signals:
     void previewFailed(int effectId);
 
 private:
-    // A preview built on the worker, or why not.
+    // What Prepare was given, for the first build to load the bitmaps from.
+    struct TSource {
+        model::TSlideShow Show;
+        model::TSlideImage Slide;
+        std::optional<model::TSlideImage> Previous;
+        std::string ProjectFileName;
+    };
+    // A preview built on the worker, or why not, with the bitmaps it used.
     struct TBuilt {
         int32_t Id = 0;
+        std::shared_ptr<const TSource> Source;
+    // Null until the first build has loaded the bitmaps.
+    std::shared_ptr<const generator::TTransitionPreview> Preview;
         std::shared_ptr<const player::TPlayerMovie> Movie;
         QString Error;
     };
@@ -97,6 +108,8 @@ private:
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
 
+    std::shared_ptr<const TSource> Source;
+    // Null until the first build has loaded the bitmaps.
     std::shared_ptr<const generator::TTransitionPreview> Preview;
     // The selection whose preview is wanted; builds for others are dropped.
     int32_t Wanted = 0;
