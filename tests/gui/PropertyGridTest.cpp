@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -282,11 +284,15 @@ TEST_F(PropertyGridTest, DialogRowsTakeOnlyAConfirmedDifferentValue) {
     Dialogs.Transitions.push_back(model::DefaultTransitionEffect);
     slide.OpenRowEditor(effect);
     EXPECT_EQ(Window->Document().UndoStack()->count(), steps);
+    // Through the cell's ellipsis button, whose editor then shows the new value.
+    QWidget* editor = Edit(slide, "TransitionEffect");
+    ASSERT_NE(editor, nullptr);
     Dialogs.Transitions.push_back(46);
-    slide.OpenRowEditor(effect);
+    editor->findChild<QToolButton*>("EllipsisButton")->click();
     EXPECT_EQ(Dialogs.TransitionSlides, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(Slide(1).TransitionEffect, 46);
     EXPECT_EQ(Cell(slide, "TransitionEffect"), "46 - Rotate center");
+    EXPECT_EQ(editor->findChild<QLabel*>()->text(), "46 - Rotate center");
     EXPECT_EQ(Window->Document().UndoStack()->count(), steps + 1);
     Window->Action("UndoItem")->trigger();
     EXPECT_EQ(Slide(1).TransitionEffect, model::DefaultTransitionEffect);

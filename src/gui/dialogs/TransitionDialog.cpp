@@ -45,6 +45,9 @@ TTransitionDialog::TTransitionDialog(QWidget* parent) : QDialog(parent) {
     Label1 = Named(new QLabel(tr("Transition Effect:"), this), "Label1");
     ComboBox = Named(new QComboBox(this), "ComboBox1");
     ComboBox->setMaxVisibleItems(VisibleRows);
+    // Styles that open a drop-down list over the whole screen ignore the
+    // row count; this one keeps it.
+    ComboBox->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     ComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Label1->setBuddy(ComboBox);
     row->addWidget(Label1);
@@ -58,6 +61,8 @@ TTransitionDialog::TTransitionDialog(QWidget* parent) : QDialog(parent) {
     PlayerView = Named(new player::TPlayerWidget(client), "Player");
     PlayerView->setGeometry(QRect(QPoint(PreviewInset / 2, PreviewInset / 2), PreviewSize()));
     PlayerView->SetStageScale(player::TStageScale::Fit);
+    // The stage's edges show where a picture leaves it uncovered.
+    PlayerView->SetSurroundColor(palette().color(QPalette::Mid));
     // Clicking a linked picture in the preview goes nowhere.
     PlayerView->SetUrlOpener([](const QUrl&) { return false; });
     Message = Named(new QLabel(client), "PreviewMessage");

@@ -70,8 +70,8 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(3, 0, 0, 0);
         layout->setSpacing(0);
-        auto* label = new QLabel(text, this);
-        layout->addWidget(label, 1);
+        Label = new QLabel(text, this);
+        layout->addWidget(Label, 1);
         auto* button = new QToolButton(this);
         button->setText(QStringLiteral("…"));
         button->setAccessibleName(tr("Edit"));
@@ -82,6 +82,9 @@ public:
         setAutoFillBackground(true);
         setFocusProxy(button);
     }
+
+    // The value the dialog took over shows while the editor stays open.
+    void SetText(const QString& text) { Label->setText(text); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -97,6 +100,7 @@ protected:
 
 private:
     std::function<void()> Open;
+    QLabel* Label = nullptr;
 };
 
 } // namespace
@@ -189,6 +193,10 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
 }
 
 void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* ellipsis = dynamic_cast<TEllipsisEditor*>(editor)) {
+        ellipsis->SetText(index.data().toString());
+        return;
+    }
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         box->setCurrentIndex(box->findText(index.data().toString()));
         return;
