@@ -89,6 +89,9 @@ public:
     QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
     bool EditColor(QWidget*, model::TColor&) override { return false; }
     bool EditFont(QWidget*, model::TFontValue&) override { return false; }
+    bool ChooseTransition(QWidget*, const model::TShowState&, int, int32_t&) override {
+        return false;
+    }
 };
 
 double Median(std::vector<double> values) {

@@ -3,7 +3,7 @@
 // The window's questions and file pickers behind one interface, so tests can
 // answer them and the window's logic runs without a person.
 
-#include "model/SlideShow.h"
+#include "model/ShowState.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -44,6 +44,11 @@ public:
     // when the user confirmed a different one.
     virtual bool EditColor(QWidget* parent, model::TColor& color) = 0;
     virtual bool EditFont(QWidget* parent, model::TFontValue& font) = 0;
+    // The transition dialog for slide index of the show, entering over the
+    // slide before it: true with the new effect id only when the user
+    // confirmed a different one.
+    virtual bool ChooseTransition(QWidget* parent, const model::TShowState& show, int slide,
+                                  int32_t& effectId) = 0;
 };
 
 // The real dialogs.
@@ -59,6 +64,8 @@ public:
     QString OpenFile(QWidget* parent, const QString& filter, const QString& current) override;
     bool EditColor(QWidget* parent, model::TColor& color) override;
     bool EditFont(QWidget* parent, model::TFontValue& font) override;
+    bool ChooseTransition(QWidget* parent, const model::TShowState& show, int slide,
+                          int32_t& effectId) override;
 };
 
 } // namespace gui
