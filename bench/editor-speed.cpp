@@ -93,6 +93,9 @@ public:
     QString ChooseFolder(QWidget*, const QString&) override { return {}; }
     void OpenDocument(const QString&) override {}
     bool StartProgram(const QString&, QString&) override { return false; }
+    bool ChooseTransition(QWidget*, const model::TShowState&, int, int32_t&) override {
+        return false;
+    }
 };
 
 double Median(std::vector<double> values) {

@@ -19,8 +19,6 @@ namespace {
 
 constexpr int64_t TwipsPerPixel = 20;
 constexpr int MovieVersion = 6;
-// A movie counts its frames in 16 bits.
-constexpr int64_t MaxMovieFrames = std::numeric_limits<uint16_t>::max();
 // The last slide's jumps push frame 0.
 constexpr uint16_t LastSlideJumpFrame = 0;
 constexpr char CreateMovieCaption[] = "Create Movie";
@@ -109,6 +107,16 @@ private:
 
 } // namespace
 
+std::unique_ptr<flash::TFlashMovie> NewShowMovie(const model::TSlideShow& show) {
+    auto movie = std::make_unique<flash::TFlashMovie>(0, 0, StageTwips(show.MovieWidth, "width"),
+                                                      StageTwips(show.MovieHeight, "height"),
+                                                      float(show.FramePerSecond), false);
+    movie->SetPixelUnits(true);
+    movie->SetVersion(MovieVersion);
+    movie->SetCompressed(true);
+    return movie;
+}
+
 TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
                         const TBuildOptions& options) {
     const model::TSlideShow& show = state.SlideShow;
@@ -120,13 +128,7 @@ TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
     // Every slide takes a frame at least, so the count fits easily.
     const int count = int(state.Slides.size());
 
-    auto movie = std::make_unique<flash::TFlashMovie>(0, 0, StageTwips(show.MovieWidth, "width"),
-                                                      StageTwips(show.MovieHeight, "height"),
-                                                      float(show.FramePerSecond), false);
-    movie->SetPixelUnits(true);
-    movie->SetVersion(MovieVersion);
-    movie->SetCompressed(true);
-
+    std::unique_ptr<flash::TFlashMovie> movie = NewShowMovie(show);
     progress.ProgressShow(CreateMovieCaption, 0, 2 * count, 0);
     const TProgressScope progressScope(progress);
     TMovieBuild build(state, progress, options);

@@ -5,11 +5,15 @@
 #include "model/ShowState.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace generator {
+
+// A movie counts its frames in 16 bits.
+inline constexpr int64_t MaxMovieFrames = std::numeric_limits<uint16_t>::max();
 
 struct TBuildOptions {
     // Reduce every picture larger than the stage (after fitting it the way
@@ -50,6 +54,10 @@ struct TMovieFileResult {
 // leaves the previous file untouched and no temporary file behind.
 TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
                                 const TBuildOptions& options, const std::string& fileName);
+
+// An empty movie of the show's stage and frame rate: pixel units, version 6,
+// compressed. Throws swf::ESWFError for a stage out of a movie's range.
+std::unique_ptr<flash::TFlashMovie> NewShowMovie(const model::TSlideShow& show);
 
 // The first hold frame of slide index (frames count from 1); 0 outside the
 // slide list.

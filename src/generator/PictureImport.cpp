@@ -528,6 +528,19 @@ bool GraphicToFlashImage(const QImage& graphic, flash::TFlashImage& image) {
     return ArgbToFlashImage(png, image);
 }
 
+TPreparedImage PrepareGraphic(const QImage& graphic) {
+    TPreparedImage out;
+    const QImage argb = GraphicToAlphaPng(graphic);
+    if (argb.isNull() || !FitsBitmap(argb))
+        return out;
+    out.Data = ArgbLosslessData(argb);
+    out.Width = uint16_t(argb.width());
+    out.Height = uint16_t(argb.height());
+    out.Kind = TPreparedImage::TKind::LosslessARGB;
+    out.Decoded = true;
+    return out;
+}
+
 QImage KeyedBitmap(const QImage& bitmap, model::TColor key) {
     if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)
         return {};

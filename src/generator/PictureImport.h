@@ -124,6 +124,11 @@ QImage GraphicToAlphaPng(const QImage& graphic);
 // or one larger than a bitmap character holds.
 bool GraphicToFlashImage(const QImage& graphic, flash::TFlashImage& image);
 
+// What GraphicToFlashImage hands to an image, made without a movie, for
+// ApplyPreparedImage to hand over as often as needed; no data for an empty
+// graphic or one larger than a bitmap character holds.
+TPreparedImage PrepareGraphic(const QImage& graphic);
+
 // The bitmap as ARGB32 whose pixels of exactly the key colour (0x00BBGGRR, a
 // system colour resolved) are transparent and all others opaque; a null
 // image for an empty bitmap.

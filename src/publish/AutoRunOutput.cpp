@@ -122,6 +122,7 @@ TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSetting
         files.Written.emplace_back(AutoRunMovieName);
         if (settings.WebPlayer) {
             files.Written.emplace_back(WebPlayerFolderName);
+            files.Written.emplace_back(HeldSoundScriptName);
             files.Written.emplace_back(OfflineFolderName);
         }
         files.Written.emplace_back(AutoRunPageName);

@@ -25,8 +25,9 @@ namespace {
 constexpr size_t MaxWebPlayerFiles = 1000;
 constexpr uintmax_t MaxWebPlayerBytes = uintmax_t(512) << 20;
 constexpr const char* TempFolderPattern = ".tmp-XXXXXX";
-// The offline loader is a script of a few kilobytes.
-constexpr size_t MaxLoaderSize = size_t(1) << 20;
+// Our page scripts (the offline loader, the clock for held sound) are a few
+// kilobytes each.
+constexpr size_t MaxPageScriptSize = size_t(1) << 20;
 constexpr std::string_view MovieMimeType = "application/x-shockwave-flash";
 
 [[noreturn]] void Fail(const std::string& what, const std::error_code& error) {
@@ -88,9 +89,25 @@ void StageCopy(std::optional<TStagedFolder>& staged, const fs::path& name, const
     CopyTree(source, staged->Staging());
 }
 
+// A script of ours in the data folder, read whole.
+std::vector<uint8_t> ReadPageScript(const fs::path& name) {
+    const fs::path script(project::DataFile(name.string()));
+    std::error_code error;
+    if (!fs::is_regular_file(script, error))
+        FailMissing(script);
+    return swf::ReadWholeFile(script.string(), MaxPageScriptSize);
+}
+
+void WritePageScript(const fs::path& file, const std::vector<uint8_t>& script) {
+    swf::TSafeFileStream stream(file.string());
+    stream.Write(script);
+    stream.Commit();
+}
+
 // The web player's files beside a page, prepared by the constructor and put
-// in place by Commit(): the player's folder and, in the offline folder, the
-// copy of the player's data, the movie's data and the loader.
+// in place by Commit(): the player's folder, our clock for held sound and, in
+// the offline folder, the copy of the player's data, the movie's data and the
+// loader.
 struct TWebPlayerFiles {
     TWebPlayerFiles(const fs::path& pageFolder, const std::string& movieName,
                     std::span<const uint8_t> movie) {
@@ -101,10 +118,9 @@ struct TWebPlayerFiles {
         if (!fs::is_regular_file(script, error))
             FailMissing(script);
         const fs::path offline(OfflineFolderName);
-        const fs::path loader(project::DataFile((offline / OfflineLoaderName).string()));
-        if (!fs::is_regular_file(loader, error))
-            FailMissing(loader);
-        Loader = swf::ReadWholeFile(loader.string(), MaxLoaderSize);
+        Loader = ReadPageScript(offline / OfflineLoaderName);
+        HeldSound = ReadPageScript(HeldSoundScriptName);
+        HeldSoundFile = folder / HeldSoundScriptName;
         StageCopy(Player, WebPlayerFolderName, folder / WebPlayerFolderName);
 
         OfflineFolder = folder / offline;
@@ -133,15 +149,16 @@ struct TWebPlayerFiles {
         Player->Commit();
         PlayerData->Commit();
         MovieData->Commit();
-        swf::TSafeFileStream stream((OfflineFolder / OfflineLoaderName).string());
-        stream.Write(Loader);
-        stream.Commit();
+        WritePageScript(OfflineFolder / OfflineLoaderName, Loader);
+        WritePageScript(HeldSoundFile, HeldSound);
     }
 
     std::optional<TStagedFolder> Player;
     std::optional<TStagedFolder> PlayerData;
     std::optional<TStagedFolder> MovieData;
     std::vector<uint8_t> Loader;
+    std::vector<uint8_t> HeldSound;
+    fs::path HeldSoundFile;
     fs::path OfflineFolder;
 };
 
@@ -216,12 +233,14 @@ TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& se
     files.Written.push_back({htmlFileName, "the page"});
     files.Written.push_back({MoviePathForPage(htmlFileName, settings.SWFFileName), "the movie"});
     if (settings.WebPlayer) {
+        const fs::path folder = PageFolder(fs::path(htmlFileName).parent_path().string());
         files.Written.push_back(
             {WebPlayerTarget(htmlFileName).string(), "the web player folder", true});
+        files.Written.push_back(
+            {(folder / HeldSoundScriptName).string(), "the web player's clock for held sound"});
         // The offline folder's copies of the player's data and of the movie
         // are replaced whole too.
-        const fs::path offline =
-            PageFolder(fs::path(htmlFileName).parent_path().string()) / OfflineFolderName;
+        const fs::path offline = folder / OfflineFolderName;
         const std::string movieName =
             fs::path(MoviePathForPage(htmlFileName, settings.SWFFileName)).filename().string();
         files.Written.push_back(

@@ -50,13 +50,13 @@ struct THtmlOutputFiles {
 TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& settings);
 
 // The HTML output: the movie beside the page (named by the base-name rule),
-// with the web player the data folder's player in its folder beside them and
-// the offline folder (the data folder's loader and the player's WebAssembly
-// as data, and the movie as data under its file name; data of other movies
-// there stays), and the page. Everything is prepared before anything is
-// written, so missing player files leave no page and no movie. A SWF file
-// name setting that is not a plain name (IsMovieBaseName) writes nothing.
-// Throws swf::ESWFError.
+// with the web player the data folder's player in its folder beside them, our
+// clock for held sound (HeldSoundScriptName) and the offline folder (the data
+// folder's loader and the player's WebAssembly as data, and the movie as data
+// under its file name; data of other movies there stays), and the page.
+// Everything is prepared before anything is written, so missing player files
+// leave no page and no movie. A SWF file name setting that is not a plain name
+// (IsMovieBaseName) writes nothing. Throws swf::ESWFError.
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
                                  const model::TSlideShow& show, std::span<const uint8_t> movie);
 

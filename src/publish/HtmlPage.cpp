@@ -113,7 +113,8 @@ std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
 
     // With the web player the head ends on two lines of their own: the
     // player's settings, with the offline loader written in when the page is
-    // opened from a folder or a disc, then the player itself.
+    // opened from a folder or a disc, then our clock for held sound and the
+    // player itself, which takes the browser's audio as it loads.
     const std::string titleElement = "<TITLE>" + EscapeHtml(title) + "</TITLE>";
     const std::string playerScript =
         std::string(WebPlayerFolderName) + '/' + std::string(WebPlayerScriptName);
@@ -125,7 +126,8 @@ std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
         lines.push_back("<SCRIPT>" + std::string(PlayerSettings) +
                         R"(if(location.protocol=="file:")document.write("<SCRIPT SRC=\")" +
                         loaderScript + R"(\"><\/SCRIPT>")</SCRIPT>)");
-        lines.push_back("<SCRIPT SRC=" + Quoted(playerScript) + "></SCRIPT></HEAD>");
+        lines.push_back("<SCRIPT SRC=" + Quoted(std::string(HeldSoundScriptName)) +
+                        "></SCRIPT><SCRIPT SRC=" + Quoted(playerScript) + "></SCRIPT></HEAD>");
     } else {
         lines.push_back("<HTML><HEAD>" + titleElement + "</HEAD>");
     }

@@ -22,6 +22,10 @@ struct THtmlSettings {
 // script in it that the page loads.
 inline constexpr std::string_view WebPlayerFolderName = "ruffle";
 inline constexpr std::string_view WebPlayerScriptName = "ruffle.js";
+// Our script in the data folder and beside a page that the page loads before
+// the web player: it keeps the show on time while the browser holds the sound
+// back until a click, which would otherwise keep a show with music waiting.
+inline constexpr std::string_view HeldSoundScriptName = "held-sound.js";
 
 // "#RRGGBB" of a 0x00BBGGRR colour; system colours resolve first.
 std::string HtmlColor(model::TColor color);

@@ -93,6 +93,7 @@ protected:
         WriteAll(Path("data/ruffle/ruffle.js"), "stand-in web player");
         WriteAll(Path("data/offline/ruffle/data.js"), "stand-in player data");
         WriteAll(Path("data/offline/loader.js"), "stand-in loader");
+        WriteAll(Path("data/held-sound.js"), "stand-in clock");
         WriteAll(Path("data/Default.ico"), "default icon");
         WriteAll(Path("my.ico"), "chosen icon");
 
@@ -401,7 +402,8 @@ TEST_F(CarelessInput, HtmlMakesItsFolderAndConcurrentWebPlayersBothSucceed) {
         }
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                                          QDir::Name),
-                  QStringList({"offline", "p0.htm", "p0.swf", "p1.htm", "p1.swf", "ruffle"}));
+                  QStringList({"held-sound.js", "offline", "p0.htm", "p0.swf", "p1.htm", "p1.swf",
+                               "ruffle"}));
         EXPECT_EQ(ReadAll(folder + "/ruffle/ruffle.js"), "stand-in web player");
         EXPECT_EQ(QDir(folder + "/offline").entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                                           QDir::Hidden,

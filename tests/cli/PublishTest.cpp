@@ -151,6 +151,7 @@ TEST(Publish, HtmlPageWithMovieAndWebPlayer) {
     WriteAll(dir.filePath("data/ruffle/ruffle.js"), "player");
     QDir(dir.path()).mkpath("data/offline/ruffle");
     WriteAll(dir.filePath("data/offline/loader.js"), "loader");
+    WriteAll(dir.filePath("data/held-sound.js"), "clock");
     QDir(dir.path()).mkdir("site");
     const QMap<QString, QString> env{{"PARVANE_DATA_DIR", dir.filePath("data")}};
 
@@ -169,12 +170,14 @@ TEST(Publish, HtmlPageWithMovieAndWebPlayer) {
     TRun player = Publish({"--html", page, "--web-player"}, env);
     ASSERT_EQ(player.ExitCode, 0) << player.Err.toStdString();
     EXPECT_EQ(Entries(dir.filePath("site")),
-              QStringList({"intro.swf", "offline", "ruffle", "show.htm", "show.swf"}));
+              QStringList({"held-sound.js", "intro.swf", "offline", "ruffle", "show.htm",
+                           "show.swf"}));
     EXPECT_EQ(ReadAll(dir.filePath("site/ruffle/ruffle.js")), "player");
     EXPECT_EQ(Entries(dir.filePath("site/offline")),
               QStringList({"loader.js", "ruffle", "show.swf"}));
-    EXPECT_TRUE(
-        ReadAll(page).contains("\r\n<SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n"));
+    EXPECT_EQ(ReadAll(dir.filePath("site/held-sound.js")), "clock");
+    EXPECT_TRUE(ReadAll(page).contains("\r\n<SCRIPT SRC=\"held-sound.js\"></SCRIPT>"
+                                       "<SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n"));
     EXPECT_TRUE(player.Out.contains("Web player copied to " + dir.filePath("site/ruffle").toUtf8() +
                                     "\nOffline data written to " +
                                     dir.filePath("site/offline").toUtf8()))

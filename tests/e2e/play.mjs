@@ -95,6 +95,26 @@ function virtualClock({ audioBlocked }) {
     copyToChannel(source, i, offset = 0) { this.data[i].set(source, offset); }
   }
   const silentNode = () => ({ connect: (n) => n, disconnect() {}, gain: { value: 1 } });
+  // An event target like a real node: its end is an 'ended' event, which also reaches onended.
+  class SilentSource extends EventTarget {
+    constructor(ctx) {
+      super();
+      Object.assign(this, silentNode(), { ctx, buffer: null, onended: null, loop: false });
+      this.addEventListener('ended', (e) => this.onended?.(e));
+    }
+    start(when = 0) {
+      this.ctx.started++;
+      playing.push({ source: this, ctx: this.ctx, end: Math.max(when, audioTime(this.ctx)) + (this.buffer?.duration ?? 0) });
+    }
+    stop() {
+      const i = playing.findIndex((p) => p.source === this);
+      if (i >= 0) playing.splice(i, 1);
+    }
+  }
+  window.__e2eAudioContexts = [];
+  // The context's own clock, which a page's subclass that tells another time leaves alone, as
+  // in a browser.
+  const audioTime = (ctx) => ctx.played + (ctx.state === 'running' ? (now - ctx.since) / 1000 : 0);
   class SilentAudioContext {
     constructor(options) {
       this.sampleRate = options?.sampleRate ?? 44100;
@@ -104,11 +124,14 @@ function virtualClock({ audioBlocked }) {
       this.played = 0;
       this.since = now;
       this.resumed = [];
+      // Buffers started on it, which the harness reads to tell whether sound plays.
+      this.started = 0;
+      window.__e2eAudioContexts.push(this);
     }
-    get currentTime() { return this.played + (this.state === 'running' ? (now - this.since) / 1000 : 0); }
+    get currentTime() { return audioTime(this); }
     setState(state) {
       if (state === this.state) return;
-      this.played = this.currentTime;
+      this.played = audioTime(this);
       this.since = now;
       this.state = state;
       this.onstatechange?.({ target: this });
@@ -116,19 +139,7 @@ function virtualClock({ audioBlocked }) {
     createBuffer(channels, length, sampleRate) { return new SilentBuffer(channels, length, sampleRate); }
     createGain() { return silentNode(); }
     createBufferSource() {
-      const ctx = this;
-      return {
-        ...silentNode(), buffer: null, onended: null, loop: false,
-        start(when = 0) {
-          playing.push({ source: this, ctx, end: Math.max(when, ctx.currentTime) + (this.buffer?.duration ?? 0) });
-        },
-        stop() {
-          const i = playing.findIndex((p) => p.source === this);
-          if (i >= 0) playing.splice(i, 1);
-        },
-        addEventListener(type, cb) { if (type === 'ended') this.onended = cb; },
-        removeEventListener() {},
-      };
+      return new SilentSource(this);
     }
     resume() {
       if (audioBlocked && !gesture && this.state === 'suspended') {
@@ -148,11 +159,11 @@ function virtualClock({ audioBlocked }) {
   const endBuffers = () => {
     for (;;) {
       playing.sort((a, b) => a.end - b.end);
-      const i = playing.findIndex((p) => p.end <= p.ctx.currentTime);
+      const i = playing.findIndex((p) => p.end <= audioTime(p.ctx));
       if (i < 0) return;
       const [{ source }] = playing.splice(i, 1);
       try {
-        source.onended?.({ target: source });
+        source.dispatchEvent(new Event('ended'));
       } catch (e) {
         console.error(`audio buffer ended: ${e}`);
       }
@@ -313,18 +324,19 @@ export function normalisePlan(plan, baseDir) {
   if (plan.page !== undefined && (typeof plan.page !== 'string' || !plan.page)) {
     throw new PlanError('"page" must name an HTML file');
   }
-  const overlay = (obj, where) => {
-    if (obj.unmuteOverlay !== undefined && typeof obj.unmuteOverlay !== 'boolean') {
-      throw new PlanError(`${where}: "unmuteOverlay" must be true or false`);
+  const flag = (obj, key, where) => {
+    if (obj[key] !== undefined && typeof obj[key] !== 'boolean') {
+      throw new PlanError(`${where}: "${key}" must be true or false`);
     }
-    return obj.unmuteOverlay ?? null;
+    return obj[key] ?? null;
   };
   const steps = [
     {
       kind: 'start',
       waitFrames: intField(plan, 'waitFrames', 'plan', { min: 1, def: 1 }),
       checks: normaliseChecks(plan.checks, 'plan'),
-      unmuteOverlay: overlay(plan, 'plan'),
+      unmuteOverlay: flag(plan, 'unmuteOverlay', 'plan'),
+      audioRunning: flag(plan, 'audioRunning', 'plan'),
       screenshot: plan.screenshot && path.resolve(baseDir, plan.screenshot),
     },
   ];
@@ -348,7 +360,8 @@ export function normalisePlan(plan, baseDir) {
       click,
       waitFrames: intField(s, 'waitFrames', where, { def: click ? 1 : 0 }),
       checks: normaliseChecks(s.checks, where),
-      unmuteOverlay: overlay(s, where),
+      unmuteOverlay: flag(s, 'unmuteOverlay', where),
+      audioRunning: flag(s, 'audioRunning', where),
       screenshot: s.screenshot && path.resolve(baseDir, s.screenshot),
     });
   });
@@ -410,6 +423,16 @@ async function stableScreenshot(page, clip) {
     last = next;
   }
   throw new PlayError('the picture did not settle (two consecutive screenshots never matched)');
+}
+
+// Runs in the page: whether Ruffle's "click to unmute" sign is shown. With hide true it is
+// taken out of the picture (and with false put back) without changing whether it is shown, so
+// that checks see the stage beneath it.
+function unmuteSign(hide) {
+  const element = document.querySelector('ruffle-object, ruffle-embed') ?? document.getElementById('player');
+  const sign = element?.shadowRoot?.getElementById('unmute-overlay');
+  if (sign && hide !== null) sign.style.visibility = hide ? 'hidden' : '';
+  return !!sign && getComputedStyle(sign).display !== 'none';
 }
 
 function navigationMatches(expected, actual) {
@@ -617,6 +640,7 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     };
 
     let lastPng = null;
+    let buffersStarted = 0;
     for (const [index, step] of plan.steps.entries()) {
       stepIndex = index;
       const entry = { step: step.kind, frame: 0, checks: [] };
@@ -629,7 +653,9 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
       }
       await playTo(step.kind === 'start' ? step.waitFrames : frame + step.waitFrames);
       entry.frame = frame;
+      await page.evaluate(unmuteSign, true);
       lastPng = await stableScreenshot(page, clip);
+      await page.evaluate(unmuteSign, false);
       const image = decodePng(lastPng);
       if (step.screenshot) fs.writeFileSync(step.screenshot, lastPng);
       for (const c of step.checks) {
@@ -651,15 +677,24 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
         else report.failed++;
       }
       if (step.unmuteOverlay !== null) {
-        const shown = await page.evaluate(() => {
-          const element = document.querySelector('ruffle-object, ruffle-embed') ?? document.getElementById('player');
-          const overlay = element?.shadowRoot?.getElementById('unmute-overlay');
-          return !!overlay && getComputedStyle(overlay).display !== 'none';
-        });
+        const shown = await page.evaluate(unmuteSign, null);
         entry.unmuteOverlay = { expected: step.unmuteOverlay, shown, pass: shown === step.unmuteOverlay };
         if (entry.unmuteOverlay.pass) report.passed++;
         else report.failed++;
       }
+      // Sound plays when an audio context runs and buffers were started on it during the step.
+      const audio = await page.evaluate(() => ({
+        running: window.__e2eAudioContexts.some((c) => c.state === 'running'),
+        started: window.__e2eAudioContexts.reduce((n, c) => n + c.started, 0),
+      }));
+      if (step.audioRunning !== null) {
+        const buffers = audio.started - buffersStarted;
+        const running = audio.running && buffers > 0;
+        entry.audioRunning = { expected: step.audioRunning, running, buffers, pass: running === step.audioRunning };
+        if (entry.audioRunning.pass) report.passed++;
+        else report.failed++;
+      }
+      buffersStarted = audio.started;
       report.steps.push(entry);
       const opened = await page.evaluate(() => window.__e2eNavigations.splice(0));
       report.navigations.push(...opened.map((n) => ({ ...n, step: index })));
@@ -719,6 +754,10 @@ export function formatReport(r) {
       const label = c.label ? `  ${c.label}` : '';
       const diff = c.diff === null ? '' : ` (diff ${c.diff}, tol ${c.tol})`;
       lines.push(`  ${c.pass ? 'ok  ' : 'FAIL'} (${c.x},${c.y}) expected ${c.expected} got ${c.actual}${diff}${label}`);
+    }
+    if (s.audioRunning) {
+      const a = s.audioRunning;
+      lines.push(`  ${a.pass ? 'ok  ' : 'FAIL'} audio ${a.running ? 'running' : 'not running'} (${a.buffers} buffers started), expected ${a.expected ? 'running' : 'not running'}`);
     }
     if (s.unmuteOverlay) {
       const o = s.unmuteOverlay;

@@ -123,6 +123,16 @@ bool TScriptedDialogs::StartProgram(const QString& fileName, QString&) {
     return true;
 }
 
+bool TScriptedDialogs::ChooseTransition(QWidget*, const model::TShowState&, int slide,
+                                        int32_t& effectId) {
+    TransitionSlides.push_back(slide);
+    const std::optional<int32_t> answer = Take(Transitions);
+    if (!answer || *answer == effectId)
+        return false;
+    effectId = *answer;
+    return true;
+}
+
 bool AnswerModal(const std::function<void()>& action,
                  const std::function<void(QWidget*)>& answer) {
     auto answered = std::make_shared<bool>(false);

@@ -42,6 +42,9 @@ public:
     std::deque<QString> FileToOpen;
     std::deque<std::optional<model::TColor>> Colors;
     std::deque<std::optional<model::TFontValue>> Fonts;
+    std::deque<std::optional<int32_t>> Transitions;
+    // The slide each transition dialog was opened for.
+    std::vector<int> TransitionSlides;
     QStringList Asked;
     QStringList Errors;
 
@@ -65,6 +68,8 @@ public:
     // Documents opened and programs started, in order.
     QStringList OpenedDocuments;
     QStringList StartedPrograms;
+    bool ChooseTransition(QWidget*, const model::TShowState&, int slide,
+                          int32_t& effectId) override;
     // The filter of the last file dialog.
     QString LastFilter;
 };

@@ -84,6 +84,9 @@ protected:
             guitest::WritePicture(Pictures, name, {120, 80}, Qt::red);
     }
 
+    // Later suites of the program use the real data folder.
+    static void TearDownTestSuite() { qunsetenv(project::DataDirVariable); }
+
     void SetUp() override {
         Work = guitest::NewFolder("work");
         Window = std::make_unique<gui::TMainWindow>(&Dialogs);

@@ -27,6 +27,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -68,14 +70,12 @@ void Type(gui::TMainWindow& window, TPropertyGrid& grid, const QString& key, con
     QApplication::processEvents();
 }
 
-// Picks the drop-down item named so, or the effect "N - name".
+// Picks the drop-down item named so.
 void Choose(gui::TMainWindow& window, TPropertyGrid& grid, const QString& key,
             const QString& item) {
     auto* box = qobject_cast<QComboBox*>(Edit(grid, key));
     ASSERT_NE(box, nullptr) << key.toStdString();
-    int at = box->findText(item);
-    for (int i = 0; i < box->count() && at < 0; ++i)
-        at = box->itemText(i).endsWith(" - " + item) ? i : -1;
+    const int at = box->findText(item);
     ASSERT_GE(at, 0) << item.toStdString();
     box->setCurrentIndex(at);
     emit box->activated(at);
@@ -185,7 +185,7 @@ TEST_F(PropertyGridTest, ChoicesTakeTheirNames) {
     } cases[] = {
         {true, "ImageStyle", "FitSize"},       {true, "TitleAlign", "Right"},
         {true, "FootLayout", "Center"},        {true, "Sound", "True"},
-        {true, "LinkTarget", "_blank"},        {true, "TransitionEffect", "0 - None"},
+        {true, "LinkTarget", "_blank"},
         {false, "AutoPlay", "False"},          {false, "BorderStyle", "Line"},
         {false, "BackStyle", "ImageTiled"},    {false, "NavigatorStyle", "All"},
         {false, "NavigatorButtons", "PlayPause"}, {false, "NavigatorAlign", "TopCenter"},
@@ -203,7 +203,6 @@ TEST_F(PropertyGridTest, ChoicesTakeTheirNames) {
         EXPECT_EQ(Cell(grid, c.Key).toStdString(), c.Choice);
     }
     EXPECT_EQ(Slide(0).TitleAlign, model::TTextAlign::Right);
-    EXPECT_EQ(Slide(0).TransitionEffect, 0);
     EXPECT_EQ(Show().NavigatorStyle, model::TNavigatorStyle::All);
     EXPECT_FALSE(Show().AutoPlay);
 }
@@ -274,6 +273,29 @@ TEST_F(PropertyGridTest, DialogRowsTakeOnlyAConfirmedDifferentValue) {
     slide.setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(Slide(0).FootFont.Color, 0x00FF00u);
+
+    // The transition row opens the transition dialog for the selected slide
+    // (entering over the one before it); a confirmed change is one step.
+    Window->SlideList().SelectRow(1);
+    const int effect = RowOf(slide, "TransitionEffect");
+    const int steps = Window->Document().UndoStack()->count();
+    Dialogs.Transitions.push_back(std::nullopt);
+    slide.OpenRowEditor(effect);
+    Dialogs.Transitions.push_back(model::DefaultTransitionEffect);
+    slide.OpenRowEditor(effect);
+    EXPECT_EQ(Window->Document().UndoStack()->count(), steps);
+    // Through the cell's ellipsis button, whose editor then shows the new value.
+    QWidget* editor = Edit(slide, "TransitionEffect");
+    ASSERT_NE(editor, nullptr);
+    Dialogs.Transitions.push_back(46);
+    editor->findChild<QToolButton*>("EllipsisButton")->click();
+    EXPECT_EQ(Dialogs.TransitionSlides, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(Slide(1).TransitionEffect, 46);
+    EXPECT_EQ(Cell(slide, "TransitionEffect"), "46 - Rotate center");
+    EXPECT_EQ(editor->findChild<QLabel*>()->text(), "46 - Rotate center");
+    EXPECT_EQ(Window->Document().UndoStack()->count(), steps + 1);
+    Window->Action("UndoItem")->trigger();
+    EXPECT_EQ(Slide(1).TransitionEffect, model::DefaultTransitionEffect);
 }
 
 TEST_F(PropertyGridTest, ApplyToAllCopiesWhatTheRowShows) {
@@ -331,6 +353,10 @@ TEST_F(PropertyGridTest, EveryRowCanBeEditedFromTheKeyboard) {
     QTest::keyClick(line, Qt::Key_Tab);
     EXPECT_EQ(Slide(0).IntervalFrames, 45) << "Tab commits";
     EXPECT_EQ(grid.CurrentRow(), RowOf(grid, "TransitionEffect")) << "and moves on";
+    // Enter there opens the transition dialog.
+    Dialogs.Transitions.push_back(std::nullopt);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Dialogs.TransitionSlides, std::vector<int>{0});
 
     // Arrows move between rows; a choice's drop-down opens with Alt+Down.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -384,9 +410,8 @@ TEST(ComposedInTheWindow, TheSavedProjectHoldsWhatTheGridsSet) {
     TPropertyGrid& show = window.ShowGrid();
     Type(window, slide, "TitleText", "Hello");
     Type(window, slide, "FootText", "World");
-    Choose(window, slide, "TransitionEffect", "2 - " +
-                                          QString::fromStdString(std::string(
-                                              generator::TransitionEffectTable[2].Name)));
+    dialogs.Transitions.push_back(generator::TransitionEffectTable[2].Id);
+    slide.OpenRowEditor(RowOf(slide, "TransitionEffect"));
     dialogs.Colors.push_back(model::TColor(0x00FFFF));
     show.OpenRowEditor(RowOf(show, "BackColor"));
     Choose(window, show, "NavigatorStyle", "NumbersOnly");
@@ -477,10 +502,12 @@ TEST(ComposedInTheWindow, MakesTheProjectTheScriptedShowMakes) {
     Type(window, slide, "TitleAlpha (%)", "100");
     applyToAll("TitleAlpha (%)");
     Type(window, slide, "TitleText", "Harbour");
-    Choose(window, slide, "TransitionEffect", "None");
+    dialogs.Transitions.push_back(0); // None
+    slide.OpenRowEditor(RowOf(slide, "TransitionEffect"));
     window.SlideList().SelectRow(1);
     Type(window, slide, "TitleText", "Mole");
-    Choose(window, slide, "TransitionEffect", "Slide from left");
+    dialogs.Transitions.push_back(2); // Slide from left
+    slide.OpenRowEditor(RowOf(slide, "TransitionEffect"));
 
     const QString project = folder.filePath("window.pvs");
     dialogs.ProjectToSave.push_back(project);

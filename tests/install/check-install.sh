@@ -41,6 +41,8 @@ grep -q "\"version\": *\"$pinned\"" "$prefix/$data/ruffle/package.json" ||
     fail "the installed web player is not the pinned version $pinned"
 # What pages opened as files load instead: the loader and each WebAssembly build as data.
 need_file $data/offline/loader.js
+# What every page with the web player loads before it.
+need_file $data/held-sound.js
 for wasm in "$prefix/$data/ruffle/"*.wasm; do
     need_file "$data/offline/ruffle/$(basename "$wasm")/1.js"
 done

@@ -50,6 +50,7 @@ protected:
         Put(Dir / "data" / "ruffle" / "ruffle.js", "player script");
         Put(Dir / "data" / "ruffle" / "core" / "player.wasm", "player code");
         Put(Dir / "data" / "offline" / "loader.js", "loader script");
+        Put(Dir / "data" / "held-sound.js", "clock script");
         Put(Dir / "data" / "offline" / "ruffle" / "core" / "player.wasm" / "1.js", "player data");
         fs::create_directories(Dir / "site");
         ::setenv("PARVANE_DATA_DIR", (Dir / "data").c_str(), 1);
@@ -103,13 +104,14 @@ TEST_F(HtmlOutputTest, WebPlayerReplacesOlderCopiesWhole) {
                   {"show.swf", "SWF"},
                   {"ruffle/ruffle.js", "player script"},
                   {"ruffle/core/player.wasm", "player code"},
+                  {"held-sound.js", "clock script"},
                   {"offline/loader.js", "loader script"},
                   {"offline/ruffle/core/player.wasm/1.js", "player data"},
                   {"offline/show.swf/1.js", std::string(MovieData)},
                   {"offline/other.swf/1.js", "another page's movie"},
                   {"show.htm", publish::HtmlPageText(Show, "Slide Show", "show.swf", true)}}));
     // No temporary folder is left beside the page or in the offline folder.
-    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "site"), {}), 4);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "site"), {}), 5);
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir / "site" / "offline"), {}), 4);
     // Readable by a web server running as another user, as the umask allows.
     const mode_t mask = ::umask(0);
@@ -128,7 +130,7 @@ TEST_F(HtmlOutputTest, PageWithWebPlayerLoadsItInTheHead) {
         "RufflePlayer.config={autoplay:\"on\",unmuteOverlay:\"visible\"};"
         "if(location.protocol==\"file:\")"
         "document.write(\"<SCRIPT SRC=\\\"offline/loader.js\\\"><\\/SCRIPT>\")</SCRIPT>\r\n"
-        "<SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n";
+        "<SCRIPT SRC=\"held-sound.js\"></SCRIPT><SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n";
     ASSERT_EQ(page.substr(0, head.size()), head);
     // The rest is the plain page from its second line on.
     EXPECT_EQ(page.substr(head.size()), plain.substr(plain.find("\r\n") + 2));
@@ -141,6 +143,7 @@ TEST_F(HtmlOutputTest, MissingWebPlayerWritesNothing) {
     } cases[] = {
         {"ruffle/ruffle.js", "ruffle.js"},
         {"offline/loader.js", "loader.js"},
+        {"held-sound.js", "held-sound.js"},
         {"offline/ruffle", "offline/ruffle"},
     };
     for (const auto& c : cases) {

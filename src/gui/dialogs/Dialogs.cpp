@@ -2,12 +2,14 @@
 
 #include "gui/dialogs/ColorEditorDialog.h"
 #include "gui/dialogs/FontDialog.h"
+#include "gui/dialogs/TransitionDialog.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QProcess>
 #include <QUrl>
 #include <QFileInfo>
+#include <cassert>
 
 namespace gui {
 
@@ -80,6 +82,14 @@ bool TDialogs::EditColor(QWidget* parent, model::TColor& color) {
 
 bool TDialogs::EditFont(QWidget* parent, model::TFontValue& font) {
     return gui::EditFont(parent, font);
+}
+
+bool TDialogs::ChooseTransition(QWidget* parent, const model::TShowState& show, int slide,
+                                int32_t& effectId) {
+    assert(slide >= 0 && size_t(slide) < show.Slides.size() && "a slide of the show");
+    const model::TSlideImage* previous = slide > 0 ? show.Slides[size_t(slide - 1)].get() : nullptr;
+    return gui::ChooseTransition(parent, show.SlideShow, *show.Slides[size_t(slide)], previous,
+                                 show.ProjectFileName, effectId);
 }
 
 void TDialogs::ShowError(QWidget* parent, const QString& text) {

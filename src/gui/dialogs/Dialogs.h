@@ -3,7 +3,7 @@
 // The window's questions and file pickers behind one interface, so tests can
 // answer them and the window's logic runs without a person.
 
-#include "model/SlideShow.h"
+#include "model/ShowState.h"
 
 #include <QMessageBox>
 #include <QString>
@@ -54,6 +54,11 @@ public:
     virtual void OpenDocument(const QString& fileName) = 0;
     // Starts a program on its own; false with the reason when it cannot start.
     virtual bool StartProgram(const QString& fileName, QString& error) = 0;
+    // The transition dialog for slide index of the show, entering over the
+    // slide before it: true with the new effect id only when the user
+    // confirmed a different one.
+    virtual bool ChooseTransition(QWidget* parent, const model::TShowState& show, int slide,
+                                  int32_t& effectId) = 0;
 };
 
 // The real dialogs.
@@ -73,6 +78,8 @@ public:
     QString ChooseFolder(QWidget* parent, const QString& prompt) override;
     void OpenDocument(const QString& fileName) override;
     bool StartProgram(const QString& fileName, QString& error) override;
+    bool ChooseTransition(QWidget* parent, const model::TShowState& show, int slide,
+                          int32_t& effectId) override;
 };
 
 } // namespace gui

@@ -50,6 +50,7 @@ public:
     virtual QString Key(int row) const = 0;
     // Whether there is a record to show (a selected slide).
     virtual bool HasRecord() const = 0;
+    const TShowDocument& ShowDocument() const { return Document; }
 
 protected:
     struct TRowFacts {

@@ -1,6 +1,5 @@
 #include "gui/widgets/PropertyGrid.h"
 
-#include "generator/TransitionEffects.h"
 #include "gui/dialogs/Dialogs.h"
 #include "gui/models/PropertyModel.h"
 
@@ -14,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <cassert>
 
 namespace gui {
 namespace {
@@ -70,8 +70,8 @@ public:
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(3, 0, 0, 0);
         layout->setSpacing(0);
-        auto* label = new QLabel(text, this);
-        layout->addWidget(label, 1);
+        Label = new QLabel(text, this);
+        layout->addWidget(Label, 1);
         auto* button = new QToolButton(this);
         button->setText(QStringLiteral("…"));
         button->setAccessibleName(tr("Edit"));
@@ -82,6 +82,9 @@ public:
         setAutoFillBackground(true);
         setFocusProxy(button);
     }
+
+    // The value the dialog took over shows while the editor stays open.
+    void SetText(const QString& text) { Label->setText(text); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -97,6 +100,7 @@ protected:
 
 private:
     std::function<void()> Open;
+    QLabel* Label = nullptr;
 };
 
 } // namespace
@@ -162,16 +166,10 @@ void TPropertyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                          const QModelIndex& index) const {
     const auto kind = Role<TRowKind>(index, TPropertyModel::KindRole);
-    const auto editor = Role<TRowEditor>(index, TPropertyModel::EditorRole);
-    if (kind == TRowKind::Choice || editor == TRowEditor::Transition) {
+    if (kind == TRowKind::Choice) {
         auto* box = new QComboBox(parent);
         box->setMaxVisibleItems(TPropertyGrid::MaxDropDownRows);
-        if (editor == TRowEditor::Transition) {
-            for (const generator::TTransEffect& effect : generator::TransitionEffectTable)
-                box->addItem(QString::fromStdString(generator::EffectText(effect.Id)), effect.Id);
-        } else {
-            box->addItems(index.data(TPropertyModel::NamesRole).toStringList());
-        }
+        box->addItems(index.data(TPropertyModel::NamesRole).toStringList());
         // A choice is taken over as soon as it is made.
         connect(box, &QComboBox::activated, this, [this, box] {
             emit const_cast<TPropertyDelegate*>(this)->commitData(box);
@@ -195,6 +193,10 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
 }
 
 void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* ellipsis = dynamic_cast<TEllipsisEditor*>(editor)) {
+        ellipsis->SetText(index.data().toString());
+        return;
+    }
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
         box->setCurrentIndex(box->findText(index.data().toString()));
         return;
@@ -209,12 +211,7 @@ void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index)
 
 void TPropertyDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                      const QModelIndex& index) const {
-    auto* properties = static_cast<TPropertyModel*>(model);
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-        if (box->currentData().isValid()) {
-            properties->SetValue(index.row(), int64_t(box->currentData().toInt()));
-            return;
-        }
         model->setData(index, box->currentText());
         return;
     }
@@ -289,7 +286,16 @@ void TPropertyGrid::OpenRowEditor(int row) {
             Model->SetValue(row, font);
         return;
     }
-    case TRowEditor::Transition:
+    case TRowEditor::Transition: {
+        // Only the slide grid has the row; the dialog shows the slide
+        // entering over the one before it.
+        auto* slides = qobject_cast<TSlidePropertyModel*>(Model);
+        assert(slides && "the transition row belongs to a slide");
+        auto id = int32_t(std::get<int64_t>(value));
+        if (Dialogs.ChooseTransition(this, slides->ShowDocument().State(), slides->Slide(), id))
+            Model->SetValue(row, int64_t(id));
+        return;
+    }
     case TRowEditor::None:
         return;
     }
@@ -300,7 +306,7 @@ void TPropertyGrid::keyPressEvent(QKeyEvent* event) {
     if (enter && Model && CurrentRow() >= 0) {
         const QModelIndex index = Model->index(CurrentRow(), TPropertyModel::ValueColumn);
         const auto editor = Role<TRowEditor>(index, TPropertyModel::EditorRole);
-        if (editor != TRowEditor::None && editor != TRowEditor::Transition) {
+        if (editor != TRowEditor::None) {
             OpenRowEditor(CurrentRow());
             return;
         }

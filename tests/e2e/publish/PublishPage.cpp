@@ -1,9 +1,10 @@
 // Publishes shows with parvane-cli publish and writes the plans that open the
 // published pages themselves in Chromium, where the page's own copy of the
-// web player must play the movie, one slide after the other: a two-slide show
+// web player must play the movie, one slide after the other: a three-slide show
 // with --html --web-player over HTTP, and the demo show as the user gets it:
-// opened from its folder (file://) and over HTTP, with sound held back by the
-// browser, and from an AutoRun disc image extracted to a folder.
+// opened from its folder (file://) and over HTTP, and from an AutoRun disc
+// image extracted to a folder. Both shows are also opened from their folder
+// with sound held back by the browser, the demo with its background music.
 #include "generator/BuildMovie.h"
 #include "generator/PictureGeometry.h"
 #include "model/ShowState.h"
@@ -17,6 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,9 +30,10 @@ const fs::path OutDir = PARVANE_E2E_PUBLISH;
 const fs::path DemoProject = PARVANE_DEMO_PROJECT;
 
 constexpr int StageWidth = 240, StageHeight = 180;
-// Two pictures the size of the stage: whatever the slide's placement, they
-// cover it.
-const QColor FirstColor(0xD0, 0x30, 0x20), SecondColor(0x20, 0x60, 0xC0);
+// Pictures the size of the stage: whatever the slide's placement, they cover
+// it.
+const QColor FirstColor(0xD0, 0x30, 0x20), SecondColor(0x20, 0x60, 0xC0),
+    ThirdColor(0x30, 0xA0, 0x40);
 
 void RunProgram(const QString& program, const QStringList& args,
                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
@@ -119,51 +124,71 @@ struct TOpening {
     bool AudioBlocked = false;
 };
 
-// Writes the plan that checks the page plays: the first slide at its first
-// hold frame, then a later one after as many frames as lie between them. Over
+// A slide the plan looks at: its first hold frame and pixels of it.
+struct TStop {
+    int Frame = 0;
+    std::vector<TSlidePixel> Pixels;
+    std::string Label;
+};
+
+// A slide's index and pixels of it.
+using TSlideLook = std::pair<size_t, std::vector<TSlidePixel>>;
+
+// The slides to look at, each at its first hold frame of frames.
+std::vector<TStop> Stops(const std::vector<int>& frames, const std::vector<TSlideLook>& slides) {
+    std::vector<TStop> stops;
+    for (const auto& [index, pixels] : slides)
+        stops.push_back({frames.at(index), pixels, "slide " + std::to_string(index + 1)});
+    return stops;
+}
+
+// Writes the plan that checks the page plays, with sound: each slide at its
+// first hold frame, reached after as many frames as lie between them. Over
 // HTTP nothing of the offline folder may be asked for. With sound held back
-// the movie plays on, muted under the unmute sign (which dims the stage, so
-// the later slide is looked at once a click has taken the sign away).
-void WritePlan(const TOpening& opening, const model::TSlideShow& show, int firstFrame,
-               const std::vector<TSlidePixel>& first, int laterFrames,
-               const std::vector<TSlidePixel>& later) {
+// the movie plays on time all the same, muted under the unmute sign (the
+// checks look beneath it), until a click on the stage before the last slide
+// takes the sign away; the sound then plays and the last slide still comes
+// on time.
+void WritePlan(const TOpening& opening, const model::TSlideShow& show,
+               const std::vector<TStop>& stops) {
+    ASSERT_GE(stops.size(), 2u) << opening.Name;
     swf::TJsonWriter json;
     json.BeginObject();
     json.Field("page", opening.Page);
     json.Field("open", opening.Open);
     json.Field("width", show.MovieWidth);
     json.Field("height", show.MovieHeight);
-    json.Field("waitFrames", firstFrame);
     if (opening.Open == "http") {
         json.Key("unrequested");
         json.BeginArray();
         json.Value("offline/");
         json.EndArray();
     }
-    if (opening.AudioBlocked) {
+    if (opening.AudioBlocked)
         json.Field("audio", "blocked");
-        json.Field("unmuteOverlay", true);
-    } else {
-        PixelChecks(json, first, "first slide");
-    }
+    const auto checks = [&](const TStop& stop, bool unmuted) {
+        if (opening.AudioBlocked)
+            json.Field("unmuteOverlay", !unmuted);
+        json.Field("audioRunning", unmuted);
+        PixelChecks(json, stop.Pixels, stop.Label.c_str());
+    };
+    json.Field("waitFrames", stops.front().Frame);
+    checks(stops.front(), !opening.AudioBlocked);
     json.Key("steps");
     json.BeginArray();
-    json.BeginObject();
-    json.Field("waitFrames", laterFrames);
-    if (opening.AudioBlocked)
-        json.Field("unmuteOverlay", true);
-    else
-        PixelChecks(json, later, "later slide");
-    json.EndObject();
-    if (opening.AudioBlocked) {
+    for (size_t i = 1; i < stops.size(); ++i) {
+        const bool last = i + 1 == stops.size();
         json.BeginObject();
-        json.Key("click");
-        json.BeginArray();
-        json.Value(later.front().X);
-        json.Value(later.front().Y);
-        json.EndArray();
-        json.Field("unmuteOverlay", false);
-        PixelChecks(json, later, "later slide");
+        if (opening.AudioBlocked && last) {
+            const TSlidePixel& on = stops[i - 1].Pixels.front();
+            json.Key("click");
+            json.BeginArray();
+            json.Value(on.X);
+            json.Value(on.Y);
+            json.EndArray();
+        }
+        json.Field("waitFrames", stops[i].Frame - stops[i - 1].Frame);
+        checks(stops[i], !opening.AudioBlocked || last);
         json.EndObject();
     }
     json.EndArray();
@@ -171,20 +196,23 @@ void WritePlan(const TOpening& opening, const model::TSlideShow& show, int first
     std::ofstream(OutDir / (opening.Name + ".json")) << json.Text() << '\n';
 }
 
-// A two-slide show of plain colours over HTTP, and opened from its folder with
-// sound held back (the show has no music, which would keep the player waiting
-// for sound).
+// A three-slide show of plain colours over HTTP, and opened from its folder
+// with sound held back.
 TEST(PublishPage, MakePagesAndPlans) {
     fs::remove_all(OutDir / "site");
     fs::create_directories(OutDir / "site");
-    Picture(OutDir / "first.png", FirstColor);
-    Picture(OutDir / "second.png", SecondColor);
+    const std::vector<QColor> colors = {FirstColor, SecondColor, ThirdColor};
+    QStringList pictures;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const fs::path picture = OutDir / ("slide" + std::to_string(i + 1) + ".png");
+        Picture(picture, colors[i]);
+        pictures << QString::fromStdString(picture.string());
+    }
     const QString project = QString::fromStdString((OutDir / "show.pvs").string());
     // Made anew on every run.
-    RunCli({"new", project, "--force", "--stage",
-            QString("%1x%2").arg(StageWidth).arg(StageHeight),
-            QString::fromStdString((OutDir / "first.png").string()),
-            QString::fromStdString((OutDir / "second.png").string())});
+    RunCli(QStringList{"new", project, "--force", "--stage",
+                       QString("%1x%2").arg(StageWidth).arg(StageHeight)} +
+           pictures);
     RunCli({"publish", project, "--html",
             QString::fromStdString((OutDir / "site/show.htm").string()), "--web-player", "-q"});
     ASSERT_TRUE(fs::is_regular_file(OutDir / "site/ruffle/ruffle.js"));
@@ -192,23 +220,25 @@ TEST(PublishPage, MakePagesAndPlans) {
     model::TShowState state;
     ASSERT_TRUE(project::ReadProject(state, (OutDir / "show.pvs").string()));
     const std::vector<int> frames = generator::SlideFrameNumbers(state);
-    ASSERT_EQ(frames.size(), 2u);
+    ASSERT_EQ(frames.size(), colors.size());
     constexpr int Tolerance = 8;
-    const auto pixels = [](const QColor& color) {
-        return std::vector<TSlidePixel>{{StageWidth / 2, StageHeight / 2, color, Tolerance},
-                                        {StageWidth / 4, StageHeight / 4, color, Tolerance}};
-    };
+    std::vector<TSlideLook> slides;
+    for (size_t i = 0; i < colors.size(); ++i)
+        slides.push_back({i,
+                          {{StageWidth / 2, StageHeight / 2, colors[i], Tolerance},
+                           {StageWidth / 4, StageHeight / 4, colors[i], Tolerance}}});
     for (const TOpening& opening : std::vector<TOpening>{
              {"page", "site/show.htm", "http"},
              {"page-muted", "site/show.htm", "file", true},
          })
-        WritePlan(opening, state.SlideShow, frames[0], pixels(FirstColor), frames[1] - frames[0],
-                  pixels(SecondColor));
+        WritePlan(opening, state.SlideShow, Stops(frames, slides));
 }
 
 // The demo show as the user gets it: opened from its folder (file://) and
-// over HTTP, and from an AutoRun disc image extracted to a folder; the first
-// slide, then the fourth.
+// over HTTP, and from an AutoRun disc image extracted to a folder, the first
+// slide and the fourth; and from its folder with sound held back (the show has
+// background music, which the player keeps the pictures in step with), the
+// fifth slide too, which comes after the click that unmutes.
 TEST(PublishPage, MakeDemoPagesAndPlans) {
     model::TShowState state;
     ASSERT_TRUE(project::ReadProject(state, DemoProject.string()));
@@ -216,9 +246,11 @@ TEST(PublishPage, MakeDemoPagesAndPlans) {
     ASSERT_EQ(frames.size(), 5u);
     // Clear of the navigator on the left, the texts and the picture's own
     // lettering.
-    const std::vector<TSlidePixel> dawn = SlidePixels(state, 0, {{150, 335}, {420, 40}});
-    constexpr size_t LaterSlide = 3;
-    const std::vector<TSlidePixel> tiles = SlidePixels(state, LaterSlide, {{328, 268}, {149, 328}});
+    std::vector<TSlideLook> slides = {{0, SlidePixels(state, 0, {{150, 335}, {420, 40}})},
+                                      {3, SlidePixels(state, 3, {{328, 268}, {149, 328}})}};
+    const std::vector<TStop> stops = Stops(frames, slides);
+    slides.push_back({4, SlidePixels(state, 4, {{250, 260}, {355, 100}})});
+    const std::vector<TStop> unmuting = Stops(frames, slides);
 
     const fs::path demo = OutDir / "demo";
     fs::remove_all(demo);
@@ -244,10 +276,11 @@ TEST(PublishPage, MakeDemoPagesAndPlans) {
 
     for (const TOpening& opening : std::vector<TOpening>{
              {"demo-file", "demo/site/demo.htm", "file"},
+             {"demo-muted", "demo/site/demo.htm", "file", true},
              {"demo-http", "demo/site/demo.htm", "http"},
              {"demo-disc", "demo/disc/autorun.htm", "file"},
          })
-        WritePlan(opening, state.SlideShow, frames[0], dawn, frames[LaterSlide] - frames[0], tiles);
+        WritePlan(opening, state.SlideShow, opening.AudioBlocked ? unmuting : stops);
 }
 
 } // namespace
