@@ -259,25 +259,36 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
     }));
 }
 
+// Presses Cancel in every progress window the moment it shows, before its
+// work has started, however quickly that work would end.
+class TCancelOnShow final : public QObject {
+public:
+    TCancelOnShow() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TCancelOnShow() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int Cancels = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* progress = qobject_cast<gui::TProgressWindow*>(object);
+        if (progress && event->type() == QEvent::Show) {
+            EXPECT_EQ(progress->windowTitle(), "Progress");
+            EXPECT_EQ(progress->windowModality(), Qt::WindowModal);
+            progress->CancelButton().click();
+            ++Cancels;
+        }
+        return false;
+    }
+};
+
 TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
     const QString movie = QDir(Work).filePath("cancelled.swf");
     ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
-        // Cancel as soon as the progress window shows.
-        gui::TProgressWindow& progress = dialog->ProgressWindow();
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!progress.isVisible())
-                return;
-            EXPECT_EQ(progress.windowTitle(), "Progress");
-            EXPECT_TRUE(progress.isModal());
-            progress.CancelButton().click();
-        });
-        poll.start(1);
+        TCancelOnShow cancel;
         Dialogs.FilesToSave.push_back(movie);
         Press(dialog, "OKButton");
-        poll.stop();
+        EXPECT_EQ(cancel.Cancels, 1);
         EXPECT_TRUE(dialog->isVisible()) << "a cancelled output keeps the dialog open";
-        EXPECT_FALSE(progress.isVisible());
+        EXPECT_FALSE(dialog->ProgressWindow().isVisible());
         Press(dialog, "CancelButton");
     }));
     EXPECT_FALSE(QFile::exists(movie));
@@ -289,15 +300,12 @@ TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
     QFile::remove(QString::fromStdString(project::TmpFlashFile()));
     gui::TPreviewPage& page = Window->PreviewPage();
     QSignalSpy built(&page, &gui::TPreviewPage::built);
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (auto* progress = page.findChild<gui::TProgressWindow*>(); progress && progress->isVisible())
-            progress->CancelButton().click();
-    });
-    cancel.start(1);
-    Window->ShowPage(1);
-    ASSERT_TRUE(built.wait(BuildWaitMs));
-    cancel.stop();
+    {
+        TCancelOnShow cancel;
+        Window->ShowPage(1);
+        ASSERT_TRUE(built.wait(BuildWaitMs));
+        EXPECT_EQ(cancel.Cancels, 1);
+    }
     EXPECT_FALSE(built.front().front().toBool());
     EXPECT_EQ(page.Player(), nullptr);
     EXPECT_TRUE(page.FailureText().isEmpty());
