@@ -478,22 +478,5 @@ std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint
     return out;
 }
 
-std::unique_ptr<TSWFObject> CreateBitmapTagObject(uint16_t code, uint8_t swfVersion) {
-    (void)swfVersion;
-    switch (TTagCode(code)) {
-    case TTagCode::DefineBits:
-        return std::make_unique<TSWFDefineBits>();
-    case TTagCode::DefineBitsJPEG2:
-        return std::make_unique<TSWFDefineBitsJPEG2>();
-    case TTagCode::DefineBitsJPEG3:
-        return std::make_unique<TSWFDefineBitsJPEG3>();
-    case TTagCode::DefineBitsLossless:
-        return std::make_unique<TSWFDefineBitsLossless>();
-    case TTagCode::DefineBitsLossless2:
-        return std::make_unique<TSWFDefineBitsLossless2>();
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace swf

@@ -201,7 +201,4 @@ std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint
                                          uint16_t width, uint16_t height, uint8_t colorTableSize,
                                          bool hasAlpha);
 
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateBitmapTagObject(uint16_t code, uint8_t swfVersion);
-
 } // namespace swf

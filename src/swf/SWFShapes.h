@@ -482,7 +482,4 @@ protected:
     void DescribeBoundsExtension(TJsonWriter& out) const override;
 };
 
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateShapeTagObject(uint16_t code, uint8_t swfVersion);
-
 } // namespace swf

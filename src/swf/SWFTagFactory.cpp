@@ -11,16 +11,13 @@
 namespace swf {
 
 std::unique_ptr<TSWFObject> CreateTagObject(uint16_t code, uint8_t swfVersion) {
-    using Creator = std::unique_ptr<TSWFObject> (*)(uint16_t, uint8_t);
-    for (Creator create : {CreateDisplayListTagObject, CreateShapeTagObject, CreateBitmapTagObject,
-                           CreateFontTagObject, CreateSoundTagObject, CreateButtonTagObject}) {
-        if (auto tag = create(code, swfVersion))
-            return tag;
+    (void)swfVersion;
+    switch (TTagCode(code)) {
+#define SWF_TAG(Name, Code, Make)                                                                  \
+    case TTagCode::Name:                                                                           \
+        return Make;
+#include "SWFTags.def"
     }
-    if (code == uint16_t(TTagCode::ShowFrame))
-        return std::make_unique<TSWFShowFrame>();
-    if (code == uint16_t(TTagCode::End))
-        return std::make_unique<TSWFEnd>();
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "TagRoundTrip.h"
 #include "swf/SWFButtons.h"
 #include "swf/SWFError.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -121,13 +122,13 @@ TEST_P(ButtonVectors, Writes) {
 }
 
 TEST_P(ButtonVectors, ReadsBackEqual) {
-    testdata::ExpectReadsVector(GetParam(), CreateButtonTagObject);
+    testdata::ExpectReadsVector(GetParam(), CreateTagObject);
 }
 
 TEST_P(ButtonVectors, AssignCopiesEverything) {
     const TagCase& c = GetParam();
     auto source = c.Make();
-    auto copy = CreateButtonTagObject(source->TagCode(), 6);
+    auto copy = CreateTagObject(source->TagCode(), 6);
     ASSERT_NE(copy, nullptr);
     copy->Assign(*source);
     EXPECT_TRUE(c.Equal(*copy, *source));
@@ -207,9 +208,9 @@ TEST(ButtonTags, MinVersionsAndFactory) {
     button.Actions.Add<TSWFActionStrictEquals>();
     EXPECT_EQ(button.MinVersion(), 6);
     EXPECT_EQ(TSWFDefineButton2().MinVersion(), 3);
-    EXPECT_NE(dynamic_cast<TSWFDefineButton*>(CreateButtonTagObject(7, 6).get()), nullptr);
-    EXPECT_NE(dynamic_cast<TSWFDefineButton2*>(CreateButtonTagObject(34, 6).get()), nullptr);
-    EXPECT_EQ(CreateButtonTagObject(17, 6), nullptr);
+    EXPECT_NE(dynamic_cast<TSWFDefineButton*>(CreateTagObject(7, 6).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TSWFDefineButton2*>(CreateTagObject(34, 6).get()), nullptr);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::DefineButtonCxform), 6), nullptr);
 }
 
 TEST(ButtonRecord, AssignTakesTheColourTransformOnlyWhenThereIsOne) {
@@ -265,7 +266,7 @@ TEST(ButtonReader, RejectsBadBodies) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateButtonTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateTagObject);
             ADD_FAILURE() << c.Name << " was accepted";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Mentions), std::string::npos)

@@ -1,6 +1,7 @@
 #include "TagRoundTrip.h"
 #include "swf/SWFDisplayList.h"
 #include "swf/SWFError.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -183,13 +184,13 @@ TEST_P(DisplayListVectors, Writes) {
 }
 
 TEST_P(DisplayListVectors, ReadsBackEqual) {
-    testdata::ExpectReadsVector(GetParam(), CreateDisplayListTagObject);
+    testdata::ExpectReadsVector(GetParam(), CreateTagObject);
 }
 
 TEST_P(DisplayListVectors, AssignCopiesEverything) {
     const TagCase& c = GetParam();
     auto source = c.Make();
-    auto copy = CreateDisplayListTagObject(source->TagCode(), 6);
+    auto copy = CreateTagObject(source->TagCode(), 6);
     ASSERT_NE(copy, nullptr);
     copy->Assign(*source);
     EXPECT_TRUE(c.Equal(*copy, *source));
@@ -239,7 +240,7 @@ TEST(PlaceObject2, ClipEventFlagsFollowTheMovieVersion) {
             record.Add<TSWFActionStop>();
         EXPECT_EQ(WriteTag(place), c.Expected) << c.Name;
         uint8_t readVersion = std::max<uint8_t>(c.Version, 5);
-        auto read = testdata::ReadTag(c.Expected, CreateDisplayListTagObject, readVersion);
+        auto read = testdata::ReadTag(c.Expected, CreateTagObject, readVersion);
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(static_cast<TSWFPlaceObject2&>(*read) == place) << c.Name;
     }
@@ -333,12 +334,12 @@ TEST(DisplayListFactory, CreatesEveryCodeOfTheFamily) {
          {TTagCode::RemoveObject, TTagCode::SetBackgroundColor, TTagCode::DoAction,
           TTagCode::Protect, TTagCode::PlaceObject2, TTagCode::RemoveObject2, TTagCode::FrameLabel,
           TTagCode::FileAttributes, TTagCode::PlaceObject3, TTagCode::Metadata}) {
-        auto tag = CreateDisplayListTagObject(uint16_t(code), 8);
+        auto tag = CreateTagObject(uint16_t(code), 8);
         ASSERT_NE(tag, nullptr) << int(code);
         EXPECT_EQ(tag->TagCode(), uint16_t(code));
     }
-    EXPECT_EQ(CreateDisplayListTagObject(uint16_t(TTagCode::DefineShape), 8), nullptr);
-    auto place = CreateDisplayListTagObject(uint16_t(TTagCode::PlaceObject2), 7);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::PlaceObject), 8), nullptr);
+    auto place = CreateTagObject(uint16_t(TTagCode::PlaceObject2), 7);
     EXPECT_EQ(static_cast<TSWFPlaceObject2&>(*place).SWFVersion(), 7);
 }
 
@@ -379,7 +380,7 @@ TEST(DisplayListReader, RejectsBadBodies) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateDisplayListTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateTagObject);
             ADD_FAILURE() << c.Name << " was accepted";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Mentions), std::string::npos)

@@ -2,6 +2,7 @@
 #include "TestData.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFonts.h"
+#include "swf/SWFTagFactory.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ Bytes Body(TSWFObject& tag) {
 }
 
 std::unique_ptr<TSWFObject> ReadBody(uint16_t code, const Bytes& body, uint8_t version = 6) {
-    auto tag = CreateFontTagObject(code, version);
+    auto tag = CreateTagObject(code, version);
     EXPECT_NE(tag, nullptr) << code;
     TBitsReader reader(body);
     tag->ReadFromStream(reader);
@@ -572,15 +573,15 @@ TEST(FontTags, FactoryMakesEachTagWithItsVersion) {
              {33, typeid(TSWFDefineText2), 3},
              {37, typeid(TSWFDefineEditText), 4},
          }) {
-        auto tag = CreateFontTagObject(c.Code, 5);
+        auto tag = CreateTagObject(c.Code, 5);
         ASSERT_NE(tag, nullptr) << c.Code;
         EXPECT_EQ(typeid(*tag), c.Class) << c.Code;
         EXPECT_EQ(tag->TagCode(), c.Code);
         EXPECT_EQ(tag->MinVersion(), c.MinVersion) << c.Code;
     }
-    EXPECT_EQ(CreateFontTagObject(32, 6), nullptr);
-    EXPECT_EQ(static_cast<TSWFDefineFont2&>(*CreateFontTagObject(48, 5)).SWFVersion, 5);
-    EXPECT_TRUE(static_cast<TSWFDefineText2&>(*CreateFontTagObject(33, 6)).HasAlpha);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::DefineFontInfo), 6), nullptr);
+    EXPECT_EQ(static_cast<TSWFDefineFont2&>(*CreateTagObject(48, 5)).SWFVersion, 5);
+    EXPECT_TRUE(static_cast<TSWFDefineText2&>(*CreateTagObject(33, 6)).HasAlpha);
     TSWFDefineEditText html;
     html.HTML = true;
     EXPECT_EQ(html.MinVersion(), 6);

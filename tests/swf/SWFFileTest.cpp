@@ -1,6 +1,7 @@
 #include "swf/SWFFile.h"
 
 #include "swf/SWFError.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -103,6 +104,24 @@ TEST(SWFFile, AbsurdLengthDoesNotAllocateIt) {
     // A 4 GiB claim over a tiny stream: inflating stops at what the stream holds.
     TSWFFile file = ReadSWFFile(Compress(PlainMovie, 0xFFFFFFFF));
     EXPECT_EQ(file.Bytes.size(), PlainMovie.size());
+}
+
+// Each tag the factory makes carries the code it was made for, and that code
+// has a name; a code without a name makes nothing.
+TEST(TagFactory, MakesEachClassForItsOwnCode) {
+    int made = 0;
+    for (uint16_t code = 0; code <= MaxTagCode; ++code) {
+        auto tag = CreateTagObject(code, 6);
+        if (!tag)
+            continue;
+        ++made;
+        EXPECT_EQ(tag->TagCode(), code);
+        EXPECT_FALSE(TagName(code).empty()) << code;
+    }
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(TagName(uint16_t(TTagCode::DefineBitsLossless2)), "DefineBitsLossless2");
+    EXPECT_EQ(TagName(3), "");
+    EXPECT_EQ(CreateTagObject(3, 6), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "TestData.h"
 #include "swf/SWFError.h"
 #include "swf/SWFShapes.h"
+#include "swf/SWFTagFactory.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ Bytes Body(TSWFObject& tag) {
 }
 
 std::unique_ptr<TSWFObject> ReadBody(uint16_t code, const Bytes& body) {
-    auto tag = CreateShapeTagObject(code, 6);
+    auto tag = CreateTagObject(code, 6);
     EXPECT_NE(tag, nullptr) << code;
     TBitsReader reader(body);
     tag->ReadFromStream(reader);
@@ -507,14 +508,14 @@ TEST(ShapeTags, FactoryMakesEachShapeTagWithItsVersionAndColours) {
              {32, typeid(TSWFDefineShape3), 3, true},
              {83, typeid(TSWFDefineShape4), 8, true},
          }) {
-        auto tag = CreateShapeTagObject(c.Code, 6);
+        auto tag = CreateTagObject(c.Code, 6);
         ASSERT_NE(tag, nullptr) << c.Code;
         EXPECT_EQ(typeid(*tag), c.Class) << c.Code;
         EXPECT_EQ(tag->TagCode(), c.Code);
         EXPECT_EQ(tag->MinVersion(), c.MinVersion) << c.Code;
         EXPECT_EQ(static_cast<TSWFDefineShape&>(*tag).HasAlpha, c.HasAlpha) << c.Code;
     }
-    EXPECT_EQ(CreateShapeTagObject(11, 6), nullptr);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::DefineMorphShape), 6), nullptr);
     // A shape written as DefineShape2 still needs version 3.
     TSWFDefineShape3 shape;
     shape.SetTagCode(TTagCode::DefineShape2);

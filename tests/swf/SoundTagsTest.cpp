@@ -1,6 +1,7 @@
 #include "TagRoundTrip.h"
 #include "swf/SWFError.h"
 #include "swf/SWFSounds.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST_P(SoundTagVectors, Write) {
     testdata::ExpectWritesVector(GetParam());
 }
 TEST_P(SoundTagVectors, ReadBackAndDescribe) {
-    testdata::ExpectReadsVector(GetParam(), CreateSoundTagObject);
+    testdata::ExpectReadsVector(GetParam(), CreateTagObject);
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, SoundTagVectors, testing::ValuesIn(SoundCases),
                          [](const auto& info) { return info.param.Name; });
@@ -215,11 +216,11 @@ TEST(SoundTags, FactoryCodes) {
     for (TTagCode code :
          {TTagCode::DefineSound, TTagCode::StartSound, TTagCode::DefineButtonSound,
           TTagCode::SoundStreamHead, TTagCode::SoundStreamBlock, TTagCode::SoundStreamHead2}) {
-        auto tag = CreateSoundTagObject(uint16_t(code), 6);
+        auto tag = CreateTagObject(uint16_t(code), 6);
         ASSERT_NE(tag, nullptr) << int(code);
         EXPECT_EQ(tag->TagCode(), uint16_t(code));
     }
-    EXPECT_EQ(CreateSoundTagObject(uint16_t(TTagCode::DefineBitsLossless), 6), nullptr);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::StartSound2), 6), nullptr);
 }
 
 TEST(StartSound, PointsAndLoopsSetTheirFlagsOnlyWhenNotZero) {
@@ -299,7 +300,7 @@ TEST(SoundTags, MalformedBodiesThrow) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateSoundTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateTagObject);
             ADD_FAILURE() << c.Name << " was read";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
