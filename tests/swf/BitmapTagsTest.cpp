@@ -83,11 +83,8 @@ const std::vector<TagCase> BitmapCases = {
 };
 
 class BitmapTagVectors : public testing::TestWithParam<TagCase> {};
-TEST_P(BitmapTagVectors, Write) {
-    testdata::ExpectWritesVector(GetParam());
-}
-TEST_P(BitmapTagVectors, ReadBackAndDescribe) {
-    testdata::ExpectReadsVector(GetParam(), CreateTagObject);
+TEST_P(BitmapTagVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, BitmapTagVectors, testing::ValuesIn(BitmapCases),
                          [](const auto& info) { return info.param.Name; });
@@ -203,7 +200,7 @@ TEST(BitmapTags, MalformedBodiesThrow) {
          {0x01, 0x00, 0x03, 0x01, 0x00, 0x01, 0x00}},
     };
     for (const auto& c : cases)
-        EXPECT_THROW(testdata::ReadBody(uint16_t(c.Code), c.Body, CreateTagObject), ESWFError)
+        EXPECT_THROW(testdata::ReadBody(uint16_t(c.Code), c.Body), ESWFError)
             << c.Name;
 }
 
@@ -362,7 +359,7 @@ TEST_P(LosslessLayouts, BuildCompressAndInflate) {
     tag->BitmapHeight = source.Height;
     tag->BitmapColorTableSize = tableSize;
     tag->Data = compressed;
-    auto read = testdata::ReadTag(testdata::WriteTag(*tag), CreateTagObject);
+    auto read = testdata::ReadTag(testdata::WriteTag(*tag));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(static_cast<const TSWFDefineBitsLossless&>(*read).InflateData(), c.Expected);
 }

@@ -117,22 +117,8 @@ const std::vector<TagCase>& ButtonCases() {
 
 class ButtonVectors : public testing::TestWithParam<TagCase> {};
 
-TEST_P(ButtonVectors, Writes) {
-    testdata::ExpectWritesVector(GetParam());
-}
-
-TEST_P(ButtonVectors, ReadsBackEqual) {
-    testdata::ExpectReadsVector(GetParam(), CreateTagObject);
-}
-
-TEST_P(ButtonVectors, AssignCopiesEverything) {
-    const TagCase& c = GetParam();
-    auto source = c.Make();
-    auto copy = CreateTagObject(source->TagCode(), 6);
-    ASSERT_NE(copy, nullptr);
-    copy->Assign(*source);
-    EXPECT_TRUE(c.Equal(*copy, *source));
-    EXPECT_EQ(WriteTag(*copy), c.Expected);
+TEST_P(ButtonVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, ButtonVectors, testing::ValuesIn(ButtonCases()),
@@ -266,7 +252,7 @@ TEST(ButtonReader, RejectsBadBodies) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body);
             ADD_FAILURE() << c.Name << " was accepted";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Mentions), std::string::npos)

@@ -179,22 +179,8 @@ const std::vector<TagCase>& DisplayListCases() {
 
 class DisplayListVectors : public testing::TestWithParam<TagCase> {};
 
-TEST_P(DisplayListVectors, Writes) {
-    testdata::ExpectWritesVector(GetParam());
-}
-
-TEST_P(DisplayListVectors, ReadsBackEqual) {
-    testdata::ExpectReadsVector(GetParam(), CreateTagObject);
-}
-
-TEST_P(DisplayListVectors, AssignCopiesEverything) {
-    const TagCase& c = GetParam();
-    auto source = c.Make();
-    auto copy = CreateTagObject(source->TagCode(), 6);
-    ASSERT_NE(copy, nullptr);
-    copy->Assign(*source);
-    EXPECT_TRUE(c.Equal(*copy, *source));
-    EXPECT_EQ(WriteTag(*copy), c.Expected);
+TEST_P(DisplayListVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, DisplayListVectors, testing::ValuesIn(DisplayListCases()),
@@ -240,7 +226,7 @@ TEST(PlaceObject2, ClipEventFlagsFollowTheMovieVersion) {
             record.Add<TSWFActionStop>();
         EXPECT_EQ(WriteTag(place), c.Expected) << c.Name;
         uint8_t readVersion = std::max<uint8_t>(c.Version, 5);
-        auto read = testdata::ReadTag(c.Expected, CreateTagObject, readVersion);
+        auto read = testdata::ReadTag(c.Expected, readVersion);
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(static_cast<TSWFPlaceObject2&>(*read) == place) << c.Name;
     }
@@ -380,7 +366,7 @@ TEST(DisplayListReader, RejectsBadBodies) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body);
             ADD_FAILURE() << c.Name << " was accepted";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Mentions), std::string::npos)

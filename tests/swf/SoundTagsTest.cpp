@@ -136,11 +136,8 @@ const std::vector<TagCase> SoundCases = {
 };
 
 class SoundTagVectors : public testing::TestWithParam<TagCase> {};
-TEST_P(SoundTagVectors, Write) {
-    testdata::ExpectWritesVector(GetParam());
-}
-TEST_P(SoundTagVectors, ReadBackAndDescribe) {
-    testdata::ExpectReadsVector(GetParam(), CreateTagObject);
+TEST_P(SoundTagVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, SoundTagVectors, testing::ValuesIn(SoundCases),
                          [](const auto& info) { return info.param.Name; });
@@ -300,7 +297,7 @@ TEST(SoundTags, MalformedBodiesThrow) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body);
             ADD_FAILURE() << c.Name << " was read";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
