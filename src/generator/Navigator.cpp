@@ -438,7 +438,8 @@ QImage DrawNavPng(const model::TShowState& state, int32_t index, TNavKind kind,
         return {};
     if (wn > MaxNavSide || hn > MaxNavSide)
         throw swf::ESWFError("Navigator picture: " + std::to_string(wn) + " x " +
-                             std::to_string(hn) + " pixels is too large");
+                                 std::to_string(hn) + " pixels is too large",
+                             swf::TErrorKind::Limit);
 
     const TPlate plate = PlateOf(show, wn, hn);
     QImage canvas(wn, hn, QImage::Format_RGB32);

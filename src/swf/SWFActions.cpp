@@ -652,8 +652,8 @@ void TSWFActionList::ReadActions(TBitsReader& reader) {
         try {
             action->ReadActionBody(bodyReader);
         } catch (const ESWFError& e) {
-            throw ESWFError("action " + NameForMessage(code) + " at offset " +
-                            std::to_string(recordOffset) + ": " + e.what());
+            throw e.Within("action " + NameForMessage(code) + " at offset " +
+                           std::to_string(recordOffset));
         }
         if (!bodyReader.AtEnd())
             bodyReader.Fail("trailing bytes in action " + NameForMessage(code));

@@ -414,9 +414,13 @@ std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data) {
     uLongf size = compressBound(uLong(data.size()));
     std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION) !=
-        Z_OK)
-        throw ESWFError("Error");
+    // compress2 fails only for want of memory, the output having room for any input.
+    if (int rc =
+            compress2(out.data(), &size, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION);
+        rc != Z_OK)
+        throw ESWFError("Cannot compress " + std::to_string(data.size()) +
+                            " bytes of bitmap data (zlib error " + std::to_string(rc) + ")",
+                        TErrorKind::Limit);
     out.resize(size);
     return out;
 }

@@ -75,7 +75,7 @@ template <typename F> auto ReadNamed(const char* name, F&& read) -> decltype(rea
     try {
         return read();
     } catch (const ESWFError& e) {
-        throw ESWFError(std::string(name) + ": " + e.what());
+        throw e.Within(name);
     }
 }
 

@@ -27,18 +27,27 @@ std::unique_ptr<TSWFObject> ReadTagObject(const TSWFFile& file, const TRawTag& t
 
 std::unique_ptr<TSWFObject> ReadTagObject(uint8_t swfVersion, const TRawTag& tag,
                                           std::span<const uint8_t> body) {
+    try {
+        return ReadTagBody(swfVersion, tag, body);
+    } catch (const ESWFError& e) {
+        throw e.Within(TagLabel(tag));
+    }
+}
+
+std::unique_ptr<TSWFObject> ReadTagBody(uint8_t swfVersion, const TRawTag& tag,
+                                        std::span<const uint8_t> body) {
     auto object = CreateTagObject(tag.Code, swfVersion);
     if (!object)
         return nullptr;
-    std::string_view name = TagName(tag.Code);
-    try {
-        TBitsReader reader(body, tag.BodyOffset);
-        object->ReadFromStream(reader);
-    } catch (const ESWFError& e) {
-        throw ESWFError("Tag " + std::string(name) + " at offset " +
-                        std::to_string(tag.HeaderOffset) + ": " + e.what());
-    }
+    TBitsReader reader(body, tag.BodyOffset);
+    object->ReadFromStream(reader);
     return object;
+}
+
+std::string TagLabel(const TRawTag& tag) {
+    std::string_view name = TagName(tag.Code);
+    return "Tag " + (name.empty() ? std::to_string(tag.Code) : std::string(name)) + " at offset " +
+           std::to_string(tag.HeaderOffset);
 }
 
 } // namespace swf

@@ -44,13 +44,13 @@ TSafeFileStream::TSafeFileStream(std::string fileName, unsigned mode)
     TempName = FileName + ".tmp-XXXXXX";
     Fd = ::mkstemp(TempName.data());
     if (Fd < 0)
-        throw ESWFError(SystemError("Cannot create", FileName));
+        throw ESWFError(SystemError("Cannot create", FileName), TErrorKind::OutputFile);
     if (::fchmod(Fd, mode & ~CurrentUmask()) != 0) {
         std::string message = SystemError("Cannot set permissions of", FileName);
         ::close(Fd);
         ::unlink(TempName.c_str());
         Fd = -1;
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::OutputFile);
     }
 }
 
@@ -63,7 +63,8 @@ TSafeFileStream::~TSafeFileStream() {
 
 void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
     if (Fd < 0)
-        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed");
+        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed",
+                        TErrorKind::OutputFile);
     const uint8_t* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -73,7 +74,7 @@ void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
         if (n <= 0) {
             if (n == 0)
                 errno = ENOSPC;
-            throw ESWFError(SystemError("Cannot write", FileName));
+            throw ESWFError(SystemError("Cannot write", FileName), TErrorKind::OutputFile);
         }
         p += n;
         left -= static_cast<size_t>(n);
@@ -82,36 +83,38 @@ void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
 
 void TSafeFileStream::Commit() {
     if (Fd < 0)
-        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed");
+        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed",
+                        TErrorKind::OutputFile);
     if (::fsync(Fd) != 0)
-        throw ESWFError(SystemError("Cannot write", FileName));
+        throw ESWFError(SystemError("Cannot write", FileName), TErrorKind::OutputFile);
     int fd = Fd;
     Fd = -1;
     if (::close(fd) != 0) {
         std::string message = SystemError("Cannot write", FileName);
         ::unlink(TempName.c_str());
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::OutputFile);
     }
     if (::rename(TempName.c_str(), FileName.c_str()) != 0) {
         std::string message = SystemError("Cannot replace", FileName);
         ::unlink(TempName.c_str());
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::OutputFile);
     }
 }
 
 TInputFile::TInputFile(const std::string& fileName) {
     FileFd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (FileFd < 0)
-        throw ESWFError(SystemError("Cannot open", fileName));
+        throw ESWFError(SystemError("Cannot open", fileName), TErrorKind::InputFile);
     struct stat st {};
     if (::fstat(FileFd, &st) != 0) {
         std::string message = SystemError("Cannot read", fileName);
         ::close(FileFd);
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::InputFile);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(FileFd);
-        throw ESWFError("\"" + fileName + "\" is " + FileKind(st.st_mode) + ", not a regular file");
+        throw ESWFError("\"" + fileName + "\" is " + FileKind(st.st_mode) + ", not a regular file",
+                        TErrorKind::InputFile);
     }
     FileSize = static_cast<uint64_t>(st.st_size);
 }
@@ -124,7 +127,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) 
     const TInputFile file(fileName);
     if (file.Size() > maxSize)
         throw ESWFError("\"" + fileName + "\" is too large: " + std::to_string(file.Size()) +
-                        " bytes, more than " + std::to_string(maxSize));
+                            " bytes, more than " + std::to_string(maxSize),
+                        TErrorKind::Limit);
     // A file that grows while it is read is read as it was when opened.
     std::vector<uint8_t> data(static_cast<size_t>(file.Size()));
     size_t have = 0;
@@ -133,7 +137,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw ESWFError(SystemError("Cannot read", fileName));
+            throw ESWFError(SystemError("Cannot read", fileName), TErrorKind::InputFile);
         if (n == 0)
             break;
         have += static_cast<size_t>(n);
