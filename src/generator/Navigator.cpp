@@ -415,7 +415,9 @@ struct TNavAxis {
 
 swf::TWinRect NavItemRect(const model::TSlideShow& show, int32_t n, int32_t p) {
     const size_t align = size_t(show.NavigatorAlign);
-    assert(align < NavPlacements.size() && "a navigator alignment");
+    // A value no alignment has (a damaged project) puts the items at the origin.
+    if (align >= NavPlacements.size())
+        return {0, 0, Saturated(show.NavWidth), Saturated(show.NavHeight)};
     const TNavPlacement placement = NavPlacements[align];
     const TNavAxis horizontal{show.NavWidth, show.NavHorizSpace, show.MovieWidth};
     const TNavAxis vertical{show.NavHeight, show.NavVertSpace, show.MovieHeight};
