@@ -21,17 +21,19 @@ constexpr size_t MaxTagLength = size_t(1) << 28;
 int RunDump(const TArguments& args) {
     args.ExpectPositionals(1, 1, "MOVIE.swf");
     const std::string& fileName = args.Positionals[0];
+    std::vector<uint8_t> data;
     try {
-        std::vector<uint8_t> data = swf::ReadWholeFile(fileName, MaxMovieFileSize);
+        // Its errors name the file.
+        data = swf::ReadWholeFile(fileName, MaxMovieFileSize);
+    } catch (const swf::ESWFError& e) {
+        throw ECommandError(e.what());
+    }
+    try {
         swf::DumpMovieFile(
             data, [](const std::string& line) { std::cout << line << '\n'; }, MaxTagLength);
     } catch (const swf::ESWFError& e) {
         std::cout.flush();
-        std::string message = e.what();
-        // Errors of the file system name the file already.
-        if (message.find(fileName) == std::string::npos)
-            message = fileName + ": " + message;
-        throw ECommandError(message);
+        throw ECommandError(e.Within(fileName).what());
     }
     return ExitSuccess;
 }

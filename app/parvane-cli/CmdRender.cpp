@@ -210,11 +210,8 @@ int RunRender(const TArguments& args) {
         { const swf::TInputFile regular(fileName); }
         movie = player::LoadMovieFile(fileName);
     } catch (const swf::ESWFError& e) {
-        std::string message = e.what();
-        // Errors of the file system name the file already.
-        if (message.find(fileName) == std::string::npos)
-            message = fileName + ": " + message;
-        throw ECommandError(message);
+        // The file's own errors name it, and the loader names it in the others.
+        throw ECommandError(e.what());
     }
     CheckRange(range, movie->FrameCount(), fileName);
 

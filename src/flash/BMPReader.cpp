@@ -81,8 +81,9 @@ const char* CompressionName(uint32_t compression) {
     }
 }
 
-[[noreturn]] void Fail(const std::string& name, const std::string& what) {
-    throw swf::ESWFError(name + ": " + what);
+[[noreturn]] void Fail(const std::string& name, const std::string& what,
+                       swf::TErrorKind kind = swf::TErrorKind::Format) {
+    throw swf::ESWFError(name + ": " + what, kind);
 }
 
 // The layout the pixels are decoded into.
@@ -184,6 +185,167 @@ void DecodeRLE(const TGeometry& g, std::span<const uint8_t> data, std::vector<ui
     }
 }
 
+// The file and info headers: what the picture is and where its parts are.
+struct THeader {
+    uint32_t FileSize = 0;
+    uint32_t PixelOffset = 0;
+    uint32_t HeaderSize = 0;
+    bool Core = false; // the 12-byte header of the first version
+    uint32_t Compression = kBI_RGB;
+    uint32_t ColorsUsed = 0;
+    bool TopDown = false;
+    TGeometry Geometry{};
+    std::span<const uint8_t> Fields; // the info header's bytes
+};
+
+THeader ReadHeader(std::span<const uint8_t> data, const std::string& name, size_t maxPixelBytes) {
+    if (data.size() < kFileHeaderSize + kHeaderSizeFieldSize)
+        Fail(name, "the file header is truncated (" + std::to_string(data.size()) + " bytes)");
+    if (data[0] != kSignature[0] || data[1] != kSignature[1])
+        Fail(name, "not a BMP file (no BM signature)");
+    THeader h;
+    h.FileSize = Get32(data, kFileSizeOffset);
+    h.PixelOffset = Get32(data, kPixelOffsetOffset);
+    h.HeaderSize = Get32(data, kFileHeaderSize);
+    if (h.HeaderSize != kCoreHeaderSize && h.HeaderSize != kInfoHeaderSize &&
+        h.HeaderSize != kV4HeaderSize && h.HeaderSize != kV5HeaderSize)
+        Fail(name, "info header size " + std::to_string(h.HeaderSize) + " is not supported");
+    if (data.size() - kFileHeaderSize < h.HeaderSize)
+        Fail(name, "the " + std::to_string(h.HeaderSize) + "-byte info header is truncated");
+    h.Fields = data.subspan(kFileHeaderSize, h.HeaderSize);
+    h.Core = h.HeaderSize == kCoreHeaderSize;
+
+    int64_t width = 0;
+    int64_t height = 0;
+    int bits = 0;
+    if (h.Core) {
+        width = Get16(h.Fields, kCoreWidth);
+        height = Get16(h.Fields, kCoreHeight);
+        bits = Get16(h.Fields, kCoreBitCount);
+    } else {
+        width = static_cast<int32_t>(Get32(h.Fields, kInfoWidth));
+        height = static_cast<int32_t>(Get32(h.Fields, kInfoHeight));
+        bits = Get16(h.Fields, kInfoBitCount);
+        h.Compression = Get32(h.Fields, kInfoCompression);
+        h.ColorsUsed = Get32(h.Fields, kInfoColorsUsed);
+    }
+    h.TopDown = height < 0;
+    height = h.TopDown ? -height : height;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height == 0)
+        Fail(name, "the picture size " + size + " is empty");
+    if (width > TBMPReader::kMaxDimension || height > TBMPReader::kMaxDimension)
+        Fail(name,
+             "the picture size " + size + " exceeds the largest bitmap of " +
+                 std::to_string(TBMPReader::kMaxDimension) + " x " +
+                 std::to_string(TBMPReader::kMaxDimension) + " pixels",
+             swf::TErrorKind::Limit);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        Fail(name, std::to_string(bits) + " bits per pixel are not supported");
+    if (h.Compression > kBI_BITFIELDS)
+        Fail(name, "compression code " + std::to_string(h.Compression) + " is not supported");
+    if ((h.Compression == kBI_RLE8 && bits != 8) || (h.Compression == kBI_RLE4 && bits != 4) ||
+        (h.Compression == kBI_BITFIELDS && bits != 16 && bits != 32))
+        Fail(name, std::string("compression ") + CompressionName(h.Compression) + " does not fit " +
+                       std::to_string(bits) + " bits per pixel");
+
+    h.Geometry = {static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits,
+                  static_cast<size_t>((uint64_t(width) * bits + 31) / 32 * 4)};
+    const uint64_t pixelBytes = uint64_t(h.Geometry.Stride) * h.Geometry.Height;
+    if (pixelBytes > maxPixelBytes)
+        Fail(name,
+             "the picture size " + size + " at " + std::to_string(bits) + " bits per pixel needs " +
+                 std::to_string(pixelBytes) + " bytes, more than the limit of " +
+                 std::to_string(maxPixelBytes),
+             swf::TErrorKind::Limit);
+    return h;
+}
+
+// The channel masks of 16- and 32-bit pictures; advances paletteStart past
+// masks stored after a 40-byte header.
+TBMPMasks ReadMasks(std::span<const uint8_t> data, const THeader& h, const std::string& name,
+                    size_t& paletteStart) {
+    if (h.Compression == kBI_BITFIELDS) {
+        TBMPMasks masks;
+        std::span<const uint8_t> fields;
+        if (h.HeaderSize == kInfoHeaderSize) {
+            // The masks follow a 40-byte header.
+            if (data.size() - paletteStart < kMaskCount * kMaskSize)
+                Fail(name, "the channel masks are truncated");
+            fields = data.subspan(paletteStart, kMaskCount * kMaskSize);
+            paletteStart += kMaskCount * kMaskSize;
+        } else {
+            fields = h.Fields.subspan(kV4RedMask);
+            masks.Alpha = Get32(h.Fields, kV4AlphaMask);
+        }
+        masks.Red = Get32(fields, 0);
+        masks.Green = Get32(fields, kMaskSize);
+        masks.Blue = Get32(fields, 2 * kMaskSize);
+        return masks;
+    }
+    if (h.Geometry.Bits == 16)
+        return {kDefault16RedMask, kDefault16GreenMask, kDefault16BlueMask, 0};
+    if (h.Geometry.Bits == 32)
+        return {kDefault32RedMask, kDefault32GreenMask, kDefault32BlueMask, 0};
+    return {};
+}
+
+struct TPalette {
+    std::array<TRGBQuad, TBMPReader::kMaxPaletteEntries> Entries{};
+    uint32_t Read = 0; // entries the file gave
+};
+
+// The colour table of pictures of up to 8 bits; empty for deeper ones.
+TPalette ReadPalette(std::span<const uint8_t> data, const THeader& h, const std::string& name,
+                     size_t paletteStart) {
+    TPalette palette;
+    if (h.Geometry.Bits > 8)
+        return palette;
+    const uint32_t capacity = 1u << h.Geometry.Bits;
+    const size_t entrySize = h.Core ? kCoreEntrySize : kInfoEntrySize;
+    uint32_t entries = 0;
+    if (h.Core) {
+        entries = capacity;
+        // Some writers give fewer entries and let the pixel offset say so.
+        if (h.PixelOffset > paletteStart && h.PixelOffset < paletteStart + capacity * entrySize)
+            entries = static_cast<uint32_t>((h.PixelOffset - paletteStart) / entrySize);
+    } else {
+        entries = h.ColorsUsed == 0 ? capacity : std::min(h.ColorsUsed, capacity);
+    }
+    if (paletteStart > data.size() || (data.size() - paletteStart) / entrySize < entries)
+        Fail(name, "the palette of " + std::to_string(entries) + " entries is truncated");
+    for (uint32_t i = 0; i < entries; ++i) {
+        const uint8_t* e = data.data() + paletteStart + i * entrySize;
+        palette.Entries[i] = {e[0], e[1], e[2], h.Core ? uint8_t(0) : e[3]};
+    }
+    palette.Read = entries;
+    return palette;
+}
+
+// The pixel rows, uncompressed and bottom row first whatever the file holds.
+std::vector<uint8_t> ReadPixels(std::span<const uint8_t> data, const THeader& h) {
+    const TGeometry& g = h.Geometry;
+    std::vector<uint8_t> pixels(g.Stride * g.Height, 0);
+    const auto stored =
+        h.PixelOffset < data.size() ? data.subspan(h.PixelOffset) : std::span<const uint8_t>();
+    if (h.Compression == kBI_RLE8 || h.Compression == kBI_RLE4) {
+        // The file size field bounds the RLE data when it is plausible.
+        size_t length = stored.size();
+        if (h.FileSize > h.PixelOffset)
+            length = std::min<size_t>(length, h.FileSize - h.PixelOffset);
+        DecodeRLE(g, stored.first(length), pixels);
+    } else {
+        // Data shorter than the picture leaves the rest zero.
+        std::copy_n(stored.begin(), std::min(stored.size(), pixels.size()), pixels.begin());
+    }
+    if (h.TopDown) {
+        for (uint32_t top = 0, bottom = g.Height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(pixels.begin() + top * g.Stride, pixels.begin() + (top + 1) * g.Stride,
+                             pixels.begin() + bottom * g.Stride);
+    }
+    return pixels;
+}
+
 } // namespace
 
 int MaskBitCount(uint32_t mask) {
@@ -197,136 +359,20 @@ int MaskBitCount(uint32_t mask) {
 void TBMPReader::LoadFromBuffer(std::span<const uint8_t> data, std::string_view source) {
     const std::string name =
         source.empty() ? std::string("BMP image") : "BMP image \"" + std::string(source) + "\"";
-    auto fail = [&name](const std::string& what) { Fail(name, what); };
+    const THeader h = ReadHeader(data, name, MaxPixelBytes);
+    size_t paletteStart = kFileHeaderSize + h.HeaderSize;
+    const TBMPMasks masks = ReadMasks(data, h, name, paletteStart);
+    const TPalette palette = ReadPalette(data, h, name, paletteStart);
+    std::vector<uint8_t> pixels = ReadPixels(data, h);
 
-    if (data.size() < kFileHeaderSize + kHeaderSizeFieldSize)
-        fail("the file header is truncated (" + std::to_string(data.size()) + " bytes)");
-    if (data[0] != kSignature[0] || data[1] != kSignature[1])
-        fail("not a BMP file (no BM signature)");
-    const uint32_t fileSize = Get32(data, kFileSizeOffset);
-    const uint32_t pixelOffset = Get32(data, kPixelOffsetOffset);
-    const uint32_t headerSize = Get32(data, kFileHeaderSize);
-    if (headerSize != kCoreHeaderSize && headerSize != kInfoHeaderSize &&
-        headerSize != kV4HeaderSize && headerSize != kV5HeaderSize)
-        fail("info header size " + std::to_string(headerSize) + " is not supported");
-    if (data.size() - kFileHeaderSize < headerSize)
-        fail("the " + std::to_string(headerSize) + "-byte info header is truncated");
-    const auto header = data.subspan(kFileHeaderSize, headerSize);
-    const bool core = headerSize == kCoreHeaderSize;
-
-    int64_t width = 0;
-    int64_t height = 0;
-    int bits = 0;
-    uint32_t compression = kBI_RGB;
-    uint32_t colorsUsed = 0;
-    if (core) {
-        width = Get16(header, kCoreWidth);
-        height = Get16(header, kCoreHeight);
-        bits = Get16(header, kCoreBitCount);
-    } else {
-        width = static_cast<int32_t>(Get32(header, kInfoWidth));
-        height = static_cast<int32_t>(Get32(header, kInfoHeight));
-        bits = Get16(header, kInfoBitCount);
-        compression = Get32(header, kInfoCompression);
-        colorsUsed = Get32(header, kInfoColorsUsed);
-    }
-    const bool topDown = height < 0;
-    height = topDown ? -height : height;
-    if (width <= 0 || height == 0)
-        fail("the picture size " + std::to_string(width) + " x " + std::to_string(height) +
-             " is empty");
-    if (width > kMaxDimension || height > kMaxDimension)
-        fail("the picture size " + std::to_string(width) + " x " + std::to_string(height) +
-             " exceeds the largest bitmap of " + std::to_string(kMaxDimension) + " x " +
-             std::to_string(kMaxDimension) + " pixels");
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        fail(std::to_string(bits) + " bits per pixel are not supported");
-    if (compression > kBI_BITFIELDS)
-        fail("compression code " + std::to_string(compression) + " is not supported");
-    if ((compression == kBI_RLE8 && bits != 8) || (compression == kBI_RLE4 && bits != 4) ||
-        (compression == kBI_BITFIELDS && bits != 16 && bits != 32))
-        fail(std::string("compression ") + CompressionName(compression) + " does not fit " +
-             std::to_string(bits) + " bits per pixel");
-
-    const TGeometry g{static_cast<uint32_t>(width), static_cast<uint32_t>(height), bits,
-                      static_cast<size_t>((uint64_t(width) * bits + 31) / 32 * 4)};
-    const uint64_t pixelBytes = uint64_t(g.Stride) * g.Height;
-    if (pixelBytes > MaxPixelBytes)
-        fail("the picture size " + std::to_string(width) + " x " + std::to_string(height) + " at " +
-             std::to_string(bits) + " bits per pixel needs " + std::to_string(pixelBytes) +
-             " bytes, more than the limit of " + std::to_string(MaxPixelBytes));
-
-    TBMPMasks masks;
-    size_t paletteStart = kFileHeaderSize + headerSize;
-    if (compression == kBI_BITFIELDS) {
-        std::span<const uint8_t> fields;
-        if (headerSize == kInfoHeaderSize) {
-            // The masks follow a 40-byte header.
-            if (data.size() - paletteStart < kMaskCount * kMaskSize)
-                fail("the channel masks are truncated");
-            fields = data.subspan(paletteStart, kMaskCount * kMaskSize);
-            paletteStart += kMaskCount * kMaskSize;
-        } else {
-            fields = header.subspan(kV4RedMask);
-            masks.Alpha = Get32(header, kV4AlphaMask);
-        }
-        masks.Red = Get32(fields, 0);
-        masks.Green = Get32(fields, kMaskSize);
-        masks.Blue = Get32(fields, 2 * kMaskSize);
-    } else if (bits == 16) {
-        masks = {kDefault16RedMask, kDefault16GreenMask, kDefault16BlueMask, 0};
-    } else if (bits == 32) {
-        masks = {kDefault32RedMask, kDefault32GreenMask, kDefault32BlueMask, 0};
-    }
-
-    std::array<TRGBQuad, kMaxPaletteEntries> palette{};
-    uint32_t entries = 0;
-    if (bits <= 8) {
-        const uint32_t capacity = 1u << bits;
-        const size_t entrySize = core ? kCoreEntrySize : kInfoEntrySize;
-        if (core) {
-            entries = capacity;
-            // Some writers give fewer entries and let the pixel offset say so.
-            if (pixelOffset > paletteStart && pixelOffset < paletteStart + capacity * entrySize)
-                entries = static_cast<uint32_t>((pixelOffset - paletteStart) / entrySize);
-        } else {
-            entries = colorsUsed == 0 ? capacity : std::min(colorsUsed, capacity);
-        }
-        if (paletteStart > data.size() || (data.size() - paletteStart) / entrySize < entries)
-            fail("the palette of " + std::to_string(entries) + " entries is truncated");
-        for (uint32_t i = 0; i < entries; ++i) {
-            const uint8_t* e = data.data() + paletteStart + i * entrySize;
-            palette[i] = {e[0], e[1], e[2], core ? uint8_t(0) : e[3]};
-        }
-    }
-
-    std::vector<uint8_t> pixels(static_cast<size_t>(pixelBytes), 0);
-    const auto stored =
-        pixelOffset < data.size() ? data.subspan(pixelOffset) : std::span<const uint8_t>();
-    if (compression == kBI_RLE8 || compression == kBI_RLE4) {
-        // The file size field bounds the RLE data when it is plausible.
-        size_t length = stored.size();
-        if (fileSize > pixelOffset)
-            length = std::min<size_t>(length, fileSize - pixelOffset);
-        DecodeRLE(g, stored.first(length), pixels);
-    } else {
-        // Data shorter than the picture leaves the rest zero.
-        std::copy_n(stored.begin(), std::min(stored.size(), pixels.size()), pixels.begin());
-    }
-    if (topDown) {
-        for (uint32_t top = 0, bottom = g.Height - 1; top < bottom; ++top, --bottom)
-            std::swap_ranges(pixels.begin() + top * g.Stride, pixels.begin() + (top + 1) * g.Stride,
-                             pixels.begin() + bottom * g.Stride);
-    }
-
-    Width_ = g.Width;
-    Height_ = g.Height;
-    BitCount_ = bits;
-    Compression_ = compression;
-    TopDown_ = topDown;
-    Stride_ = g.Stride;
-    Palette_ = palette;
-    PaletteEntriesRead_ = entries;
+    Width_ = h.Geometry.Width;
+    Height_ = h.Geometry.Height;
+    BitCount_ = h.Geometry.Bits;
+    Compression_ = h.Compression;
+    TopDown_ = h.TopDown;
+    Stride_ = h.Geometry.Stride;
+    Palette_ = palette.Entries;
+    PaletteEntriesRead_ = palette.Read;
     Masks_ = masks;
     Pixels_ = std::move(pixels);
 }

@@ -360,7 +360,7 @@ void TFlashText::WriteToStream(swf::TBitsEngine& be) {
     try {
         offsets = RecordOffsets();
     } catch (const swf::ESWFError& e) {
-        throw swf::ESWFError(name + ": " + e.what());
+        throw e.Within(name);
     }
     record->SetYOffset(offsets.Y);
     if (offsets.X != 0)

@@ -59,7 +59,7 @@ std::string SystemError(const char* what, const std::string& fileName) {
 void CopyFile(const std::string& fileName, swf::TBitsEngine& be) {
     const swf::TInputFile file(fileName);
     if (file.Size() > kMaxJPEGFileBytes)
-        throw swf::ESWFError("\"" + fileName + "\" is too large");
+        throw swf::ESWFError("\"" + fileName + "\" is too large", swf::TErrorKind::Limit);
     std::array<uint8_t, kCopyChunk> buffer;
     uint64_t left = file.Size();
     while (left > 0) {
@@ -68,7 +68,7 @@ void CopyFile(const std::string& fileName, swf::TBitsEngine& be) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw swf::ESWFError(SystemError("Cannot read", fileName));
+            throw swf::ESWFError(SystemError("Cannot read", fileName), swf::TErrorKind::InputFile);
         if (n == 0)
             return;
         left -= uint64_t(n);
@@ -325,9 +325,10 @@ void TFlashImage::LoadRawData(std::span<const uint8_t> data, bool isJPEG, uint32
     const std::string what = isJPEG ? "JPEG data" : "Lossless bitmap data";
     if (width > kMaxDimension || height > kMaxDimension)
         throw swf::ESWFError(what + ": the picture size " + std::to_string(width) + " x " +
-                             std::to_string(height) + " exceeds the largest bitmap of " +
-                             std::to_string(kMaxDimension) + " x " + std::to_string(kMaxDimension) +
-                             " pixels");
+                                 std::to_string(height) + " exceeds the largest bitmap of " +
+                                 std::to_string(kMaxDimension) + " x " +
+                                 std::to_string(kMaxDimension) + " pixels",
+                             swf::TErrorKind::Limit);
     if (!isJPEG) {
         const uint8_t written = format == kLosslessARGB32 ? kLosslessRGB24 : format;
         if (!swf::LosslessFormatDefined(written, hasAlpha))

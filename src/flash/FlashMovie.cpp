@@ -32,7 +32,7 @@ TFlashMovie::~TFlashMovie() = default;
 
 void TFlashMovie::RegisterCharacter(std::unique_ptr<TFlashIDObject> object) {
     if (IdsExhausted)
-        throw swf::ESWFError("The movie has more than 65535 characters");
+        throw swf::ESWFError("The movie has more than 65535 characters", swf::TErrorKind::Limit);
     object->SetOwner(this);
     object->SetCharacterId(FNextCharacterId);
     Objects.push_back(std::move(object));
@@ -51,7 +51,8 @@ swf::TWinRect TFlashMovie::ScaledRect(const swf::TWinRect& rect) const {
         int64_t twips = int64_t(v) * UnitFactor();
         if (twips < std::numeric_limits<int32_t>::min() ||
             twips > std::numeric_limits<int32_t>::max())
-            throw swf::ESWFError("Movie: coordinate " + std::to_string(v) + " is out of range");
+            throw swf::ESWFError("Movie: coordinate " + std::to_string(v) + " is out of range",
+                                 swf::TErrorKind::Limit);
         return int32_t(twips);
     };
     return {scaled(rect.Left), scaled(rect.Top), scaled(rect.Right), scaled(rect.Bottom)};
@@ -86,7 +87,8 @@ TFlashFont& TFlashMovie::AddFont(const TLogFont& font, bool asDevice) {
     int64_t size = std::abs(int64_t(font.Height)) * UnitFactor();
     if (size > std::numeric_limits<uint16_t>::max())
         throw swf::ESWFError("Font \"" + font.Name + "\": a height of " +
-                             std::to_string(font.Height) + " pixels is too large");
+                                 std::to_string(font.Height) + " pixels is too large",
+                             swf::TErrorKind::Limit);
     auto object =
         std::make_unique<TFlashFont>(font.Name, font.Bold, font.Italic, uint16_t(size), asDevice);
     TFlashFont& result = AddCharacter(std::move(object));

@@ -422,7 +422,7 @@ struct TFontService::TImpl {
     TFontDescription Match(const TFontRequest& font, FT_Matrix& slant) const {
         TPatternPtr pattern(FcPatternCreate());
         if (!pattern)
-            throw swf::ESWFError(Quoted(font) + ": out of memory");
+            throw swf::ESWFError(Quoted(font) + ": out of memory", swf::TErrorKind::Limit);
         FcPatternAddString(pattern.get(), FC_FAMILY,
                            reinterpret_cast<const FcChar8*>(font.Name.c_str()));
         FcPatternAddInteger(pattern.get(), FC_WEIGHT,
@@ -435,13 +435,15 @@ struct TFontService::TImpl {
         FcResult result = FcResultNoMatch;
         TPatternPtr match(FcFontMatch(Config, pattern.get(), &result));
         if (!match || result != FcResultMatch)
-            throw swf::ESWFError(Quoted(font) + ": no installed font matches");
+            throw swf::ESWFError(Quoted(font) + ": no installed font matches",
+                                 swf::TErrorKind::InputFile);
         TFontDescription description;
         description.Family = PatternString(match.get(), FC_FAMILY);
         description.Style = PatternString(match.get(), FC_STYLE);
         description.File = PatternString(match.get(), FC_FILE);
         if (description.File.empty())
-            throw swf::ESWFError(Quoted(font) + ": the matching font has no file");
+            throw swf::ESWFError(Quoted(font) + ": the matching font has no file",
+                                 swf::TErrorKind::InputFile);
         int index = 0;
         if (FcPatternGetInteger(match.get(), FC_INDEX, 0, &index) == FcResultMatch)
             description.FaceIndex = index;
@@ -472,7 +474,8 @@ struct TFontService::TImpl {
         if (error != 0) {
             face->Face = nullptr;
             throw swf::ESWFError("font file \"" + file + "\": FreeType cannot open it (error " +
-                                 std::to_string(error) + ")");
+                                     std::to_string(error) + ")",
+                                 swf::TErrorKind::InputFile);
         }
         if (!FT_IS_SCALABLE(face->Face) || face->Face->units_per_EM == 0)
             throw swf::ESWFError("font file \"" + file + "\": has no glyph outlines");
@@ -543,7 +546,8 @@ struct TFontService::TImpl {
     static void CheckPixelHeight(const TFontRequest& font, int32_t pixelHeight) {
         if (pixelHeight <= 0 || pixelHeight > MaxPixelHeight)
             throw swf::ESWFError(Quoted(font) + ": pixel height " + std::to_string(pixelHeight) +
-                                 " is out of range");
+                                     " is out of range",
+                                 swf::TErrorKind::Limit);
     }
 
     // Whole-pixel advances at the size, and their sum.
@@ -556,7 +560,7 @@ struct TFontService::TImpl {
             advances.push_back(Advance(Load(face, code)));
             width += advances.back();
             if (width > MaxTextWidth || width < -MaxTextWidth)
-                throw swf::ESWFError(Quoted(font) + ": text is too wide");
+                throw swf::ESWFError(Quoted(font) + ": text is too wide", swf::TErrorKind::Limit);
         }
         return advances;
     }
@@ -605,7 +609,7 @@ struct TFontService::TImpl {
             pens.Pens.push_back(toFixed(twips));
             twips += toTwips(Advance(Load(face, code)));
             if (twips > MaxTextWidth * swf::TwipsPerPixel)
-                throw swf::ESWFError(Quoted(font) + ": text is too wide");
+                throw swf::ESWFError(Quoted(font) + ": text is too wide", swf::TErrorKind::Limit);
         }
         pens.End = toFixed(twips);
         pens.Baseline = toFixed(toTwips(MetricsAt(face, FontEmSize).Ascent));
@@ -631,7 +635,8 @@ struct TFontService::TImpl {
         picture.Stride = picture.Width;
         // Room for the ARGB copy as well.
         if (int64_t(picture.Stride) * picture.Height * ARGBBytes > MaxPictureBytes)
-            throw swf::ESWFError(Quoted(font) + ": text picture is too large");
+            throw swf::ESWFError(Quoted(font) + ": text picture is too large",
+                                 swf::TErrorKind::Limit);
         picture.Bytes.assign(size_t(picture.Stride) * size_t(picture.Height), 0);
         if (picture.Bytes.empty())
             return picture;

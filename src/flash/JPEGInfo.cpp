@@ -268,9 +268,10 @@ std::optional<TRecodedJPEG> RecodeProgressiveJPEG(std::span<const uint8_t> data,
         return std::nullopt;
     case TRecodeResult::TooLarge:
         throw swf::ESWFError(SourceName(source) + ": the picture size " +
-                             std::to_string(state.Width) + " x " + std::to_string(state.Height) +
-                             " is too large to convert (limit " + std::to_string(maxPixelBytes) +
-                             " bytes, at most 65535 x 65535)");
+                                 std::to_string(state.Width) + " x " +
+                                 std::to_string(state.Height) + " is too large to convert (limit " +
+                                 std::to_string(maxPixelBytes) + " bytes, at most 65535 x 65535)",
+                             swf::TErrorKind::Limit);
     case TRecodeResult::Failed:
         throw swf::ESWFError(SourceName(source) + ": cannot convert the progressive picture (" +
                              state.Error.Message + ")");

@@ -1,17 +1,15 @@
 #include "MetafileImport.h"
 
+#include "model/ProgramFolders.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QProcess>
 #include <QSvgRenderer>
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <sys/resource.h>
 
 namespace generator {
@@ -103,16 +101,7 @@ QByteArray RunHelper(const std::string& fileName, TMetafileKind kind,
 } // namespace
 
 std::string MetafileHelperPath() {
-    if (const char* path = std::getenv(kMetafileHelperVariable); path && *path)
-        return path;
-    std::filesystem::path dir;
-    if (QCoreApplication::instance()) {
-        dir = QCoreApplication::applicationDirPath().toStdString();
-    } else {
-        std::error_code error;
-        dir = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    }
-    return (dir / ".." / "libexec" / "parvane" / kMetafileHelperName).lexically_normal().string();
+    return model::LibexecFile(kMetafileHelperName);
 }
 
 QImage RenderMetafile(const std::string& fileName, TMetafileKind kind,

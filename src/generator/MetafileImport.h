@@ -19,12 +19,9 @@ struct TMetafileLimits {
     uint64_t MaxSvgBytes = uint64_t(64) << 20;
 };
 
-// Names the converter program; tests point it at stand-ins.
-inline constexpr const char* kMetafileHelperVariable = "PARVANE_METAFILE_HELPER";
 inline constexpr const char* kMetafileHelperName = "parvane-metafile";
 
-// The converter: $PARVANE_METAFILE_HELPER when set, else parvane-metafile in
-// ../libexec/parvane beside the running program.
+// The converter, in the program's helper folder (model::LibexecFolder).
 std::string MetafileHelperPath();
 
 // Metafiles drawn larger than this on either side are scaled down to fit.

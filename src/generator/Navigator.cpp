@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <limits>
 #include <string>
@@ -373,60 +374,77 @@ std::vector<TNavItem> NavigatorItems(const model::TSlideShow& show, int32_t slid
     return items;
 }
 
-swf::TWinRect NavItemRect(const model::TSlideShow& show, int32_t n, int32_t p) {
-    const int64_t nw = show.NavWidth;
-    const int64_t nh = show.NavHeight;
-    const int64_t sp = show.NavSpace;
-    const int64_t hs = show.NavHorizSpace;
-    const int64_t vs = show.NavVertSpace;
-    const int64_t width = show.MovieWidth;
-    const int64_t height = show.MovieHeight;
+namespace {
 
-    int64_t x = 0;
-    int64_t y = 0;
-    switch (show.NavigatorAlign) {
-    case TNavigatorAlign::LeftTop:
-    case TNavigatorAlign::LeftCenter:
-    case TNavigatorAlign::LeftBottom:
-    case TNavigatorAlign::RightTop:
-    case TNavigatorAlign::RightCenter:
-    case TNavigatorAlign::RightBottom: {
-        const int64_t length = Saturated((int64_t(n) - 1) * sp + int64_t(n) * nh);
-        const int64_t offset = int64_t(p) * (sp + nh);
-        const bool left = int32_t(show.NavigatorAlign) <= int32_t(TNavigatorAlign::LeftBottom);
-        x = left ? hs : width - nw - hs;
-        if (show.NavigatorAlign == TNavigatorAlign::LeftTop ||
-            show.NavigatorAlign == TNavigatorAlign::RightTop)
-            y = vs + offset;
-        else if (show.NavigatorAlign == TNavigatorAlign::LeftCenter ||
-                 show.NavigatorAlign == TNavigatorAlign::RightCenter)
-            y = (height - length) / 2 + offset;
-        else
-            y = height - length - vs + offset;
+// Where a navigator's items stand for one alignment: in a column (Vertical)
+// or a row, on the near (left, top) or far side of the stage across it, and
+// at the start, the centre or the end along it.
+enum class TNavAlong { Start, Center, End };
+struct TNavPlacement {
+    bool Vertical;
+    bool FarSide;
+    TNavAlong Along;
+};
+
+// In TNavigatorAlign's order.
+constexpr std::array<TNavPlacement, 12> NavPlacements = {{
+    {true, false, TNavAlong::Start},   // LeftTop
+    {true, false, TNavAlong::Center},  // LeftCenter
+    {true, false, TNavAlong::End},     // LeftBottom
+    {false, false, TNavAlong::Start},  // TopLeft
+    {false, false, TNavAlong::Center}, // TopCenter
+    {false, false, TNavAlong::End},    // TopRight
+    {true, true, TNavAlong::Start},    // RightTop
+    {true, true, TNavAlong::Center},   // RightCenter
+    {true, true, TNavAlong::End},      // RightBottom
+    {false, true, TNavAlong::Start},   // BottomLeft
+    {false, true, TNavAlong::Center},  // BottomCenter
+    {false, true, TNavAlong::End},     // BottomRight
+}};
+static_assert(NavPlacements.size() == size_t(TNavigatorAlign::BottomRight) + 1,
+              "one placement for each alignment");
+
+// One axis of the stage: an item's size on it, the margin and the stage's size.
+struct TNavAxis {
+    int64_t Item;
+    int64_t Margin;
+    int64_t Stage;
+};
+
+} // namespace
+
+swf::TWinRect NavItemRect(const model::TSlideShow& show, int32_t n, int32_t p) {
+    const size_t align = size_t(show.NavigatorAlign);
+    // A value no alignment has (a damaged project) puts the items at the origin.
+    if (align >= NavPlacements.size())
+        return {0, 0, Saturated(show.NavWidth), Saturated(show.NavHeight)};
+    const TNavPlacement placement = NavPlacements[align];
+    const TNavAxis horizontal{show.NavWidth, show.NavHorizSpace, show.MovieWidth};
+    const TNavAxis vertical{show.NavHeight, show.NavVertSpace, show.MovieHeight};
+    const TNavAxis& along = placement.Vertical ? vertical : horizontal;
+    const TNavAxis& across = placement.Vertical ? horizontal : vertical;
+    const int64_t space = show.NavSpace;
+
+    const int64_t length = Saturated((int64_t(n) - 1) * space + int64_t(n) * along.Item);
+    const int64_t offset = int64_t(p) * (space + along.Item);
+    int64_t position = 0;
+    switch (placement.Along) {
+    case TNavAlong::Start:
+        position = along.Margin + offset;
+        break;
+    case TNavAlong::Center:
+        position = (along.Stage - length) / 2 + offset;
+        break;
+    case TNavAlong::End:
+        position = along.Stage - length - along.Margin + offset;
         break;
     }
-    case TNavigatorAlign::TopLeft:
-    case TNavigatorAlign::TopCenter:
-    case TNavigatorAlign::TopRight:
-    case TNavigatorAlign::BottomLeft:
-    case TNavigatorAlign::BottomCenter:
-    case TNavigatorAlign::BottomRight: {
-        const int64_t length = Saturated((int64_t(n) - 1) * sp + int64_t(n) * nw);
-        const int64_t offset = int64_t(p) * (sp + nw);
-        const bool top = int32_t(show.NavigatorAlign) <= int32_t(TNavigatorAlign::TopRight);
-        y = top ? vs : height - nh - vs;
-        if (show.NavigatorAlign == TNavigatorAlign::TopLeft ||
-            show.NavigatorAlign == TNavigatorAlign::BottomLeft)
-            x = hs + offset;
-        else if (show.NavigatorAlign == TNavigatorAlign::TopCenter ||
-                 show.NavigatorAlign == TNavigatorAlign::BottomCenter)
-            x = (width - length) / 2 + offset;
-        else
-            x = width - length - hs + offset;
-        break;
-    }
-    }
-    return {Saturated(x), Saturated(y), Saturated(x + nw), Saturated(y + nh)};
+    const int64_t side =
+        placement.FarSide ? across.Stage - across.Item - across.Margin : across.Margin;
+    const int64_t x = placement.Vertical ? side : position;
+    const int64_t y = placement.Vertical ? position : side;
+    return {Saturated(x), Saturated(y), Saturated(x + show.NavWidth),
+            Saturated(y + show.NavHeight)};
 }
 
 QImage DrawNavPng(const model::TShowState& state, int32_t index, TNavKind kind,
@@ -438,7 +456,8 @@ QImage DrawNavPng(const model::TShowState& state, int32_t index, TNavKind kind,
         return {};
     if (wn > MaxNavSide || hn > MaxNavSide)
         throw swf::ESWFError("Navigator picture: " + std::to_string(wn) + " x " +
-                             std::to_string(hn) + " pixels is too large");
+                                 std::to_string(hn) + " pixels is too large",
+                             swf::TErrorKind::Limit);
 
     const TPlate plate = PlateOf(show, wn, hn);
     QImage canvas(wn, hn, QImage::Format_RGB32);

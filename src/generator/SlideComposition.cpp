@@ -71,7 +71,7 @@ flash::TFlashText* AddSlideText(flash::TFlashMovie& movie, const model::TSlideSh
     try {
         added.RecordOffsets();
     } catch (const swf::ESWFError& e) {
-        throw swf::ESWFError(where + ": " + e.what());
+        throw e.Within(where);
     }
     return &added;
 }

@@ -187,7 +187,8 @@ int32_t PlacementCoordinate(const flash::TFlashMovie& movie, int64_t pixels) {
     const int64_t limit = std::numeric_limits<int32_t>::max() / movie.UnitFactor();
     if (pixels < -limit || pixels > limit)
         throw swf::ESWFError("Transition: position " + std::to_string(pixels) +
-                             " is out of the movie's range");
+                                 " is out of the movie's range",
+                             swf::TErrorKind::Limit);
     return int32_t(pixels);
 }
 
@@ -274,8 +275,9 @@ bool AddTransition(flash::TFlashMovie& movie, const model::TSlideShow& show,
     const int32_t frames = incoming.Slide.TransitionFrames;
     if (frames > MaxTransitionFrames)
         throw swf::ESWFError("Transition: TransitionFrames " + std::to_string(frames) +
-                             " exceeds the " + std::to_string(MaxTransitionFrames) +
-                             " frames of a movie");
+                                 " exceeds the " + std::to_string(MaxTransitionFrames) +
+                                 " frames of a movie",
+                             swf::TErrorKind::Limit);
     const TEffectParamSets params =
         EffectParams(incoming.Slide.TransitionEffect, show.MovieWidth, show.MovieHeight);
 

@@ -28,8 +28,9 @@ void CheckPixels(int64_t width, int64_t height, int64_t maxPixels, const char* w
         throw swf::ESWFError(std::string(what) + " has no pixels");
     if (width * height > maxPixels)
         throw swf::ESWFError(std::string(what) + " of " + std::to_string(width) + "x" +
-                             std::to_string(height) + " pixels exceeds the limit of " +
-                             std::to_string(maxPixels));
+                                 std::to_string(height) + " pixels exceeds the limit of " +
+                                 std::to_string(maxPixels),
+                             swf::TErrorKind::Limit);
 }
 
 // Inflates a zlib stream that must give exactly size bytes.
@@ -69,7 +70,8 @@ QImage NewPremultiplied(int width, int height) {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         throw swf::ESWFError("Out of memory for a bitmap of " + std::to_string(width) + "x" +
-                             std::to_string(height) + " pixels");
+                                 std::to_string(height) + " pixels",
+                             swf::TErrorKind::Limit);
     return image;
 }
 

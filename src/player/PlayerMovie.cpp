@@ -28,15 +28,10 @@ QColor ColorOfRGBA(uint32_t rgba) {
                   int(rgba >> 24 & 0xFF));
 }
 
-std::string TagLabel(const swf::TRawTag& tag) {
-    std::string_view name = swf::TagName(tag.Code);
-    return "Tag " + (name.empty() ? std::to_string(tag.Code) : std::string(name)) + " at offset " +
-           std::to_string(tag.HeaderOffset);
-}
-
 template <typename T>
 std::unique_ptr<T> ReadTag(const swf::TSWFFile& file, const swf::TRawTag& tag) {
-    std::unique_ptr<swf::TSWFObject> object = swf::ReadTagObject(file, tag);
+    // Unnamed: the loader names the tag around all it does with it.
+    std::unique_ptr<swf::TSWFObject> object = swf::ReadTagBody(file.Version, tag, file.Body(tag));
     auto* typed = dynamic_cast<T*>(object.get());
     if (!typed)
         return nullptr;
@@ -61,11 +56,7 @@ public:
             try {
                 ReadOne(tag, frame);
             } catch (const swf::ESWFError& e) {
-                std::string message = e.what();
-                // Errors from the tag reader already name the tag.
-                if (message.rfind("Tag ", 0) == 0)
-                    throw;
-                throw swf::ESWFError(TagLabel(tag) + ": " + message);
+                throw e.Within(swf::TagLabel(tag));
             }
         }
         // Control tags after the last ShowFrame never show, except in a
@@ -318,7 +309,9 @@ private:
 void CheckFileSize(std::span<const uint8_t> bytes, const TPlayerLimits& limits) {
     if (bytes.size() > limits.MaxFileSize)
         throw swf::ESWFError("The movie of " + std::to_string(bytes.size()) +
-                             " bytes exceeds the limit of " + std::to_string(limits.MaxFileSize));
+                                 " bytes exceeds the limit of " +
+                                 std::to_string(limits.MaxFileSize),
+                             swf::TErrorKind::Limit);
 }
 
 } // namespace
@@ -391,8 +384,9 @@ std::shared_ptr<const TPlayerMovie> LoadMovie(std::span<const uint8_t> bytes,
     int height = int(std::lround(data->StageRect.height() / swf::TwipsPerPixel));
     if (width <= 0 || height <= 0 || width > limits.MaxStageSide || height > limits.MaxStageSide)
         throw swf::ESWFError("The stage of " + std::to_string(width) + "x" +
-                             std::to_string(height) + " pixels is empty or exceeds " +
-                             std::to_string(limits.MaxStageSide) + " pixels a side");
+                                 std::to_string(height) + " pixels is empty or exceeds " +
+                                 std::to_string(limits.MaxStageSide) + " pixels a side",
+                             swf::TErrorKind::Limit);
     data->StageSize = QSize(width, height);
     double rate = swf::Fixed8ToFloat(data->File.FrameRate);
     data->FrameRate = rate > 0 ? rate : DefaultFrameRate;
@@ -409,7 +403,7 @@ std::shared_ptr<const TPlayerMovie> LoadMovieFile(const std::string& fileName,
     try {
         return LoadMovie(bytes, limits);
     } catch (const swf::ESWFError& e) {
-        throw swf::ESWFError("\"" + fileName + "\": " + e.what());
+        throw e.Within("\"" + fileName + "\"");
     }
 }
 

@@ -361,7 +361,7 @@ TDecodedSound TLoader::ToOutput(const std::vector<int16_t>& native, int64_t scal
         return {};
     const int64_t frames = ResampledFrames(StereoFrames(native), scaledRate);
     if (frames > Budget)
-        throw swf::ESWFError(OverLimit);
+        throw swf::ESWFError(OverLimit, swf::TErrorKind::Limit);
     Budget -= frames;
     return {Resample(native, scaledRate)};
 }
@@ -524,7 +524,7 @@ TDecodedSound TLoader::DecodeStream(std::vector<int64_t>& blockStart, int64_t& s
             continue;
         blockStart[i] = StereoFrames(native);
         if (StereoFrames(native) + StereoFrames(block) > Budget)
-            throw swf::ESWFError(OverLimit);
+            throw swf::ESWFError(OverLimit, swf::TErrorKind::Limit);
         native.insert(native.end(), block.begin(), block.end());
     }
     return ToOutput(native, scaledRate);

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "model/ProgramFolders.h"
+
 #include <string>
 #include <string_view>
 
 namespace project {
 
-// Environment variables that move the installed folders, so tests and a build
-// tree without an install prefix can point elsewhere.
-inline constexpr const char* DataDirVariable = "PARVANE_DATA_DIR";
-inline constexpr const char* LibexecDirVariable = "PARVANE_LIBEXEC_DIR";
+// The installed folders are the model's, which the picture import uses too.
+using model::DataDirVariable;
+using model::DataFile;
+using model::DataFolder;
+using model::LibexecDirVariable;
+using model::LibexecFile;
+using model::LibexecFolder;
 
 // Names inside the data folder.
 // The What's New text, rich text as Qt shows it.
@@ -23,14 +28,6 @@ inline constexpr std::string_view DefaultIconFileName = "Default.ico";
 inline constexpr std::string_view SettingsFileName = "Parvane.ini";
 inline constexpr std::string_view TmpFlashFileName = "TmpFlash.swf";
 inline constexpr std::string_view TmpCDDirName = "TmpCDDir";
-
-// The read-only resources: share/parvane beside the executable's bin folder,
-// so the build tree works like the install tree.
-std::string DataFolder();
-std::string DataFile(std::string_view name);
-// The helper programs: libexec/parvane beside the executable's bin folder.
-std::string LibexecFolder();
-std::string LibexecFile(std::string_view name);
 
 // The user's configuration and cache folders for this program.
 std::string ConfigFolder();

@@ -99,13 +99,15 @@ TPublishFiles AutoRunFiles(const std::string& folder, const TAutoRunSettings& se
 std::string PrepareBurnFolder() {
     const std::string folder = project::TmpCDDir();
     if (!project::EnsureFolder(folder))
-        throw swf::ESWFError("Cannot create the folder \"" + folder + "\"");
+        throw swf::ESWFError("Cannot create the folder \"" + folder + "\"",
+                             swf::TErrorKind::OutputFile);
     for (const std::string_view name : {AutoRunMovieName, AutoRunPageName, AutoRunExeName}) {
         std::error_code error;
         fs::remove(Child(folder, name), error);
         if (error)
             throw swf::ESWFError("Cannot delete \"" + Child(folder, name) +
-                                 "\": " + error.message());
+                                     "\": " + error.message(),
+                                 swf::TErrorKind::OutputFile);
     }
     return folder;
 }

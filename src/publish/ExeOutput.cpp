@@ -55,7 +55,8 @@ void WriteExecutable(const std::string& targetFileName, const std::string& stubF
         // Read the stub before the target is created, so a missing stub leaves no file.
         const std::vector<uint8_t> stub = swf::ReadWholeFile(stubFileName, MaxStubSize);
         if (settings.Title.size() > size_t(std::numeric_limits<int32_t>::max()))
-            throw swf::ESWFError("The title for \"" + targetFileName + "\" is too long");
+            throw swf::ESWFError("The title for \"" + targetFileName + "\" is too long",
+                                 swf::TErrorKind::Limit);
 
         swf::TSafeFileStream target(targetFileName, ExecutableMode);
         target.Write(stub);
@@ -139,16 +140,17 @@ std::optional<TExePayload> ReadExecutable(const std::string& fileName, size_t ma
 std::optional<TExePayload> ReadExecutableHeader(const std::string& fileName) {
     std::ifstream file(fileName, std::ios::binary | std::ios::ate);
     if (!file)
-        throw swf::ESWFError("\"" + fileName + "\": cannot be opened");
+        throw swf::ESWFError("\"" + fileName + "\": cannot be opened", swf::TErrorKind::InputFile);
     const std::streamoff size = file.tellg();
     if (size < 0)
-        throw swf::ESWFError("\"" + fileName + "\": cannot be read");
+        throw swf::ESWFError("\"" + fileName + "\": cannot be read", swf::TErrorKind::InputFile);
     const auto readAt = [&](uint64_t offset, size_t length) {
         std::vector<uint8_t> bytes(length);
         file.seekg(std::streamoff(offset));
         file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
         if (!file || size_t(file.gcount()) != length)
-            throw swf::ESWFError("\"" + fileName + "\": cannot be read");
+            throw swf::ESWFError("\"" + fileName + "\": cannot be read",
+                                 swf::TErrorKind::InputFile);
         return bytes;
     };
     return Parse(uint64_t(size), readAt, fileName, TWithMovie::No);

@@ -39,9 +39,9 @@ void CheckPublishFiles(const model::TShowState& state, const TPublishFiles& file
     std::vector<project::TJobFile> read = project::BuildInputFiles(state);
     read.insert(read.end(), files.Read.begin(), files.Read.end());
     if (auto clash = project::OutputOverInput(files.Written, read))
-        throw swf::ESWFError(*clash);
+        throw swf::ESWFError(*clash, swf::TErrorKind::OutputFile);
     if (auto clash = OutputOverOutput(files.Written))
-        throw swf::ESWFError(*clash);
+        throw swf::ESWFError(*clash, swf::TErrorKind::OutputFile);
 }
 
 } // namespace publish

@@ -15,112 +15,12 @@ namespace {
 using enum TActionCode;
 using B = TActionBody;
 
-// Minimum versions follow the action's generation: 3 for the first actions,
-// then 4, 5, 6 and 7 for the stack machine and its later additions.
 constexpr std::array ActionTable = {
-    TActionInfo{End, "End", 3, B::None, ""},
-    TActionInfo{NextFrame, "NextFrame", 3, B::None, ""},
-    TActionInfo{PreviousFrame, "PreviousFrame", 3, B::None, ""},
-    TActionInfo{Play, "Play", 3, B::Special, ""},
-    TActionInfo{Stop, "Stop", 3, B::Special, ""},
-    TActionInfo{ToggleQuality, "ToggleQuality", 3, B::None, ""},
-    TActionInfo{StopSounds, "StopSounds", 3, B::None, ""},
-    TActionInfo{Add, "Add", 4, B::None, ""},
-    TActionInfo{Subtract, "Subtract", 4, B::None, ""},
-    TActionInfo{Multiply, "Multiply", 4, B::None, ""},
-    TActionInfo{Divide, "Divide", 4, B::None, ""},
-    TActionInfo{Equals, "Equals", 4, B::None, ""},
-    TActionInfo{Less, "Less", 4, B::None, ""},
-    TActionInfo{And, "And", 4, B::None, ""},
-    TActionInfo{Or, "Or", 4, B::None, ""},
-    TActionInfo{Not, "Not", 4, B::None, ""},
-    TActionInfo{StringEquals, "StringEquals", 4, B::None, ""},
-    TActionInfo{StringLength, "StringLength", 4, B::None, ""},
-    TActionInfo{StringExtract, "StringExtract", 4, B::None, ""},
-    TActionInfo{Pop, "Pop", 4, B::None, ""},
-    TActionInfo{ToInteger, "ToInteger", 4, B::None, ""},
-    TActionInfo{GetVariable, "GetVariable", 4, B::None, ""},
-    TActionInfo{SetVariable, "SetVariable", 4, B::None, ""},
-    TActionInfo{SetTarget2, "SetTarget2", 4, B::None, ""},
-    TActionInfo{StringAdd, "StringAdd", 4, B::None, ""},
-    TActionInfo{GetProperty, "GetProperty", 4, B::None, ""},
-    TActionInfo{SetProperty, "SetProperty", 4, B::None, ""},
-    TActionInfo{CloneSprite, "CloneSprite", 4, B::None, ""},
-    TActionInfo{RemoveSprite, "RemoveSprite", 4, B::None, ""},
-    TActionInfo{Trace, "Trace", 4, B::None, ""},
-    TActionInfo{StartDrag, "StartDrag", 4, B::None, ""},
-    TActionInfo{EndDrag, "EndDrag", 4, B::None, ""},
-    TActionInfo{StringLess, "StringLess", 4, B::None, ""},
-    TActionInfo{Throw, "Throw", 7, B::None, ""},
-    TActionInfo{CastOp, "CastOp", 7, B::None, ""},
-    TActionInfo{ImplementsOp, "ImplementsOp", 7, B::None, ""},
-    TActionInfo{FSCommand2, "FSCommand2", 4, B::None, ""},
-    TActionInfo{RandomNumber, "RandomNumber", 4, B::None, ""},
-    TActionInfo{MBStringLength, "MBStringLength", 4, B::None, ""},
-    TActionInfo{CharToAscii, "CharToAscii", 4, B::None, ""},
-    TActionInfo{AsciiToChar, "AsciiToChar", 4, B::None, ""},
-    TActionInfo{GetTime, "GetTime", 4, B::None, ""},
-    TActionInfo{MBStringExtract, "MBStringExtract", 4, B::None, ""},
-    TActionInfo{MBCharToAscii, "MBCharToAscii", 4, B::None, ""},
-    TActionInfo{MBAsciiToChar, "MBAsciiToChar", 4, B::None, ""},
-    TActionInfo{Delete, "Delete", 5, B::None, ""},
-    TActionInfo{Delete2, "Delete2", 5, B::None, ""},
-    TActionInfo{DefineLocal, "DefineLocal", 5, B::None, ""},
-    TActionInfo{CallFunction, "CallFunction", 5, B::None, ""},
-    TActionInfo{Return, "Return", 5, B::None, ""},
-    TActionInfo{Modulo, "Modulo", 5, B::None, ""},
-    TActionInfo{NewObject, "NewObject", 5, B::None, ""},
-    TActionInfo{DefineLocal2, "DefineLocal2", 5, B::None, ""},
-    TActionInfo{InitArray, "InitArray", 5, B::None, ""},
-    TActionInfo{InitObject, "InitObject", 5, B::None, ""},
-    TActionInfo{TypeOf, "TypeOf", 5, B::None, ""},
-    TActionInfo{TargetPath, "TargetPath", 5, B::None, ""},
-    TActionInfo{Enumerate, "Enumerate", 5, B::None, ""},
-    TActionInfo{Add2, "Add2", 5, B::None, ""},
-    TActionInfo{Less2, "Less2", 5, B::None, ""},
-    TActionInfo{Equals2, "Equals2", 5, B::None, ""},
-    TActionInfo{ToNumber, "ToNumber", 5, B::None, ""},
-    TActionInfo{ToString, "ToString", 5, B::None, ""},
-    TActionInfo{PushDuplicate, "PushDuplicate", 5, B::None, ""},
-    TActionInfo{StackSwap, "StackSwap", 5, B::None, ""},
-    TActionInfo{GetMember, "GetMember", 5, B::None, ""},
-    TActionInfo{SetMember, "SetMember", 5, B::None, ""},
-    TActionInfo{Increment, "Increment", 5, B::None, ""},
-    TActionInfo{Decrement, "Decrement", 5, B::None, ""},
-    TActionInfo{CallMethod, "CallMethod", 5, B::None, ""},
-    TActionInfo{NewMethod, "NewMethod", 5, B::None, ""},
-    TActionInfo{InstanceOf, "InstanceOf", 6, B::None, ""},
-    TActionInfo{Enumerate2, "Enumerate2", 6, B::None, ""},
-    TActionInfo{BitAnd, "BitAnd", 5, B::None, ""},
-    TActionInfo{BitOr, "BitOr", 5, B::None, ""},
-    TActionInfo{BitXor, "BitXor", 5, B::None, ""},
-    TActionInfo{BitLShift, "BitLShift", 5, B::None, ""},
-    TActionInfo{BitRShift, "BitRShift", 5, B::None, ""},
-    TActionInfo{BitURShift, "BitURShift", 5, B::None, ""},
-    TActionInfo{StrictEquals, "StrictEquals", 6, B::None, ""},
-    TActionInfo{Greater, "Greater", 6, B::None, ""},
-    TActionInfo{StringGreater, "StringGreater", 6, B::None, ""},
-    TActionInfo{Extends, "Extends", 7, B::None, ""},
-    TActionInfo{GotoFrame, "GotoFrame", 3, B::Word, "Frame"},
-    TActionInfo{GetURL, "GetURL", 3, B::Special, ""},
-    TActionInfo{StoreRegister, "StoreRegister", 5, B::Byte, "RegisterNumber"},
-    TActionInfo{ConstantPool, "ConstantPool", 5, B::StringList, "ConstantPool"},
-    TActionInfo{WaitForFrame, "WaitForFrame", 3, B::WordAndByte, "Frame"},
-    TActionInfo{SetTarget, "SetTarget", 3, B::String, "TargetName"},
-    TActionInfo{GoToLabel, "GoToLabel", 3, B::String, "Label"},
-    TActionInfo{WaitForFrame2, "WaitForFrame2", 4, B::Byte, "SkipCount"},
-    TActionInfo{DefineFunction2, "DefineFunction2", 7, B::Raw, ""},
-    TActionInfo{Try, "Try", 7, B::Raw, ""},
-    TActionInfo{With, "With", 5, B::Word, "Size"},
-    TActionInfo{Push, "Push", 4, B::Special, ""},
-    TActionInfo{Jump, "Jump", 4, B::SignedWord, "BranchOffset"},
-    TActionInfo{GetURL2, "GetURL2", 4, B::UrlFlags, ""},
-    TActionInfo{DefineFunction, "DefineFunction", 5, B::Raw, ""},
-    TActionInfo{If, "If", 4, B::SignedWord, "BranchOffset"},
-    TActionInfo{Call, "Call", 4, B::None, ""},
-    TActionInfo{GotoFrame2, "GotoFrame2", 4, B::Special, ""},
-    TActionInfo{ByteCode, "ByteCode", 3, B::Special, ""},
-    TActionInfo{OffsetMarker, "OffsetMarker", 3, B::Special, ""},
+#define SWF_ACTION(Name, Code, MinVersion, Body, Field)                                            \
+    TActionInfo{Name, #Name, MinVersion, B::Body, Field},
+#define SWF_ACTION_CLASS(Name, Code, MinVersion, Class)                                            \
+    TActionInfo{Name, #Name, MinVersion, B::Special, ""},
+#include "SWFActions.def"
 };
 
 // GetURL2's flag byte: SendVarsMethod in the top two bits.
@@ -641,20 +541,11 @@ bool TSWFOffsetMarker::Equals(const TSWFAction& other) const {
 
 std::unique_ptr<TSWFAction> CreateAction(uint8_t code) {
     switch (TActionCode(code)) {
-    case Play:
-        return std::make_unique<TSWFActionPlay>();
-    case Stop:
-        return std::make_unique<TSWFActionStop>();
-    case GetURL:
-        return std::make_unique<TSWFActionGetUrl>();
-    case Push:
-        return std::make_unique<TSWFActionPush>();
-    case GotoFrame2:
-        return std::make_unique<TSWFActionGotoFrame2>();
-    case ByteCode:
-        return std::make_unique<TSWFActionByteCode>();
-    case OffsetMarker:
-        return std::make_unique<TSWFOffsetMarker>();
+#define SWF_ACTION(Name, Code, MinVersion, Body, Field)
+#define SWF_ACTION_CLASS(Name, Code, MinVersion, Class)                                            \
+    case Name:                                                                                     \
+        return std::make_unique<Class>();
+#include "SWFActions.def"
     default:
         return std::make_unique<TSWFCarriedAction>(code);
     }
@@ -761,8 +652,8 @@ void TSWFActionList::ReadActions(TBitsReader& reader) {
         try {
             action->ReadActionBody(bodyReader);
         } catch (const ESWFError& e) {
-            throw ESWFError("action " + NameForMessage(code) + " at offset " +
-                            std::to_string(recordOffset) + ": " + e.what());
+            throw e.Within("action " + NameForMessage(code) + " at offset " +
+                           std::to_string(recordOffset));
         }
         if (!bodyReader.AtEnd())
             bodyReader.Fail("trailing bytes in action " + NameForMessage(code));

@@ -414,9 +414,13 @@ std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data) {
     uLongf size = compressBound(uLong(data.size()));
     std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION) !=
-        Z_OK)
-        throw ESWFError("Error");
+    // compress2 fails only for want of memory, the output having room for any input.
+    if (int rc =
+            compress2(out.data(), &size, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION);
+        rc != Z_OK)
+        throw ESWFError("Cannot compress " + std::to_string(data.size()) +
+                            " bytes of bitmap data (zlib error " + std::to_string(rc) + ")",
+                        TErrorKind::Limit);
     out.resize(size);
     return out;
 }
@@ -478,22 +482,5 @@ std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint
     return out;
 }
 
-std::unique_ptr<TSWFObject> CreateBitmapTagObject(uint16_t code, uint8_t swfVersion) {
-    (void)swfVersion;
-    switch (TTagCode(code)) {
-    case TTagCode::DefineBits:
-        return std::make_unique<TSWFDefineBits>();
-    case TTagCode::DefineBitsJPEG2:
-        return std::make_unique<TSWFDefineBitsJPEG2>();
-    case TTagCode::DefineBitsJPEG3:
-        return std::make_unique<TSWFDefineBitsJPEG3>();
-    case TTagCode::DefineBitsLossless:
-        return std::make_unique<TSWFDefineBitsLossless>();
-    case TTagCode::DefineBitsLossless2:
-        return std::make_unique<TSWFDefineBitsLossless2>();
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace swf

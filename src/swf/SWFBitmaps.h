@@ -192,7 +192,7 @@ uint64_t LosslessDataSize(uint8_t format, uint16_t width, uint16_t height, uint8
 std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
                                        std::span<const uint32_t> colorTable, bool hasAlpha);
 
-// zlib stream (RFC 1950) at the default level; a failure throws "Error".
+// zlib stream (RFC 1950) at the default level.
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data);
 // Inflates a lossless payload. It must inflate to exactly the header's layout
 // size; output grows only as the data produces it, and a size the compressed
@@ -200,8 +200,5 @@ std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data);
 std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint8_t format,
                                          uint16_t width, uint16_t height, uint8_t colorTableSize,
                                          bool hasAlpha);
-
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateBitmapTagObject(uint16_t code, uint8_t swfVersion);
 
 } // namespace swf

@@ -396,16 +396,5 @@ bool operator==(const TSWFDefineButton2& a, const TSWFDefineButton2& b) {
                       [](const auto& x, const auto& y) { return *x == *y; });
 }
 
-std::unique_ptr<TSWFObject> CreateButtonTagObject(uint16_t code, uint8_t swfVersion) {
-    (void)swfVersion;
-    switch (TTagCode(code)) {
-    case TTagCode::DefineButton:
-        return std::make_unique<TSWFDefineButton>();
-    case TTagCode::DefineButton2:
-        return std::make_unique<TSWFDefineButton2>();
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace swf

@@ -156,7 +156,4 @@ public:
     friend bool operator==(const TSWFDefineButton2& a, const TSWFDefineButton2& b);
 };
 
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateButtonTagObject(uint16_t code, uint8_t swfVersion);
-
 } // namespace swf

@@ -436,9 +436,8 @@ bool operator==(const TSWFPlaceObject2& a, const TSWFPlaceObject2& b) {
            a.Ratio_ == b.Ratio_;
 }
 
-TSWFPlaceObject3::TSWFPlaceObject3() {
+TSWFPlaceObject3::TSWFPlaceObject3(uint8_t swfVersion) : TSWFPlaceObject2(swfVersion) {
     SetTagCode(uint16_t(TTagCode::PlaceObject3));
-    SetSWFVersion(8);
 }
 
 void TSWFPlaceObject3::SetBlendMode(uint8_t mode) {
@@ -470,7 +469,7 @@ void TSWFPlaceObject3::Assign(const TBasedSWFObject& source) {
 }
 
 int TSWFPlaceObject3::MinVersion() const {
-    return PlaceObject2Mode_ ? TSWFPlaceObject2::MinVersion() : 8;
+    return PlaceObject2Mode_ ? TSWFPlaceObject2::MinVersion() : FirstVersion;
 }
 
 void TSWFPlaceObject3::WriteTagBody(TBitsEngine& be) {
@@ -705,34 +704,5 @@ void TSWFMetadata::Describe(TJsonWriter& out) const {
     out.Field("Metadata", Metadata);
 }
 
-std::unique_ptr<TSWFObject> CreateDisplayListTagObject(uint16_t code, uint8_t swfVersion) {
-    switch (TTagCode(code)) {
-    case TTagCode::RemoveObject:
-        return std::make_unique<TSWFRemoveObject>();
-    case TTagCode::SetBackgroundColor:
-        return std::make_unique<TSWFSetBackgroundColor>();
-    case TTagCode::DoAction:
-        return std::make_unique<TSWFDoAction>();
-    case TTagCode::Protect:
-        return std::make_unique<TSWFProtect>();
-    case TTagCode::PlaceObject2:
-        return std::make_unique<TSWFPlaceObject2>(swfVersion);
-    case TTagCode::RemoveObject2:
-        return std::make_unique<TSWFRemoveObject2>();
-    case TTagCode::FrameLabel:
-        return std::make_unique<TSWFFrameLabel>();
-    case TTagCode::FileAttributes:
-        return std::make_unique<TSWFFileAttributes>();
-    case TTagCode::PlaceObject3: {
-        auto place = std::make_unique<TSWFPlaceObject3>();
-        place->SetSWFVersion(swfVersion);
-        return place;
-    }
-    case TTagCode::Metadata:
-        return std::make_unique<TSWFMetadata>();
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace swf

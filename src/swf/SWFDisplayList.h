@@ -202,7 +202,8 @@ private:
 
 class TSWFPlaceObject3 final : public TSWFPlaceObject2 {
 public:
-    TSWFPlaceObject3();
+    // The movie version the tag came with; 8 is the first that has it.
+    explicit TSWFPlaceObject3(uint8_t swfVersion = FirstVersion);
 
     uint8_t BlendMode() const { return BlendMode_; }
     // Also sets HasBlendMode.
@@ -226,6 +227,8 @@ public:
     void Describe(TJsonWriter& out) const override;
 
     friend bool operator==(const TSWFPlaceObject3& a, const TSWFPlaceObject3& b);
+
+    static constexpr uint8_t FirstVersion = 8;
 
 private:
     friend class TSWFPlaceObject2;
@@ -415,8 +418,5 @@ public:
         return a.Metadata == b.Metadata;
     }
 };
-
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateDisplayListTagObject(uint16_t code, uint8_t swfVersion);
 
 } // namespace swf

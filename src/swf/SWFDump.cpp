@@ -108,7 +108,7 @@ void DumpMovieFile(std::span<const uint8_t> data,
         try {
             header = ReadTagHeader(reader);
         } catch (const ESWFError& e) {
-            throw ESWFError(std::string("Damaged tag header: ") + e.what());
+            throw e.Within("Damaged tag header");
         }
         const uint64_t left =
             body.FileLength() - std::min<uint64_t>(body.Offset(), body.FileLength());

@@ -26,6 +26,11 @@ public:
 
     TErrorKind Kind() const { return Kind_; }
 
+    // The same failure named from further out: "where: message", of the same kind.
+    ESWFError Within(const std::string& where) const {
+        return ESWFError(where + ": " + what(), Kind_);
+    }
+
 private:
     TErrorKind Kind_;
 };

@@ -159,7 +159,7 @@ TSWFFile ReadSWFFile(std::span<const uint8_t> data, uint64_t maxLength) {
         try {
             header = ReadTagHeader(reader);
         } catch (const ESWFError& e) {
-            throw ESWFError(std::string("Damaged tag header: ") + e.what());
+            throw e.Within("Damaged tag header");
         }
         if (header.Length > reader.Remaining())
             throw ESWFError(TagBeyondEnd(header, reader.Remaining()));
@@ -184,7 +184,7 @@ TSWFFile ReadSWFFileFrom(const std::string& fileName) {
     try {
         return ReadSWFFile(data);
     } catch (const ESWFError& e) {
-        throw ESWFError("\"" + fileName + "\": " + e.what());
+        throw e.Within("\"" + fileName + "\"");
     }
 }
 

@@ -819,21 +819,5 @@ bool operator==(const TSWFDefineEditText& a, const TSWFDefineEditText& b) {
     return fields(a) == fields(b);
 }
 
-std::unique_ptr<TSWFObject> CreateFontTagObject(uint16_t code, uint8_t swfVersion) {
-    switch (TTagCode(code)) {
-    case TTagCode::DefineFont:
-        return std::make_unique<TSWFDefineFont>();
-    case TTagCode::DefineFont2:
-        return std::make_unique<TSWFDefineFont2>(swfVersion);
-    case TTagCode::DefineText:
-        return std::make_unique<TSWFDefineText>();
-    case TTagCode::DefineText2:
-        return std::make_unique<TSWFDefineText2>();
-    case TTagCode::DefineEditText:
-        return std::make_unique<TSWFDefineEditText>(swfVersion);
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace swf

@@ -256,7 +256,4 @@ public:
     uint8_t SWFVersion;
 };
 
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateFontTagObject(uint16_t code, uint8_t swfVersion);
-
 } // namespace swf

@@ -10,73 +10,10 @@ namespace swf {
 
 namespace {
 
-constexpr std::array<std::string_view, 94> TagNames = [] {
-    std::array<std::string_view, 94> names{};
-    names[0] = "End";
-    names[1] = "ShowFrame";
-    names[2] = "DefineShape";
-    names[4] = "PlaceObject";
-    names[5] = "RemoveObject";
-    names[6] = "DefineBits";
-    names[7] = "DefineButton";
-    names[8] = "JPEGTables";
-    names[9] = "SetBackgroundColor";
-    names[10] = "DefineFont";
-    names[11] = "DefineText";
-    names[12] = "DoAction";
-    names[13] = "DefineFontInfo";
-    names[14] = "DefineSound";
-    names[15] = "StartSound";
-    names[17] = "DefineButtonSound";
-    names[18] = "SoundStreamHead";
-    names[19] = "SoundStreamBlock";
-    names[20] = "DefineBitsLossless";
-    names[21] = "DefineBitsJPEG2";
-    names[22] = "DefineShape2";
-    names[23] = "DefineButtonCxform";
-    names[24] = "Protect";
-    names[26] = "PlaceObject2";
-    names[28] = "RemoveObject2";
-    names[32] = "DefineShape3";
-    names[33] = "DefineText2";
-    names[34] = "DefineButton2";
-    names[35] = "DefineBitsJPEG3";
-    names[36] = "DefineBitsLossless2";
-    names[37] = "DefineEditText";
-    names[39] = "DefineSprite";
-    names[43] = "FrameLabel";
-    names[45] = "SoundStreamHead2";
-    names[46] = "DefineMorphShape";
-    names[48] = "DefineFont2";
-    names[56] = "ExportAssets";
-    names[57] = "ImportAssets";
-    names[58] = "EnableDebugger";
-    names[59] = "DoInitAction";
-    names[60] = "DefineVideoStream";
-    names[61] = "VideoFrame";
-    names[62] = "DefineFontInfo2";
-    names[64] = "EnableDebugger2";
-    names[65] = "ScriptLimits";
-    names[66] = "SetTabIndex";
-    names[69] = "FileAttributes";
-    names[70] = "PlaceObject3";
-    names[71] = "ImportAssets2";
-    names[73] = "DefineFontAlignZones";
-    names[74] = "CSMTextSettings";
-    names[75] = "DefineFont3";
-    names[76] = "SymbolClass";
-    names[77] = "Metadata";
-    names[78] = "DefineScalingGrid";
-    names[82] = "DoABC";
-    names[83] = "DefineShape4";
-    names[84] = "DefineMorphShape2";
-    names[86] = "DefineSceneAndFrameLabelData";
-    names[87] = "DefineBinaryData";
-    names[88] = "DefineFontName";
-    names[89] = "StartSound2";
-    names[90] = "DefineBitsJPEG4";
-    names[91] = "DefineFont4";
-    names[93] = "EnableTelemetry";
+constexpr std::array<std::string_view, MaxTagCode + 1> TagNames = [] {
+    std::array<std::string_view, MaxTagCode + 1> names{};
+#define SWF_TAG(Name, Code, Make) names[Code] = #Name;
+#include "SWFTags.def"
     return names;
 }();
 

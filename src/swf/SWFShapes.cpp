@@ -948,20 +948,5 @@ void TSWFDefineShape4::DescribeBoundsExtension(TJsonWriter& out) const {
     out.Field("UsesScalingStrokes", UsesScalingStrokes);
 }
 
-std::unique_ptr<TSWFObject> CreateShapeTagObject(uint16_t code, uint8_t swfVersion) {
-    (void)swfVersion;
-    switch (TTagCode(code)) {
-    case TTagCode::DefineShape:
-        return std::make_unique<TSWFDefineShape>();
-    case TTagCode::DefineShape2:
-        return std::make_unique<TSWFDefineShape3>(false);
-    case TTagCode::DefineShape3:
-        return std::make_unique<TSWFDefineShape3>(true);
-    case TTagCode::DefineShape4:
-        return std::make_unique<TSWFDefineShape4>();
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace swf

@@ -75,7 +75,7 @@ template <typename F> auto ReadNamed(const char* name, F&& read) -> decltype(rea
     try {
         return read();
     } catch (const ESWFError& e) {
-        throw ESWFError(std::string(name) + ": " + e.what());
+        throw e.Within(name);
     }
 }
 
@@ -481,8 +481,5 @@ protected:
     void ReadBoundsExtension(TBitsReader& reader) override;
     void DescribeBoundsExtension(TJsonWriter& out) const override;
 };
-
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateShapeTagObject(uint16_t code, uint8_t swfVersion);
 
 } // namespace swf

@@ -431,24 +431,5 @@ bool TSWFDefineButtonSound::operator==(const TSWFDefineButtonSound& other) const
 
 // --- factory ------------------------------------------------------------------------------
 
-std::unique_ptr<TSWFObject> CreateSoundTagObject(uint16_t code, uint8_t swfVersion) {
-    (void)swfVersion;
-    switch (TTagCode(code)) {
-    case TTagCode::DefineSound:
-        return std::make_unique<TSWFDefineSound>();
-    case TTagCode::StartSound:
-        return std::make_unique<TSWFStartSound>();
-    case TTagCode::DefineButtonSound:
-        return std::make_unique<TSWFDefineButtonSound>();
-    case TTagCode::SoundStreamHead:
-        return std::make_unique<TSWFSoundStreamHead>();
-    case TTagCode::SoundStreamBlock:
-        return std::make_unique<TSWFSoundStreamBlock>();
-    case TTagCode::SoundStreamHead2:
-        return std::make_unique<TSWFSoundStreamHead2>();
-    default:
-        return nullptr;
-    }
-}
 
 } // namespace swf

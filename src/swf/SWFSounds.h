@@ -197,7 +197,4 @@ private:
     std::array<std::unique_ptr<TSWFStartSound>, ButtonSoundSlotCount> Slots;
 };
 
-// The tag object of this family for a code, or null.
-std::unique_ptr<TSWFObject> CreateSoundTagObject(uint16_t code, uint8_t swfVersion);
-
 } // namespace swf

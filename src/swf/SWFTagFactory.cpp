@@ -11,16 +11,13 @@
 namespace swf {
 
 std::unique_ptr<TSWFObject> CreateTagObject(uint16_t code, uint8_t swfVersion) {
-    using Creator = std::unique_ptr<TSWFObject> (*)(uint16_t, uint8_t);
-    for (Creator create : {CreateDisplayListTagObject, CreateShapeTagObject, CreateBitmapTagObject,
-                           CreateFontTagObject, CreateSoundTagObject, CreateButtonTagObject}) {
-        if (auto tag = create(code, swfVersion))
-            return tag;
+    (void)swfVersion;
+    switch (TTagCode(code)) {
+#define SWF_TAG(Name, Code, Make)                                                                  \
+    case TTagCode::Name:                                                                           \
+        return Make;
+#include "SWFTags.def"
     }
-    if (code == uint16_t(TTagCode::ShowFrame))
-        return std::make_unique<TSWFShowFrame>();
-    if (code == uint16_t(TTagCode::End))
-        return std::make_unique<TSWFEnd>();
     return nullptr;
 }
 
@@ -30,18 +27,27 @@ std::unique_ptr<TSWFObject> ReadTagObject(const TSWFFile& file, const TRawTag& t
 
 std::unique_ptr<TSWFObject> ReadTagObject(uint8_t swfVersion, const TRawTag& tag,
                                           std::span<const uint8_t> body) {
+    try {
+        return ReadTagBody(swfVersion, tag, body);
+    } catch (const ESWFError& e) {
+        throw e.Within(TagLabel(tag));
+    }
+}
+
+std::unique_ptr<TSWFObject> ReadTagBody(uint8_t swfVersion, const TRawTag& tag,
+                                        std::span<const uint8_t> body) {
     auto object = CreateTagObject(tag.Code, swfVersion);
     if (!object)
         return nullptr;
-    std::string_view name = TagName(tag.Code);
-    try {
-        TBitsReader reader(body, tag.BodyOffset);
-        object->ReadFromStream(reader);
-    } catch (const ESWFError& e) {
-        throw ESWFError("Tag " + std::string(name) + " at offset " +
-                        std::to_string(tag.HeaderOffset) + ": " + e.what());
-    }
+    TBitsReader reader(body, tag.BodyOffset);
+    object->ReadFromStream(reader);
     return object;
+}
+
+std::string TagLabel(const TRawTag& tag) {
+    std::string_view name = TagName(tag.Code);
+    return "Tag " + (name.empty() ? std::to_string(tag.Code) : std::string(name)) + " at offset " +
+           std::to_string(tag.HeaderOffset);
 }
 
 } // namespace swf

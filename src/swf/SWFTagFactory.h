@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace swf {
 
@@ -19,5 +20,12 @@ std::unique_ptr<TSWFObject> ReadTagObject(const TSWFFile& file, const TRawTag& t
 // The same for a body held apart from its file.
 std::unique_ptr<TSWFObject> ReadTagObject(uint8_t swfVersion, const TRawTag& tag,
                                           std::span<const uint8_t> body);
+// The same with the reader's errors as they are, for a caller that names the
+// tag around a larger step of its own.
+std::unique_ptr<TSWFObject> ReadTagBody(uint8_t swfVersion, const TRawTag& tag,
+                                        std::span<const uint8_t> body);
+
+// "Tag <name> at offset <n>", how errors name a tag.
+std::string TagLabel(const TRawTag& tag);
 
 } // namespace swf

@@ -104,16 +104,17 @@ void TSafeFileStream::Commit() {
 TInputFile::TInputFile(const std::string& fileName) {
     FileFd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (FileFd < 0)
-        throw ESWFError(SystemError("Cannot open", fileName));
+        throw ESWFError(SystemError("Cannot open", fileName), TErrorKind::InputFile);
     struct stat st {};
     if (::fstat(FileFd, &st) != 0) {
         std::string message = SystemError("Cannot read", fileName);
         ::close(FileFd);
-        throw ESWFError(message);
+        throw ESWFError(message, TErrorKind::InputFile);
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(FileFd);
-        throw ESWFError("\"" + fileName + "\" is " + FileKind(st.st_mode) + ", not a regular file");
+        throw ESWFError("\"" + fileName + "\" is " + FileKind(st.st_mode) + ", not a regular file",
+                        TErrorKind::InputFile);
     }
     FileSize = static_cast<uint64_t>(st.st_size);
 }
@@ -126,7 +127,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) 
     const TInputFile file(fileName);
     if (file.Size() > maxSize)
         throw ESWFError("\"" + fileName + "\" is too large: " + std::to_string(file.Size()) +
-                        " bytes, more than " + std::to_string(maxSize));
+                            " bytes, more than " + std::to_string(maxSize),
+                        TErrorKind::Limit);
     // A file that grows while it is read is read as it was when opened.
     std::vector<uint8_t> data(static_cast<size_t>(file.Size()));
     size_t have = 0;
@@ -135,7 +137,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) 
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw ESWFError(SystemError("Cannot read", fileName));
+            throw ESWFError(SystemError("Cannot read", fileName), TErrorKind::InputFile);
         if (n == 0)
             break;
         have += static_cast<size_t>(n);

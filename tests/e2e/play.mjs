@@ -440,19 +440,12 @@ function navigationMatches(expected, actual) {
   return urlOk && (expected.target === null || expected.target === actual.target);
 }
 
-// Plays the movie as the normalised plan says; returns the report (never throws for failed
-// checks, only for a player that could not be started or a movie that did not load).
-export async function play(plan, { screenshot = null, log = () => {} } = {}) {
-  const t0 = Date.now();
-  const phase = (what) => log(`${((Date.now() - t0) / 1000).toFixed(2)} s: ${what}`);
+// The player's Chromium with its listeners, the page loaded. Everything the page asks for,
+// opens or logs goes into the report; navigations are stamped with run.stepIndex.
+async function openPage(plan, report, run, log) {
   const { chromium } = await import('playwright-core');
-  // A published page brings its own player and refers to its own movie.
   const ownPage = plan.page !== null;
   const file = ownPage ? plan.page : plan.movie;
-  if (!fs.existsSync(file)) throw new PlanError(`${ownPage ? 'page' : 'movie'} not found: ${file}`);
-  if (!ownPage && !fs.existsSync(path.join(RUFFLE_DIR, 'ruffle.js'))) {
-    throw new Error(`Ruffle is not installed in ${RUFFLE_DIR}; run scripts/install-e2e.sh`);
-  }
   const movieDir = path.dirname(file);
   // The page sits in the movie's folder, as a published page does, so that relative addresses
   // resolve there.
@@ -463,7 +456,259 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     const movieUrl = `/${encodeURIComponent(path.basename(plan.movie))}`;
     pages.set(pagePath, playerPage(movieUrl, initial));
   }
+  // A published page may also be opened as a file, as from a folder or a disc.
+  run.server = plan.open === 'http' ? await serve(movieDir, pages) : null;
+  const origin = run.server ? `http://127.0.0.1:${run.server.address().port}` : null;
+  run.folderUrl = run.server ? `${origin}/` : pathToFileURL(`${movieDir}${path.sep}`).href;
+  run.userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'parvane-e2e-chromium-'));
+  run.context = await chromium.launchPersistentContext(run.userDataDir, {
+    executablePath: chromiumPath(),
+    headless: true,
+    args: CHROMIUM_FLAGS,
+    viewport: { width: initial.width, height: initial.height },
+    deviceScaleFactor: 1,
+    timeout: 30000,
+  });
+  run.phase('Chromium started');
+  const page = run.context.pages()[0] ?? (await run.context.newPage());
+  run.context.on('page', async (popup) => {
+    if (popup === page) return;
+    const at = Date.now();
+    report.navigations.push({ url: popup.url(), target: '(new window)', method: 'GET', via: 'popup', step: run.stepIndex, at });
+    await popup.close().catch(() => {});
+  });
+  page.on('console', (m) => {
+    const text = m.text().replace(/%c/g, '');
+    const renderer = /Used renderer: ([\w-]+)/.exec(text);
+    if (renderer) report.player.renderer = renderer[1];
+    const version = /Version: ([^ |)]+)/.exec(text);
+    if (version) report.player.version = version[1];
+    // Ruffle logs its own warnings at log level; Chromium's GL performance notes are noise,
+    // and so is the missing audio backend, which the page removes on purpose.
+    const ruffleProblem = /^(WARN|ERROR) /.test(text);
+    const noise = text.includes('GL Driver Message') || text.includes('Unable to create audio backend');
+    if ((m.type() === 'error' || m.type() === 'warning' || ruffleProblem) && !noise) {
+      report.console.push(`${m.type()}: ${text.replace(/ (color|background): .*$/, '')}`);
+    }
+  });
+  page.on('pageerror', (e) => report.console.push(`page error: ${e.message}`));
+  // Every file the page asks for, relative to its folder when it lies there.
+  page.on('request', (r) => {
+    const url = r.url();
+    report.requests.push(url.startsWith(run.folderUrl) ? decodeURIComponent(url.slice(run.folderUrl.length)) : url);
+  });
+  await page.addInitScript(virtualClock, { audioBlocked: plan.audioBlocked });
 
+  // Leaving the player page (GetURL into this window, a form post) is recorded and stopped.
+  const pageUrl = run.server ? origin + pagePath : pathToFileURL(plan.page).href;
+  if (run.server) await page.route(
+    (url) => !url.pathname.startsWith(`${PREFIX}ruffle/`),
+    async (route) => {
+      const req = route.request();
+      log(`request ${req.method()} ${req.url()} nav=${req.isNavigationRequest()}`);
+      if (req.isNavigationRequest() && req.frame() === page.mainFrame() && req.url() !== pageUrl) {
+        report.navigations.push({
+          url: req.url(),
+          target: '',
+          method: req.method(),
+          via: 'navigation',
+          step: run.stepIndex,
+          at: Date.now(),
+        });
+        await route.abort('aborted');
+      } else {
+        await route.continue();
+      }
+    },
+  );
+
+  await page.goto(pageUrl, { waitUntil: 'load', timeout: 30000 });
+  run.phase('page loaded');
+  return page;
+}
+
+// Waits until the movie plays; returns its metadata.
+async function waitForMovie(page, plan, report) {
+  // A large movie takes longer to load; the rest of the run keeps half a minute.
+  const loadSeconds = Math.max(30, plan.timeoutSeconds - 30);
+  const deadline = Date.now() + loadSeconds * 1000;
+  for (;;) {
+    const state = await page.evaluate(() => {
+      const own = document.getElementById('player');
+      if (own) return { ...window.__e2e, playing: own.ruffle?.().isPlaying ?? false };
+      // A published page: Ruffle's element in place of the OBJECT tag.
+      const element = document.querySelector('ruffle-object, ruffle-embed');
+      const p = element?.ruffle?.();
+      const loaded = p?.readyState === 2;
+      const button = element?.shadowRoot?.getElementById('play-button');
+      return {
+        state: loaded ? 'loaded' : 'loading',
+        metadata: loaded ? p.metadata : null,
+        playing: p?.isPlaying ?? false,
+        playButton: !!button && getComputedStyle(button).display !== 'none',
+      };
+    });
+    if (state.state === 'error') throw new PlayError(`Ruffle could not load the movie: ${state.error}`);
+    if (state.playButton) throw new PlayError('the page waits behind the player\'s play button');
+    if (state.state === 'loaded' && state.metadata && state.playing) return state.metadata;
+    const ruffleError = report.console.some((l) => / ERROR /.test(l));
+    if (ruffleError || Date.now() > deadline) {
+      await sleep(300); // the rest of the error's log lines
+      const why = ruffleError ? 'Ruffle reported an error' : `no answer within ${loadSeconds} s`;
+      throw new PlayError(`the movie did not load (${why}); console:\n  ${report.console.join('\n  ')}`);
+    }
+    await sleep(25);
+  }
+}
+
+// Sizes the screen to the stage; returns where the stage stands on it.
+async function fitStage(page, ownPage, md) {
+  if (!ownPage) {
+    await page.setViewportSize({ width: md.width, height: md.height });
+    await page.evaluate(([w, h]) => {
+      const p = document.getElementById('player');
+      p.style.width = `${w}px`;
+      p.style.height = `${h}px`;
+    }, [md.width, md.height]);
+    return { x: 0, y: 0, width: md.width, height: md.height };
+  }
+  // The page lays the stage out itself; the screen gets room around it and the stage is
+  // cut out where it landed. The hardware-acceleration advice stays away, as on the
+  // harness's own page.
+  await page.setViewportSize({ width: md.width + 2 * PAGE_MARGIN, height: md.height + 2 * PAGE_MARGIN });
+  const box = await page.evaluate(() => {
+    const element = document.querySelector('ruffle-object, ruffle-embed');
+    const quiet = document.createElement('style');
+    quiet.textContent = '#hardware-acceleration-modal { display: none !important; }';
+    element.shadowRoot.appendChild(quiet);
+    const r = element.getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+  return { x: Math.round(box.x), y: Math.round(box.y), width: md.width, height: md.height };
+}
+
+// Plays the plan's steps, clicking and checking pixels as each says; returns the last screen.
+async function runSteps(page, plan, report, run, md, clip) {
+  // Frame N is on screen from N to N+1 frame periods after the start; stop halfway.
+  const tickMs = 1000 / md.frameRate / TICKS_PER_FRAME;
+  let ticks = 0;
+  let frame = 0;
+  const playTo = async (target) => {
+    const goal = target * TICKS_PER_FRAME + TICKS_PER_FRAME / 2;
+    while (ticks < goal) {
+      const n = Math.min(goal - ticks, 64);
+      await page.evaluate(([k, ms]) => {
+        for (let i = 0; i < k; i++) window.__e2eAdvance(ms);
+      }, [n, tickMs]);
+      ticks += n;
+    }
+    frame = target;
+  };
+
+  let lastPng = null;
+  let buffersStarted = 0;
+  for (const [index, step] of plan.steps.entries()) {
+    run.stepIndex = index;
+    const entry = { step: step.kind, frame: 0, checks: [] };
+    if (step.click) {
+      entry.click = step.click;
+      await page.mouse.move(clip.x + step.click.x + 0.5, clip.y + step.click.y + 0.5);
+      await page.evaluate((ms) => window.__e2eAdvance(ms), 0);
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    await playTo(step.kind === 'start' ? step.waitFrames : frame + step.waitFrames);
+    entry.frame = frame;
+    await page.evaluate(unmuteSign, true);
+    lastPng = await stableScreenshot(page, clip);
+    await page.evaluate(unmuteSign, false);
+    const image = decodePng(lastPng);
+    if (step.screenshot) fs.writeFileSync(step.screenshot, lastPng);
+    for (const c of step.checks) {
+      const inside = c.x < image.width && c.y < image.height;
+      const actual = inside ? pixelAt(image, c.x, c.y) : null;
+      const diff = actual ? Math.max(...actual.map((v, i) => Math.abs(v - c.rgb[i]))) : null;
+      const pass = actual !== null && diff <= c.tol;
+      entry.checks.push({
+        x: c.x,
+        y: c.y,
+        label: c.label,
+        expected: hex(c.rgb),
+        actual: actual ? hex(actual) : 'outside the stage',
+        diff,
+        tol: c.tol,
+        pass,
+      });
+      if (pass) report.passed++;
+      else report.failed++;
+    }
+    if (step.unmuteOverlay !== null) {
+      const shown = await page.evaluate(unmuteSign, null);
+      entry.unmuteOverlay = { expected: step.unmuteOverlay, shown, pass: shown === step.unmuteOverlay };
+      if (entry.unmuteOverlay.pass) report.passed++;
+      else report.failed++;
+    }
+    // Sound plays when an audio context runs and buffers were started on it during the step.
+    const audio = await page.evaluate(() => ({
+      running: window.__e2eAudioContexts.some((c) => c.state === 'running'),
+      started: window.__e2eAudioContexts.reduce((n, c) => n + c.started, 0),
+    }));
+    if (step.audioRunning !== null) {
+      const buffers = audio.started - buffersStarted;
+      const running = audio.running && buffers > 0;
+      entry.audioRunning = { expected: step.audioRunning, running, buffers, pass: running === step.audioRunning };
+      if (entry.audioRunning.pass) report.passed++;
+      else report.failed++;
+    }
+    buffersStarted = audio.started;
+    report.steps.push(entry);
+    const opened = await page.evaluate(() => window.__e2eNavigations.splice(0));
+    report.navigations.push(...opened.map((n) => ({ ...n, step: index })));
+    run.phase(`${step.kind} step checked at frame ${frame}`);
+  }
+  return lastPng;
+}
+
+// The checks over the whole run: requests, navigations and, for a published page, its console.
+function checkRun(plan, report, folderUrl, fail) {
+  report.navigations.sort((a, b) => a.step - b.step || a.at - b.at);
+  for (const n of report.navigations) {
+    delete n.at;
+    n.relative = n.url.startsWith(folderUrl) ? n.url.slice(folderUrl.length) : n.url;
+  }
+  if (plan.unrequested) {
+    const offending = report.requests.filter((r) => plan.unrequested.some((u) => r.startsWith(u)));
+    report.requestCheck = { unrequested: plan.unrequested, offending, pass: offending.length === 0 };
+    if (report.requestCheck.pass) report.passed++;
+    else report.failed++;
+  }
+  // A published page shows its visitors no errors.
+  if (plan.page !== null) {
+    for (const c of report.console.filter((l) => /^(error|page error):/.test(l) || / ERROR /.test(l))) {
+      fail(`console: ${c}`);
+    }
+  }
+  if (plan.expectNavigations) {
+    const exp = plan.expectNavigations;
+    const got = report.navigations;
+    const same = exp.length === got.length && exp.every((e, i) => navigationMatches(e, got[i]));
+    report.navigationCheck = { expected: exp, pass: same };
+    if (same) report.passed++;
+    else report.failed++;
+  }
+}
+
+// Plays the movie as the normalised plan says; returns the report (never throws for failed
+// checks, only for a player that could not be started or a movie that did not load).
+export async function play(plan, { screenshot = null, log = () => {} } = {}) {
+  const t0 = Date.now();
+  // A published page brings its own player and refers to its own movie.
+  const ownPage = plan.page !== null;
+  const file = ownPage ? plan.page : plan.movie;
+  if (!fs.existsSync(file)) throw new PlanError(`${ownPage ? 'page' : 'movie'} not found: ${file}`);
+  if (!ownPage && !fs.existsSync(path.join(RUFFLE_DIR, 'ruffle.js'))) {
+    throw new Error(`Ruffle is not installed in ${RUFFLE_DIR}; run scripts/install-e2e.sh`);
+  }
   const report = {
     movie: file,
     ok: false,
@@ -481,111 +726,19 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
     report.errors.push(message);
     report.failed++;
   };
-
-  // A published page may also be opened as a file, as from a folder or a disc.
-  const server = plan.open === 'http' ? await serve(movieDir, pages) : null;
-  const origin = server ? `http://127.0.0.1:${server.address().port}` : null;
-  const folderUrl = server ? `${origin}/` : pathToFileURL(`${movieDir}${path.sep}`).href;
-  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'parvane-e2e-chromium-'));
-  let context = null;
-  let stepIndex = 0;
+  // What the run holds open, and the step that navigations are counted to.
+  const run = {
+    phase: (what) => log(`${((Date.now() - t0) / 1000).toFixed(2)} s: ${what}`),
+    stepIndex: 0,
+    server: null,
+    context: null,
+    userDataDir: null,
+    folderUrl: null,
+  };
   try {
-    context = await chromium.launchPersistentContext(userDataDir, {
-      executablePath: chromiumPath(),
-      headless: true,
-      args: CHROMIUM_FLAGS,
-      viewport: { width: initial.width, height: initial.height },
-      deviceScaleFactor: 1,
-      timeout: 30000,
-    });
-    phase('Chromium started');
-    const page = context.pages()[0] ?? (await context.newPage());
-    context.on('page', async (popup) => {
-      if (popup === page) return;
-      const at = Date.now();
-      report.navigations.push({ url: popup.url(), target: '(new window)', method: 'GET', via: 'popup', step: stepIndex, at });
-      await popup.close().catch(() => {});
-    });
-    page.on('console', (m) => {
-      const text = m.text().replace(/%c/g, '');
-      const renderer = /Used renderer: ([\w-]+)/.exec(text);
-      if (renderer) report.player.renderer = renderer[1];
-      const version = /Version: ([^ |)]+)/.exec(text);
-      if (version) report.player.version = version[1];
-      // Ruffle logs its own warnings at log level; Chromium's GL performance notes are noise,
-      // and so is the missing audio backend, which the page removes on purpose.
-      const ruffleProblem = /^(WARN|ERROR) /.test(text);
-      const noise = text.includes('GL Driver Message') || text.includes('Unable to create audio backend');
-      if ((m.type() === 'error' || m.type() === 'warning' || ruffleProblem) && !noise) {
-        report.console.push(`${m.type()}: ${text.replace(/ (color|background): .*$/, '')}`);
-      }
-    });
-    page.on('pageerror', (e) => report.console.push(`page error: ${e.message}`));
-    // Every file the page asks for, relative to its folder when it lies there.
-    page.on('request', (r) => {
-      const url = r.url();
-      report.requests.push(url.startsWith(folderUrl) ? decodeURIComponent(url.slice(folderUrl.length)) : url);
-    });
-    await page.addInitScript(virtualClock, { audioBlocked: plan.audioBlocked });
-
-    // Leaving the player page (GetURL into this window, a form post) is recorded and stopped.
-    const pageUrl = server ? origin + pagePath : pathToFileURL(plan.page).href;
-    if (server) await page.route(
-      (url) => !url.pathname.startsWith(`${PREFIX}ruffle/`),
-      async (route) => {
-        const req = route.request();
-        log(`request ${req.method()} ${req.url()} nav=${req.isNavigationRequest()}`);
-        if (req.isNavigationRequest() && req.frame() === page.mainFrame() && req.url() !== pageUrl) {
-          report.navigations.push({
-            url: req.url(),
-            target: '',
-            method: req.method(),
-            via: 'navigation',
-            step: stepIndex,
-            at: Date.now(),
-          });
-          await route.abort('aborted');
-        } else {
-          await route.continue();
-        }
-      },
-    );
-
-    await page.goto(pageUrl, { waitUntil: 'load', timeout: 30000 });
-    phase('page loaded');
-    // A large movie takes longer to load; the rest of the run keeps half a minute.
-    const loadSeconds = Math.max(30, plan.timeoutSeconds - 30);
-    const deadline = Date.now() + loadSeconds * 1000;
-    let state;
-    for (;;) {
-      state = await page.evaluate(() => {
-        const own = document.getElementById('player');
-        if (own) return { ...window.__e2e, playing: own.ruffle?.().isPlaying ?? false };
-        // A published page: Ruffle's element in place of the OBJECT tag.
-        const element = document.querySelector('ruffle-object, ruffle-embed');
-        const p = element?.ruffle?.();
-        const loaded = p?.readyState === 2;
-        const button = element?.shadowRoot?.getElementById('play-button');
-        return {
-          state: loaded ? 'loaded' : 'loading',
-          metadata: loaded ? p.metadata : null,
-          playing: p?.isPlaying ?? false,
-          playButton: !!button && getComputedStyle(button).display !== 'none',
-        };
-      });
-      if (state.state === 'error') throw new PlayError(`Ruffle could not load the movie: ${state.error}`);
-      if (state.playButton) throw new PlayError('the page waits behind the player\'s play button');
-      if (state.state === 'loaded' && state.metadata && state.playing) break;
-      const ruffleError = report.console.some((l) => / ERROR /.test(l));
-      if (ruffleError || Date.now() > deadline) {
-        await sleep(300); // the rest of the error's log lines
-        const why = ruffleError ? 'Ruffle reported an error' : `no answer within ${loadSeconds} s`;
-        throw new PlayError(`the movie did not load (${why}); console:\n  ${report.console.join('\n  ')}`);
-      }
-      await sleep(25);
-    }
-    phase('movie loaded');
-    const md = state.metadata;
+    const page = await openPage(plan, report, run, log);
+    const md = await waitForMovie(page, plan, report);
+    run.phase('movie loaded');
     report.metadata = {
       width: md.width,
       height: md.height,
@@ -599,140 +752,16 @@ export async function play(plan, { screenshot = null, log = () => {} } = {}) {
       fail(`stage is ${md.width}x${md.height}, expected ${plan.width ?? md.width}x${plan.height ?? md.height}`);
     }
     if (!(md.frameRate > 0)) throw new Error(`the movie's frame rate is ${md.frameRate}`);
-    let clip = { x: 0, y: 0, width: md.width, height: md.height };
-    if (ownPage) {
-      // The page lays the stage out itself; the screen gets room around it and the stage is
-      // cut out where it landed. The hardware-acceleration advice stays away, as on the
-      // harness's own page.
-      await page.setViewportSize({ width: md.width + 2 * PAGE_MARGIN, height: md.height + 2 * PAGE_MARGIN });
-      const box = await page.evaluate(() => {
-        const element = document.querySelector('ruffle-object, ruffle-embed');
-        const quiet = document.createElement('style');
-        quiet.textContent = '#hardware-acceleration-modal { display: none !important; }';
-        element.shadowRoot.appendChild(quiet);
-        const r = element.getBoundingClientRect();
-        return { x: r.left, y: r.top };
-      });
-      clip = { x: Math.round(box.x), y: Math.round(box.y), width: md.width, height: md.height };
-    } else {
-      await page.setViewportSize({ width: md.width, height: md.height });
-      await page.evaluate(([w, h]) => {
-        const p = document.getElementById('player');
-        p.style.width = `${w}px`;
-        p.style.height = `${h}px`;
-      }, [md.width, md.height]);
-    }
-
-    // Frame N is on screen from N to N+1 frame periods after the start; stop halfway.
-    const tickMs = 1000 / md.frameRate / TICKS_PER_FRAME;
-    let ticks = 0;
-    let frame = 0;
-    const playTo = async (target) => {
-      const goal = target * TICKS_PER_FRAME + TICKS_PER_FRAME / 2;
-      while (ticks < goal) {
-        const n = Math.min(goal - ticks, 64);
-        await page.evaluate(([k, ms]) => {
-          for (let i = 0; i < k; i++) window.__e2eAdvance(ms);
-        }, [n, tickMs]);
-        ticks += n;
-      }
-      frame = target;
-    };
-
-    let lastPng = null;
-    let buffersStarted = 0;
-    for (const [index, step] of plan.steps.entries()) {
-      stepIndex = index;
-      const entry = { step: step.kind, frame: 0, checks: [] };
-      if (step.click) {
-        entry.click = step.click;
-        await page.mouse.move(clip.x + step.click.x + 0.5, clip.y + step.click.y + 0.5);
-        await page.evaluate((ms) => window.__e2eAdvance(ms), 0);
-        await page.mouse.down();
-        await page.mouse.up();
-      }
-      await playTo(step.kind === 'start' ? step.waitFrames : frame + step.waitFrames);
-      entry.frame = frame;
-      await page.evaluate(unmuteSign, true);
-      lastPng = await stableScreenshot(page, clip);
-      await page.evaluate(unmuteSign, false);
-      const image = decodePng(lastPng);
-      if (step.screenshot) fs.writeFileSync(step.screenshot, lastPng);
-      for (const c of step.checks) {
-        const inside = c.x < image.width && c.y < image.height;
-        const actual = inside ? pixelAt(image, c.x, c.y) : null;
-        const diff = actual ? Math.max(...actual.map((v, i) => Math.abs(v - c.rgb[i]))) : null;
-        const pass = actual !== null && diff <= c.tol;
-        entry.checks.push({
-          x: c.x,
-          y: c.y,
-          label: c.label,
-          expected: hex(c.rgb),
-          actual: actual ? hex(actual) : 'outside the stage',
-          diff,
-          tol: c.tol,
-          pass,
-        });
-        if (pass) report.passed++;
-        else report.failed++;
-      }
-      if (step.unmuteOverlay !== null) {
-        const shown = await page.evaluate(unmuteSign, null);
-        entry.unmuteOverlay = { expected: step.unmuteOverlay, shown, pass: shown === step.unmuteOverlay };
-        if (entry.unmuteOverlay.pass) report.passed++;
-        else report.failed++;
-      }
-      // Sound plays when an audio context runs and buffers were started on it during the step.
-      const audio = await page.evaluate(() => ({
-        running: window.__e2eAudioContexts.some((c) => c.state === 'running'),
-        started: window.__e2eAudioContexts.reduce((n, c) => n + c.started, 0),
-      }));
-      if (step.audioRunning !== null) {
-        const buffers = audio.started - buffersStarted;
-        const running = audio.running && buffers > 0;
-        entry.audioRunning = { expected: step.audioRunning, running, buffers, pass: running === step.audioRunning };
-        if (entry.audioRunning.pass) report.passed++;
-        else report.failed++;
-      }
-      buffersStarted = audio.started;
-      report.steps.push(entry);
-      const opened = await page.evaluate(() => window.__e2eNavigations.splice(0));
-      report.navigations.push(...opened.map((n) => ({ ...n, step: index })));
-      phase(`${step.kind} step checked at frame ${frame}`);
-    }
+    const clip = await fitStage(page, ownPage, md);
+    const lastPng = await runSteps(page, plan, report, run, md, clip);
     if (screenshot && lastPng) fs.writeFileSync(screenshot, lastPng);
-
-    report.navigations.sort((a, b) => a.step - b.step || a.at - b.at);
-    for (const n of report.navigations) {
-      delete n.at;
-      n.relative = n.url.startsWith(folderUrl) ? n.url.slice(folderUrl.length) : n.url;
-    }
-    if (plan.unrequested) {
-      const offending = report.requests.filter((r) => plan.unrequested.some((u) => r.startsWith(u)));
-      report.requestCheck = { unrequested: plan.unrequested, offending, pass: offending.length === 0 };
-      if (report.requestCheck.pass) report.passed++;
-      else report.failed++;
-    }
-    // A published page shows its visitors no errors.
-    if (ownPage) {
-      for (const c of report.console.filter((l) => /^(error|page error):/.test(l) || / ERROR /.test(l))) {
-        fail(`console: ${c}`);
-      }
-    }
-    if (plan.expectNavigations) {
-      const exp = plan.expectNavigations;
-      const got = report.navigations;
-      const same = exp.length === got.length && exp.every((e, i) => navigationMatches(e, got[i]));
-      report.navigationCheck = { expected: exp, pass: same };
-      if (same) report.passed++;
-      else report.failed++;
-    }
+    checkRun(plan, report, run.folderUrl, fail);
   } finally {
-    await context?.close().catch(() => {});
-    server?.close();
-    fs.rmSync(userDataDir, { recursive: true, force: true });
+    await run.context?.close().catch(() => {});
+    run.server?.close();
+    if (run.userDataDir) fs.rmSync(run.userDataDir, { recursive: true, force: true });
   }
-  phase('done');
+  run.phase('done');
   report.ok = report.failed === 0;
   return report;
 }

@@ -7,6 +7,7 @@
 #include "flash/JPEGInfo.h"
 #include "generator/JPEGOrientation.h"
 #include "generator/MetafileImport.h"
+#include "model/ProgramFolders.h"
 #include "swf/SWFBitmaps.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFile.h"
@@ -658,19 +659,23 @@ TEST_F(PictureImportTest, DamagedMetafilesGiveAnErrorNamingTheFile) {
     }
 }
 
-// Points the converter at a stand-in for the duration of a scope.
+// Points the helper folder at another for the duration of a scope; an empty
+// name leaves the folder beside the program.
 class THelperOverride {
 public:
-    explicit THelperOverride(const std::string& path) {
-        if (const char* old = std::getenv(kMetafileHelperVariable))
+    explicit THelperOverride(const std::string& folder) {
+        if (const char* old = std::getenv(model::LibexecDirVariable))
             Old = old;
-        setenv(kMetafileHelperVariable, path.c_str(), 1);
+        if (folder.empty())
+            unsetenv(model::LibexecDirVariable);
+        else
+            setenv(model::LibexecDirVariable, folder.c_str(), 1);
     }
     ~THelperOverride() {
         if (Old)
-            setenv(kMetafileHelperVariable, Old->c_str(), 1);
+            setenv(model::LibexecDirVariable, Old->c_str(), 1);
         else
-            unsetenv(kMetafileHelperVariable);
+            unsetenv(model::LibexecDirVariable);
     }
     THelperOverride(const THelperOverride&) = delete;
     THelperOverride& operator=(const THelperOverride&) = delete;
@@ -699,13 +704,15 @@ TEST_F(PictureImportTest, AHelperThatCrashesHangsOrMisbehavesBecomesAnError) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Script);
-        const std::string script = Write("helper.sh", {});
+        // A stand-in under the helper's own name, in a folder of its own.
+        ASSERT_TRUE(QDir(Dir.path()).mkpath("helpers"));
+        const std::string script = Write(std::string("helpers/") + kMetafileHelperName, {});
         QFile file(QString::fromStdString(script));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("#!/bin/sh\n") + c.Script + "\n");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        THelperOverride helper(script);
+        THelperOverride helper(Path("helpers"));
         try {
             RenderMetafile(metafile, TMetafileKind::EMF, limits);
             ADD_FAILURE() << "no error";
@@ -716,7 +723,7 @@ TEST_F(PictureImportTest, AHelperThatCrashesHangsOrMisbehavesBecomesAnError) {
         }
     }
 
-    THelperOverride missing(Path("no-such-helper"));
+    THelperOverride missing(Path("no-helpers"));
     EXPECT_THROW(RenderMetafile(metafile, TMetafileKind::EMF, limits), swf::ESWFError);
 }
 

@@ -133,6 +133,7 @@ TEST(Load, OnlyRegularFilesAreRead) {
         } catch (const swf::ESWFError& error) {
             EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos)
                 << error.what();
+            EXPECT_EQ(error.Kind(), swf::TErrorKind::InputFile);
         }
     }
 }
@@ -192,10 +193,16 @@ TEST(Load, LimitsAreEnforced) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        if (c.Loads)
+        if (c.Loads) {
             EXPECT_NO_THROW(player::LoadMovie(bytes, c.Limits));
-        else
-            EXPECT_THROW(player::LoadMovie(bytes, c.Limits), swf::ESWFError);
+            continue;
+        }
+        try {
+            player::LoadMovie(bytes, c.Limits);
+            ADD_FAILURE() << "loaded";
+        } catch (const swf::ESWFError& error) {
+            EXPECT_EQ(error.Kind(), swf::TErrorKind::Limit) << error.what();
+        }
     }
 }
 
@@ -210,7 +217,16 @@ TEST(Load, LosslessPayloadMustMatchItsHeader) {
         filled.SetBitmapFill(image, flash::TBitmapFillMode::Fit);
         movie->PlaceObject(filled, 1);
         movie->ShowFrame();
-        EXPECT_THROW(Load(*movie), swf::ESWFError) << delta;
+        try {
+            Load(*movie);
+            ADD_FAILURE() << "loaded " << delta;
+        } catch (const swf::ESWFError& error) {
+            // Named once, by the loader, whichever step failed.
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("Tag DefineBitsLossless at offset ", 0), 0u) << message;
+            EXPECT_EQ(message.find("Tag ", 1), std::string::npos) << message;
+            EXPECT_EQ(error.Kind(), swf::TErrorKind::Format);
+        }
     }
 }
 

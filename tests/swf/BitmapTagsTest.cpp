@@ -1,6 +1,7 @@
 #include "TagRoundTrip.h"
 #include "swf/SWFBitmaps.h"
 #include "swf/SWFError.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -82,11 +83,8 @@ const std::vector<TagCase> BitmapCases = {
 };
 
 class BitmapTagVectors : public testing::TestWithParam<TagCase> {};
-TEST_P(BitmapTagVectors, Write) {
-    testdata::ExpectWritesVector(GetParam());
-}
-TEST_P(BitmapTagVectors, ReadBackAndDescribe) {
-    testdata::ExpectReadsVector(GetParam(), CreateBitmapTagObject);
+TEST_P(BitmapTagVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, BitmapTagVectors, testing::ValuesIn(BitmapCases),
                          [](const auto& info) { return info.param.Name; });
@@ -102,13 +100,12 @@ TEST(BitmapTags, FactoryVersionsAndCodes) {
                                      {TTagCode::DefineBitsLossless, 2},
                                      {TTagCode::DefineBitsLossless2, 3}};
     for (auto [code, minVersion] : cases) {
-        auto tag = CreateBitmapTagObject(uint16_t(code), 6);
+        auto tag = CreateTagObject(uint16_t(code), 6);
         ASSERT_NE(tag, nullptr) << int(code);
         EXPECT_EQ(tag->TagCode(), uint16_t(code));
         EXPECT_EQ(tag->MinVersion(), minVersion) << int(code);
     }
-    EXPECT_EQ(CreateBitmapTagObject(uint16_t(TTagCode::DefineSound), 6), nullptr);
-    EXPECT_EQ(CreateBitmapTagObject(uint16_t(TTagCode::DefineShape), 6), nullptr);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::JPEGTables), 6), nullptr);
 }
 
 // JPEG data from other producers is kept so that it writes back unchanged.
@@ -126,7 +123,7 @@ TEST(BitmapTags, ForeignJPEGPayloadsWriteBackUnchanged) {
     for (const Bytes& payload : payloads) {
         Bytes body = {0x07, 0x00};
         body.insert(body.end(), payload.begin(), payload.end());
-        auto tag = CreateBitmapTagObject(uint16_t(TTagCode::DefineBitsJPEG2), 6);
+        auto tag = CreateTagObject(uint16_t(TTagCode::DefineBitsJPEG2), 6);
         TBitsReader reader(body);
         tag->ReadFromStream(reader);
         Bytes written = testdata::WriteTag(*tag);
@@ -203,7 +200,7 @@ TEST(BitmapTags, MalformedBodiesThrow) {
          {0x01, 0x00, 0x03, 0x01, 0x00, 0x01, 0x00}},
     };
     for (const auto& c : cases)
-        EXPECT_THROW(testdata::ReadBody(uint16_t(c.Code), c.Body, CreateBitmapTagObject), ESWFError)
+        EXPECT_THROW(testdata::ReadBody(uint16_t(c.Code), c.Body), ESWFError)
             << c.Name;
 }
 
@@ -362,7 +359,7 @@ TEST_P(LosslessLayouts, BuildCompressAndInflate) {
     tag->BitmapHeight = source.Height;
     tag->BitmapColorTableSize = tableSize;
     tag->Data = compressed;
-    auto read = testdata::ReadTag(testdata::WriteTag(*tag), CreateBitmapTagObject);
+    auto read = testdata::ReadTag(testdata::WriteTag(*tag));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(static_cast<const TSWFDefineBitsLossless&>(*read).InflateData(), c.Expected);
 }

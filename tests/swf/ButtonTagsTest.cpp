@@ -1,6 +1,7 @@
 #include "TagRoundTrip.h"
 #include "swf/SWFButtons.h"
 #include "swf/SWFError.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -116,22 +117,8 @@ const std::vector<TagCase>& ButtonCases() {
 
 class ButtonVectors : public testing::TestWithParam<TagCase> {};
 
-TEST_P(ButtonVectors, Writes) {
-    testdata::ExpectWritesVector(GetParam());
-}
-
-TEST_P(ButtonVectors, ReadsBackEqual) {
-    testdata::ExpectReadsVector(GetParam(), CreateButtonTagObject);
-}
-
-TEST_P(ButtonVectors, AssignCopiesEverything) {
-    const TagCase& c = GetParam();
-    auto source = c.Make();
-    auto copy = CreateButtonTagObject(source->TagCode(), 6);
-    ASSERT_NE(copy, nullptr);
-    copy->Assign(*source);
-    EXPECT_TRUE(c.Equal(*copy, *source));
-    EXPECT_EQ(WriteTag(*copy), c.Expected);
+TEST_P(ButtonVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, ButtonVectors, testing::ValuesIn(ButtonCases()),
@@ -207,9 +194,9 @@ TEST(ButtonTags, MinVersionsAndFactory) {
     button.Actions.Add<TSWFActionStrictEquals>();
     EXPECT_EQ(button.MinVersion(), 6);
     EXPECT_EQ(TSWFDefineButton2().MinVersion(), 3);
-    EXPECT_NE(dynamic_cast<TSWFDefineButton*>(CreateButtonTagObject(7, 6).get()), nullptr);
-    EXPECT_NE(dynamic_cast<TSWFDefineButton2*>(CreateButtonTagObject(34, 6).get()), nullptr);
-    EXPECT_EQ(CreateButtonTagObject(17, 6), nullptr);
+    EXPECT_NE(dynamic_cast<TSWFDefineButton*>(CreateTagObject(7, 6).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TSWFDefineButton2*>(CreateTagObject(34, 6).get()), nullptr);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::DefineButtonCxform), 6), nullptr);
 }
 
 TEST(ButtonRecord, AssignTakesTheColourTransformOnlyWhenThereIsOne) {
@@ -265,7 +252,7 @@ TEST(ButtonReader, RejectsBadBodies) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateButtonTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body);
             ADD_FAILURE() << c.Name << " was accepted";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Mentions), std::string::npos)

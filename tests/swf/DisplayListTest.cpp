@@ -1,6 +1,7 @@
 #include "TagRoundTrip.h"
 #include "swf/SWFDisplayList.h"
 #include "swf/SWFError.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -178,22 +179,8 @@ const std::vector<TagCase>& DisplayListCases() {
 
 class DisplayListVectors : public testing::TestWithParam<TagCase> {};
 
-TEST_P(DisplayListVectors, Writes) {
-    testdata::ExpectWritesVector(GetParam());
-}
-
-TEST_P(DisplayListVectors, ReadsBackEqual) {
-    testdata::ExpectReadsVector(GetParam(), CreateDisplayListTagObject);
-}
-
-TEST_P(DisplayListVectors, AssignCopiesEverything) {
-    const TagCase& c = GetParam();
-    auto source = c.Make();
-    auto copy = CreateDisplayListTagObject(source->TagCode(), 6);
-    ASSERT_NE(copy, nullptr);
-    copy->Assign(*source);
-    EXPECT_TRUE(c.Equal(*copy, *source));
-    EXPECT_EQ(WriteTag(*copy), c.Expected);
+TEST_P(DisplayListVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, DisplayListVectors, testing::ValuesIn(DisplayListCases()),
@@ -239,7 +226,7 @@ TEST(PlaceObject2, ClipEventFlagsFollowTheMovieVersion) {
             record.Add<TSWFActionStop>();
         EXPECT_EQ(WriteTag(place), c.Expected) << c.Name;
         uint8_t readVersion = std::max<uint8_t>(c.Version, 5);
-        auto read = testdata::ReadTag(c.Expected, CreateDisplayListTagObject, readVersion);
+        auto read = testdata::ReadTag(c.Expected, readVersion);
         ASSERT_NE(read, nullptr);
         EXPECT_TRUE(static_cast<TSWFPlaceObject2&>(*read) == place) << c.Name;
     }
@@ -333,12 +320,12 @@ TEST(DisplayListFactory, CreatesEveryCodeOfTheFamily) {
          {TTagCode::RemoveObject, TTagCode::SetBackgroundColor, TTagCode::DoAction,
           TTagCode::Protect, TTagCode::PlaceObject2, TTagCode::RemoveObject2, TTagCode::FrameLabel,
           TTagCode::FileAttributes, TTagCode::PlaceObject3, TTagCode::Metadata}) {
-        auto tag = CreateDisplayListTagObject(uint16_t(code), 8);
+        auto tag = CreateTagObject(uint16_t(code), 8);
         ASSERT_NE(tag, nullptr) << int(code);
         EXPECT_EQ(tag->TagCode(), uint16_t(code));
     }
-    EXPECT_EQ(CreateDisplayListTagObject(uint16_t(TTagCode::DefineShape), 8), nullptr);
-    auto place = CreateDisplayListTagObject(uint16_t(TTagCode::PlaceObject2), 7);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::PlaceObject), 8), nullptr);
+    auto place = CreateTagObject(uint16_t(TTagCode::PlaceObject2), 7);
     EXPECT_EQ(static_cast<TSWFPlaceObject2&>(*place).SWFVersion(), 7);
 }
 
@@ -379,7 +366,7 @@ TEST(DisplayListReader, RejectsBadBodies) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateDisplayListTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body);
             ADD_FAILURE() << c.Name << " was accepted";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Mentions), std::string::npos)

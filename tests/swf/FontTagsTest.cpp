@@ -1,7 +1,9 @@
 #include "ShapeTestData.h"
+#include "TagRoundTrip.h"
 #include "TestData.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFonts.h"
+#include "swf/SWFTagFactory.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -13,36 +15,11 @@ namespace swf {
 namespace {
 
 using testdata::Bytes;
+using testdata::WriteBody;
 using testdata::Change;
 using testdata::Edge;
 using testdata::End;
 using testdata::Records;
-
-Bytes Body(TSWFObject& tag) {
-    TMemoryStream out;
-    TBitsEngine be(out);
-    tag.WriteTagBody(be);
-    EXPECT_EQ(be.PendingBits(), 0);
-    return out.Data;
-}
-
-std::unique_ptr<TSWFObject> ReadBody(uint16_t code, const Bytes& body, uint8_t version = 6) {
-    auto tag = CreateFontTagObject(code, version);
-    EXPECT_NE(tag, nullptr) << code;
-    TBitsReader reader(body);
-    tag->ReadFromStream(reader);
-    return tag;
-}
-
-bool SameTag(const TSWFObject& a, const TSWFObject& b) {
-    if (typeid(a) != typeid(b))
-        return false;
-    if (auto* font = dynamic_cast<const TSWFDefineFont*>(&a))
-        return *font == static_cast<const TSWFDefineFont&>(b);
-    if (auto* text = dynamic_cast<const TSWFDefineText*>(&a))
-        return *text == static_cast<const TSWFDefineText&>(b);
-    return static_cast<const TSWFDefineEditText&>(a) == static_cast<const TSWFDefineEditText&>(b);
-}
 
 struct FontTagCase {
     std::string Name;
@@ -256,13 +233,12 @@ const std::vector<FontTagCase> FontTagCases = {
 
 class FontTagVectors : public testing::TestWithParam<FontTagCase> {};
 
-TEST_P(FontTagVectors, WriteAndReadBack) {
+TEST_P(FontTagVectors, RoundTrip) {
     const auto& c = GetParam();
-    auto tag = c.Make();
-    EXPECT_EQ(tag->TagCode(), c.Code);
-    EXPECT_EQ(Body(*tag), c.Expected);
-    auto read = ReadBody(c.Code, c.Expected, c.Version);
-    EXPECT_TRUE(SameTag(*read, c.ReadBack ? *c.ReadBack() : *tag));
+    testdata::ExpectRoundTrip(testdata::BodyCase(
+        c.Name, c.Code, c.Make,
+        testdata::SameTag<TSWFDefineFont, TSWFDefineText, TSWFDefineEditText>, c.Expected,
+        c.ReadBack, c.Version));
 }
 
 TEST_P(FontTagVectors, EveryTruncationIsAnError) {
@@ -271,7 +247,7 @@ TEST_P(FontTagVectors, EveryTruncationIsAnError) {
         if (c.CompletePrefixes.count(length))
             continue;
         Bytes prefix(c.Expected.begin(), c.Expected.begin() + std::ptrdiff_t(length));
-        EXPECT_THROW(ReadBody(c.Code, prefix, c.Version), ESWFError) << length;
+        EXPECT_THROW(testdata::ReadBody(c.Code, prefix, c.Version), ESWFError) << length;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, FontTagVectors, testing::ValuesIn(FontTagCases),
@@ -296,11 +272,11 @@ TEST(FontTags, OffsetsWidenWhenTheCodeTableOffsetReaches65536) {
     auto narrow = Font2(1, "");
     narrow->AddGlyph() = LongGlyph(32764);
     narrow->CodeTable = {'a'};
-    Bytes body = Body(*narrow);
+    Bytes body = WriteBody(*narrow);
     // id, flags, language, name length, NumGlyphs, then the offsets.
     EXPECT_EQ(body[2], 0x00);
     EXPECT_EQ(Bytes(body.begin() + 7, body.begin() + 11), Bytes({0x04, 0x00, 0xFF, 0xFF}));
-    EXPECT_TRUE(*narrow == static_cast<TSWFDefineFont&>(*ReadBody(48, body)));
+    EXPECT_TRUE(*narrow == static_cast<TSWFDefineFont&>(*testdata::ReadBody(48, body)));
 
     // Glyphs of 65527 and 3 bytes after a 6-byte table reach 65536: the table
     // takes 32-bit offsets 12, 65539 and 65542 and the flag is written.
@@ -308,12 +284,12 @@ TEST(FontTags, OffsetsWidenWhenTheCodeTableOffsetReaches65536) {
     wide->AddGlyph() = LongGlyph(32762);
     wide->AddGlyph() = LongGlyph(0);
     wide->CodeTable = {'a', 'b'};
-    body = Body(*wide);
+    body = WriteBody(*wide);
     EXPECT_EQ(body[2], 0x08);
     EXPECT_EQ(Bytes(body.begin() + 7, body.begin() + 19),
               Bytes({0x0C, 0x00, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0x06, 0x00, 0x01, 0x00}));
     EXPECT_FALSE(wide->FontFlagsWideOffsets);
-    auto read = ReadBody(48, body);
+    auto read = testdata::ReadBody(48, body);
     wide->FontFlagsWideOffsets = true;
     EXPECT_TRUE(*wide == static_cast<TSWFDefineFont&>(*read));
 }
@@ -327,7 +303,7 @@ TEST(TextTags, RecordsOfMoreThan255GlyphsAreSplit) {
     for (int i = 0; i < 300; ++i)
         rec->GlyphEntries.push_back({10, uint16_t(i % 4)});
     text->TextRecords.push_back(std::move(rec));
-    Bytes body = Body(*text);
+    Bytes body = WriteBody(*text);
     // The first part: 8 bytes of style and count, 255 entries of 7 bits in 224
     // bytes; the second starts at 6 + 232 with XOffset 100 + 255 * 10 = 2650.
     ASSERT_GT(body.size(), 242u);
@@ -335,7 +311,7 @@ TEST(TextTags, RecordsOfMoreThan255GlyphsAreSplit) {
     EXPECT_EQ(body[13], 0xFF);
     EXPECT_EQ(Bytes(body.begin() + 238, body.begin() + 242), Bytes({0x81, 0x5A, 0x0A, 0x2D}));
 
-    auto read = ReadBody(11, body);
+    auto read = testdata::ReadBody(11, body);
     const auto& records = static_cast<TSWFDefineText&>(*read).TextRecords;
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]->GlyphEntries.size(), 255u);
@@ -358,7 +334,7 @@ TEST(TextTags, RecordsOfMoreThan255GlyphsAreSplit) {
     text2->TextRecords.push_back(std::move(first));
     text2->TextRecords.push_back(std::move(second));
     text2->TextRecords.push_back(std::move(third));
-    read = ReadBody(11, Body(*text2));
+    read = testdata::ReadBody(11, WriteBody(*text2));
     const auto& parts = static_cast<TSWFDefineText&>(*read).TextRecords;
     ASSERT_EQ(parts.size(), 4u);
     EXPECT_FALSE(parts[1]->HasXOffset());
@@ -428,7 +404,7 @@ TEST(FontTags, ValuesThatDoNotFitTheirFieldsAreRefused) {
     for (const auto& c : cases) {
         auto tag = c.Make();
         try {
-            Body(*tag);
+            WriteBody(*tag);
             ADD_FAILURE() << c.Name << " was written";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
@@ -477,7 +453,7 @@ TEST(FontTags, HostileBodiesFailWithTheRecordNamed) {
     };
     for (const auto& c : cases) {
         try {
-            ReadBody(c.Code, c.Body);
+            testdata::ReadBody(c.Code, c.Body);
             ADD_FAILURE() << c.Name << " was read";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
@@ -494,7 +470,7 @@ TEST(FontTags, RandomBodiesEitherReadOrFailCleanly) {
             for (auto& b : body)
                 b = uint8_t(random());
             try {
-                ReadBody(code, body);
+                testdata::ReadBody(code, body);
             } catch (const ESWFError&) {
             }
         }
@@ -508,7 +484,7 @@ TEST(FontTags, GlyphsKeptByTheCallerAreWrittenUnchangedAndAssignCopiesThem) {
     TSWFDefineFont2 font;
     font.AddGlyphRef(kept);
     font.CodeTable = {'A'};
-    Bytes body = Body(font);
+    Bytes body = WriteBody(font);
     Bytes glyph(body.end() - 7, body.end() - 1);
     EXPECT_EQ(glyph[0], 0x10);
     EXPECT_EQ(Bytes(glyph.begin() + 1, glyph.end()), testdata::GlyphOutlineBits);
@@ -572,15 +548,15 @@ TEST(FontTags, FactoryMakesEachTagWithItsVersion) {
              {33, typeid(TSWFDefineText2), 3},
              {37, typeid(TSWFDefineEditText), 4},
          }) {
-        auto tag = CreateFontTagObject(c.Code, 5);
+        auto tag = CreateTagObject(c.Code, 5);
         ASSERT_NE(tag, nullptr) << c.Code;
         EXPECT_EQ(typeid(*tag), c.Class) << c.Code;
         EXPECT_EQ(tag->TagCode(), c.Code);
         EXPECT_EQ(tag->MinVersion(), c.MinVersion) << c.Code;
     }
-    EXPECT_EQ(CreateFontTagObject(32, 6), nullptr);
-    EXPECT_EQ(static_cast<TSWFDefineFont2&>(*CreateFontTagObject(48, 5)).SWFVersion, 5);
-    EXPECT_TRUE(static_cast<TSWFDefineText2&>(*CreateFontTagObject(33, 6)).HasAlpha);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::DefineFontInfo), 6), nullptr);
+    EXPECT_EQ(static_cast<TSWFDefineFont2&>(*CreateTagObject(48, 5)).SWFVersion, 5);
+    EXPECT_TRUE(static_cast<TSWFDefineText2&>(*CreateTagObject(33, 6)).HasAlpha);
     TSWFDefineEditText html;
     html.HTML = true;
     EXPECT_EQ(html.MinVersion(), 6);

@@ -1,8 +1,14 @@
 #include "swf/SWFFile.h"
 
 #include "swf/SWFError.h"
+#include "swf/SWFTagFactory.h"
+#include "swf/Streams.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace swf {
@@ -103,6 +109,68 @@ TEST(SWFFile, AbsurdLengthDoesNotAllocateIt) {
     // A 4 GiB claim over a tiny stream: inflating stops at what the stream holds.
     TSWFFile file = ReadSWFFile(Compress(PlainMovie, 0xFFFFFFFF));
     EXPECT_EQ(file.Bytes.size(), PlainMovie.size());
+}
+
+// File errors name the file and say which side failed; naming the failure
+// from further out keeps its kind.
+TEST(FileErrors, CarryTheirKind) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("parvane-kinds-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "movie.swf").string();
+    std::ofstream(file) << "FWS";
+    const std::string missing = (dir / "none" / "movie.swf").string();
+    struct {
+        const char* Label;
+        std::function<void()> Run;
+        std::string Named;
+        TErrorKind Kind;
+    } cases[] = {
+        {"missing input", [&] { ReadWholeFile(missing); }, missing, TErrorKind::InputFile},
+        {"folder as input", [&] { ReadWholeFile(dir.string()); }, dir.string(),
+         TErrorKind::InputFile},
+        {"input over the cap", [&] { ReadWholeFile(file, 2); }, file, TErrorKind::Limit},
+        {"output in a missing folder", [&] { TSafeFileStream out(missing); }, missing,
+         TErrorKind::OutputFile},
+        {"named from outside",
+         [&] {
+             try {
+                 ReadWholeFile(file, 2);
+             } catch (const ESWFError& e) {
+                 throw e.Within("Movie");
+             }
+         },
+         "Movie: \"" + file, TErrorKind::Limit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        try {
+            c.Run();
+            ADD_FAILURE() << "no error";
+        } catch (const ESWFError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Named), std::string::npos) << e.what();
+            EXPECT_EQ(e.Kind(), c.Kind) << e.what();
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Each tag the factory makes carries the code it was made for, and that code
+// has a name; a code without a name makes nothing.
+TEST(TagFactory, MakesEachClassForItsOwnCode) {
+    int made = 0;
+    for (uint16_t code = 0; code <= MaxTagCode; ++code) {
+        auto tag = CreateTagObject(code, 6);
+        if (!tag)
+            continue;
+        ++made;
+        EXPECT_EQ(tag->TagCode(), code);
+        EXPECT_FALSE(TagName(code).empty()) << code;
+    }
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(TagName(uint16_t(TTagCode::DefineBitsLossless2)), "DefineBitsLossless2");
+    EXPECT_EQ(TagName(3), "");
+    EXPECT_EQ(CreateTagObject(3, 6), nullptr);
 }
 
 } // namespace

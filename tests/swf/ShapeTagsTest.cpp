@@ -1,7 +1,9 @@
 #include "ShapeTestData.h"
+#include "TagRoundTrip.h"
 #include "TestData.h"
 #include "swf/SWFError.h"
 #include "swf/SWFShapes.h"
+#include "swf/SWFTagFactory.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ namespace swf {
 namespace {
 
 using testdata::Bytes;
+using testdata::WriteBody;
 using testdata::Change;
 using testdata::Curve;
 using testdata::Edge;
@@ -19,22 +22,6 @@ using testdata::End;
 using testdata::Records;
 
 constexpr uint32_t Red = MakeSWFRGBA(0xFF, 0, 0, 0xFF);
-
-Bytes Body(TSWFObject& tag) {
-    TMemoryStream out;
-    TBitsEngine be(out);
-    tag.WriteTagBody(be);
-    EXPECT_EQ(be.PendingBits(), 0);
-    return out.Data;
-}
-
-std::unique_ptr<TSWFObject> ReadBody(uint16_t code, const Bytes& body) {
-    auto tag = CreateShapeTagObject(code, 6);
-    EXPECT_NE(tag, nullptr) << code;
-    TBitsReader reader(body);
-    tag->ReadFromStream(reader);
-    return tag;
-}
 
 // --- shape records -----------------------------------------------------------------
 
@@ -296,27 +283,30 @@ const std::vector<ShapeTagCase> ShapeTagCases = {
 
 class ShapeTagVectors : public testing::TestWithParam<ShapeTagCase> {};
 
-TEST_P(ShapeTagVectors, WriteAndReadBack) {
+TEST_P(ShapeTagVectors, RoundTrip) {
     const auto& c = GetParam();
-    auto shape = c.Make();
-    EXPECT_EQ(shape->TagCode(), c.Code);
-    EXPECT_EQ(Body(*shape), c.Expected);
-    auto read = ReadBody(c.Code, c.Expected);
-    EXPECT_TRUE(*shape == static_cast<const TSWFDefineShape&>(*read));
+    auto roundTrip =
+        testdata::BodyCase(c.Name, c.Code, c.Make, testdata::SameTag<TSWFDefineShape>, c.Expected);
+    // Assign keeps the copy's own id (see AssignCopiesDeeplyIntoListsOfItsOwn).
+    roundTrip.AssignLeaves = [](TSWFObject& copy, const TSWFObject& source) {
+        static_cast<TSWFDefineShape&>(copy).ShapeId =
+            static_cast<const TSWFDefineShape&>(source).ShapeId;
+    };
+    testdata::ExpectRoundTrip(roundTrip);
 }
 
 TEST_P(ShapeTagVectors, EveryTruncationIsAnError) {
     const auto& c = GetParam();
     for (size_t length = 0; length < c.Expected.size(); ++length) {
         Bytes prefix(c.Expected.begin(), c.Expected.begin() + std::ptrdiff_t(length));
-        EXPECT_THROW(ReadBody(c.Code, prefix), ESWFError) << length;
+        EXPECT_THROW(testdata::ReadBody(c.Code, prefix), ESWFError) << length;
     }
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, ShapeTagVectors, testing::ValuesIn(ShapeTagCases),
                          [](const auto& info) { return info.param.Name; });
 
 TEST(ShapeTags, RGBDropsTheAlphaOfATranslucentFill) {
-    EXPECT_EQ(Body(*OneFillShape2(MakeSWFRGBA(0xFF, 0, 0, 0x80))), OneFillShape2Bytes);
+    EXPECT_EQ(WriteBody(*OneFillShape2(MakeSWFRGBA(0xFF, 0, 0, 0x80))), OneFillShape2Bytes);
 }
 
 TEST(ShapeTags, LargeStyleCountsTakeTheExtendedForm) {
@@ -415,7 +405,7 @@ TEST(ShapeTags, HostileBodiesFailWithTheRecordNamed) {
     };
     for (const auto& c : cases) {
         try {
-            ReadBody(c.Code, c.Body);
+            testdata::ReadBody(c.Code, c.Body);
             ADD_FAILURE() << c.Name << " was read";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
@@ -432,7 +422,7 @@ TEST(ShapeTags, RandomBodiesEitherReadOrFailCleanly) {
             for (auto& b : body)
                 b = uint8_t(random());
             try {
-                ReadBody(code, body);
+                testdata::ReadBody(code, body);
             } catch (const ESWFError&) {
             }
         }
@@ -451,7 +441,7 @@ TEST(ShapeTags, BorrowedListsAreWrittenAndLeftAsTheyWere) {
         tag.ShapeBounds = MakeSWFRect({0, 200, 0, 0});
         tag.BorrowLists(fills, lines, records);
         EXPECT_FALSE(tag.OwnsLists());
-        EXPECT_EQ(Body(tag), OneFillShape2Bytes);
+        EXPECT_EQ(WriteBody(tag), OneFillShape2Bytes);
     }
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(static_cast<TSWFColorFill&>(*fills[0]).Color.A(), 0x80);
@@ -507,14 +497,14 @@ TEST(ShapeTags, FactoryMakesEachShapeTagWithItsVersionAndColours) {
              {32, typeid(TSWFDefineShape3), 3, true},
              {83, typeid(TSWFDefineShape4), 8, true},
          }) {
-        auto tag = CreateShapeTagObject(c.Code, 6);
+        auto tag = CreateTagObject(c.Code, 6);
         ASSERT_NE(tag, nullptr) << c.Code;
         EXPECT_EQ(typeid(*tag), c.Class) << c.Code;
         EXPECT_EQ(tag->TagCode(), c.Code);
         EXPECT_EQ(tag->MinVersion(), c.MinVersion) << c.Code;
         EXPECT_EQ(static_cast<TSWFDefineShape&>(*tag).HasAlpha, c.HasAlpha) << c.Code;
     }
-    EXPECT_EQ(CreateShapeTagObject(11, 6), nullptr);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::DefineMorphShape), 6), nullptr);
     // A shape written as DefineShape2 still needs version 3.
     TSWFDefineShape3 shape;
     shape.SetTagCode(TTagCode::DefineShape2);

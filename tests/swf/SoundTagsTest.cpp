@@ -1,6 +1,7 @@
 #include "TagRoundTrip.h"
 #include "swf/SWFError.h"
 #include "swf/SWFSounds.h"
+#include "swf/SWFTagFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -135,11 +136,8 @@ const std::vector<TagCase> SoundCases = {
 };
 
 class SoundTagVectors : public testing::TestWithParam<TagCase> {};
-TEST_P(SoundTagVectors, Write) {
-    testdata::ExpectWritesVector(GetParam());
-}
-TEST_P(SoundTagVectors, ReadBackAndDescribe) {
-    testdata::ExpectReadsVector(GetParam(), CreateSoundTagObject);
+TEST_P(SoundTagVectors, RoundTrip) {
+    testdata::ExpectRoundTrip(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, SoundTagVectors, testing::ValuesIn(SoundCases),
                          [](const auto& info) { return info.param.Name; });
@@ -215,11 +213,11 @@ TEST(SoundTags, FactoryCodes) {
     for (TTagCode code :
          {TTagCode::DefineSound, TTagCode::StartSound, TTagCode::DefineButtonSound,
           TTagCode::SoundStreamHead, TTagCode::SoundStreamBlock, TTagCode::SoundStreamHead2}) {
-        auto tag = CreateSoundTagObject(uint16_t(code), 6);
+        auto tag = CreateTagObject(uint16_t(code), 6);
         ASSERT_NE(tag, nullptr) << int(code);
         EXPECT_EQ(tag->TagCode(), uint16_t(code));
     }
-    EXPECT_EQ(CreateSoundTagObject(uint16_t(TTagCode::DefineBitsLossless), 6), nullptr);
+    EXPECT_EQ(CreateTagObject(uint16_t(TTagCode::StartSound2), 6), nullptr);
 }
 
 TEST(StartSound, PointsAndLoopsSetTheirFlagsOnlyWhenNotZero) {
@@ -299,7 +297,7 @@ TEST(SoundTags, MalformedBodiesThrow) {
     };
     for (const auto& c : cases) {
         try {
-            testdata::ReadBody(uint16_t(c.Code), c.Body, CreateSoundTagObject);
+            testdata::ReadBody(uint16_t(c.Code), c.Body);
             ADD_FAILURE() << c.Name << " was read";
         } catch (const ESWFError& e) {
             EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
