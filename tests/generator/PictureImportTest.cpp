@@ -687,15 +687,19 @@ private:
 TEST_F(PictureImportTest, AHelperThatCrashesHangsOrMisbehavesBecomesAnError) {
     const std::string metafile = Write("any.emf", MakeEMF(4, 4, {0, 0, 4, 4}, 0));
     TMetafileLimits limits;
-    limits.TimeoutMs = 500;
     limits.MaxSvgBytes = 1 << 16;
+    constexpr int ShortTimeoutMs = 500;
+    // Time enough for a program to start on a loaded machine, for the cases
+    // that are not about the time limit.
+    constexpr int StartTimeoutMs = 30000;
     struct TCase {
         const char* Script;
         const char* Message;
+        int TimeoutMs = StartTimeoutMs;
     };
     const std::vector<TCase> cases = {
         {"kill -SEGV $$", "crashed"},
-        {"exec sleep 20", "did not finish within 500 ms"},
+        {"exec sleep 20", "did not finish within 500 ms", ShortTimeoutMs},
         {"echo 'parvane-metafile: broken' >&2; exit 1", "failed (parvane-metafile: broken)"},
         {"echo 'no svg here'", "cannot be drawn"},
         {"head -c 200000 /dev/zero", "wrote more than 65536 bytes"},
@@ -713,6 +717,7 @@ TEST_F(PictureImportTest, AHelperThatCrashesHangsOrMisbehavesBecomesAnError) {
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         THelperOverride helper(Path("helpers"));
+        limits.TimeoutMs = c.TimeoutMs;
         try {
             RenderMetafile(metafile, TMetafileKind::EMF, limits);
             ADD_FAILURE() << "no error";
