@@ -405,7 +405,14 @@ void TFlashImage::WriteLossless(swf::TBitsEngine& be) {
     tag->WriteToStream(be);
 }
 
+void TFlashImage::ReleasePayload() {
+    std::vector<uint8_t>().swap(Data);
+    Reader.reset();
+}
+
 void TFlashImage::WriteToStream(swf::TBitsEngine& be) {
+    // JPEG data and zlib-packed pixels alike.
+    const swf::TPackedPayload packed(be.Target());
     if (FIsJPEG)
         WriteJPEG(be);
     else

@@ -237,6 +237,8 @@ bool BuildStage(flash::TFlashMovie* movie, TMovieBuild& build) {
             build.Nav.Slides[k].NavFlashImage = &item;
             RenderNavImage(item, build.State, int32_t(k), *navKind, &build.Warnings);
         }
+        if (build.PartDone)
+            build.PartDone();
     }
     return true;
 }

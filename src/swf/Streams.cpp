@@ -81,6 +81,24 @@ void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
     }
 }
 
+void TSafeFileStream::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (Fd < 0)
+        throw ESWFError("Cannot write \"" + FileName + "\": the file is closed",
+                        TErrorKind::OutputFile);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(Fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            throw ESWFError(SystemError("Cannot write", FileName), TErrorKind::OutputFile);
+        }
+        done += size_t(n);
+    }
+}
+
 void TSafeFileStream::Commit() {
     if (Fd < 0)
         throw ESWFError("Cannot write \"" + FileName + "\": the file is closed",

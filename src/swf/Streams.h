@@ -16,6 +16,29 @@ public:
     void Write(const void* data, size_t count) {
         Write(std::span<const uint8_t>(static_cast<const uint8_t*>(data), count));
     }
+    // Tells a compressing sink that the bytes that follow, until the hint is
+    // taken back, are compressed already (JPEG data, zlib-packed pixels, MP3
+    // frames), so that it spends no effort on them. Other sinks ignore it.
+    virtual void SetPayloadPacked(bool packed) { (void)packed; }
+};
+
+// Marks the payload of one tag as packed while it is written.
+class TPackedPayload {
+public:
+    explicit TPackedPayload(TStream& stream) : Stream(stream) { Stream.SetPayloadPacked(true); }
+    // A sink that fails here has failed for good and says so at its next
+    // write or at its end, so the error is not lost.
+    ~TPackedPayload() {
+        try {
+            Stream.SetPayloadPacked(false);
+        } catch (...) {
+        }
+    }
+    TPackedPayload(const TPackedPayload&) = delete;
+    TPackedPayload& operator=(const TPackedPayload&) = delete;
+
+private:
+    TStream& Stream;
 };
 
 class TMemoryStream final : public TStream {
@@ -24,10 +47,26 @@ public:
     void Write(std::span<const uint8_t> bytes) override {
         Data.insert(Data.end(), bytes.begin(), bytes.end());
     }
+    // Keeps the offsets where packed payloads begin and end, for the
+    // compressor that takes the bytes later.
+    void SetPayloadPacked(bool packed) override {
+        if (packed == (PackedMarks.size() % 2 == 1))
+            return;
+        if (!PackedMarks.empty() && PackedMarks.back() == Data.size())
+            PackedMarks.pop_back();
+        else
+            PackedMarks.push_back(Data.size());
+    }
     size_t Size() const { return Data.size(); }
-    void Clear() { Data.clear(); }
+    void Clear() {
+        Data.clear();
+        PackedMarks.clear();
+    }
 
     std::vector<uint8_t> Data;
+    // Offsets, ascending: a packed payload starts at each even entry and ends
+    // at the following one.
+    std::vector<size_t> PackedMarks;
 };
 
 // Writes to a temporary file beside the target and renames it over the target
@@ -44,6 +83,9 @@ public:
 
     using TStream::Write;
     void Write(std::span<const uint8_t> bytes) override;
+    // Overwrites bytes already written (a header patched once the end is
+    // known); the file position stays where it is.
+    void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
     void Commit();
 
 private:

@@ -1,8 +1,10 @@
+#include "../flash/SoundFixtures.h"
 #include "GuiApplication.h"
 #include "generator/BuildMovie.h"
 #include "generator/NavPreview.h"
 #include "model/ShowState.h"
 #include "swf/SWFError.h"
+#include "swf/Streams.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,15 +13,48 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
+#include <zlib.h>
 
 namespace generator {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+constexpr size_t PlainHeader = 8; // signature, version, file length
+
+// The part of a compressed movie after its plain header, inflated; empty
+// when it is not one whole zlib stream.
+Bytes Inflated(const Bytes& movie) {
+    if (movie.size() < PlainHeader)
+        return {};
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    Bytes out;
+    std::vector<uint8_t> chunk(1 << 16);
+    z.next_in = const_cast<Bytef*>(movie.data() + PlainHeader);
+    z.avail_in = uInt(movie.size() - PlainHeader);
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = chunk.data();
+        z.avail_out = uInt(chunk.size());
+        rc = inflate(&z, Z_NO_FLUSH);
+        out.insert(out.end(), chunk.data(), z.next_out);
+    }
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? out : Bytes{};
+}
+
+uint32_t Le32(const Bytes& bytes, size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
 
 // Cancels at its n-th query (never with n = 0), and writes down, for every
 // query, the progress position last reported, so a test can find the query
@@ -109,6 +144,101 @@ protected:
     QTemporaryDir Dir;
     model::TShowState State;
 };
+
+// The movie streamed into its file holds, once inflated, the very bytes of
+// the movie built in memory and saved; its plain header counts them and its
+// frame count is the one the build reports.
+TEST_F(MovieFileTest, StreamedMovieEqualsTheMovieBuiltInMemory) {
+    const std::string png = NoisyPicture("noise.png", 90, 70, "PNG");
+    const std::string jpeg = NoisyPicture("noise.jpg", 120, 80, "JPEG");
+    QImage alpha(40, 30, QImage::Format_ARGB32);
+    alpha.fill(qRgba(200, 20, 90, 120));
+    const std::string frame = Path("frame.png");
+    ASSERT_TRUE(alpha.save(QString::fromStdString(frame)));
+    const std::string mp3 = Path("music.mp3");
+    {
+        const Bytes music = fixtures::EncodeMP3(fixtures::Tone(22050, 22050, 1), 22050, 1, 32);
+        QFile file(QString::fromStdString(mp3));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(music.data()), qint64(music.size()));
+    }
+    struct TCase {
+        const char* Name;
+        std::function<void(model::TShowState&)> Make;
+    };
+    const std::vector<TCase> cases = {
+        {"no slides", [](model::TShowState&) {}},
+        {"one slide", [&](model::TShowState&) { AddSlide(png); }},
+        {"pictures of each kind, a missing one, texts",
+         [&](model::TShowState&) {
+             AddSlide(png);
+             AddSlide(jpeg);
+             AddSlide(Path("missing.png"));
+             AddSlide(frame);
+         }},
+        {"navigator, frame picture, tiled background, music, slide sound",
+         [&](model::TShowState& state) {
+             AddSlide(jpeg);
+             AddSlide(png);
+             AddSlide(jpeg);
+             state.SlideShow.NavigatorStyle = model::TNavigatorStyle::All;
+             state.SlideShow.BorderStyle = model::TBorderStyle::FrameImage;
+             state.SlideShow.FrameImageFile = frame;
+             state.SlideShow.BackStyle = model::TBackStyle::ImageTiled;
+             state.SlideShow.BackImageFile = png;
+             state.SlideShow.BackSound = true;
+             state.SlideShow.BackSoundFile = mp3;
+             state.Slides[1]->Sound = true;
+             state.Slides[1]->SoundFile = mp3;
+         }},
+        {"no autoplay, stretched background, reduced pictures",
+         [&](model::TShowState& state) {
+             AddSlide(png);
+             AddSlide(jpeg);
+             state.SlideShow.AutoPlay = false;
+             state.SlideShow.MovieWidth = 60;
+             state.SlideShow.MovieHeight = 40;
+             state.SlideShow.BackStyle = model::TBackStyle::ImageStretched;
+             state.SlideShow.BackImageFile = jpeg;
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        State = model::TShowState{};
+        c.Make(State);
+        const TBuildOptions options{.FitPictures =
+                                        std::string(c.Name).find("reduced") != std::string::npos};
+        TNoProgress progress;
+        TBuildOptions oneThread = options;
+        oneThread.Threads = 1;
+        TBuildResult reference = BuildMovie(State, progress, oneThread);
+        ASSERT_TRUE(reference.Movie);
+        swf::TMemoryStream saved;
+        reference.Movie->SaveToStream(saved);
+        const Bytes expected = Inflated(saved.Data);
+        ASSERT_FALSE(expected.empty());
+
+        for (const unsigned threads : {1U, 0U}) {
+            SCOPED_TRACE(threads);
+            TBuildOptions streamed = options;
+            streamed.Threads = threads;
+            const std::string path = Path("streamed.swf");
+            const TMovieFileResult result = BuildMovieFile(State, progress, streamed, path);
+            ASSERT_TRUE(result.Written);
+            const Bytes file = Read(path);
+            const Bytes body = Inflated(file);
+            EXPECT_TRUE(body == expected) << "the inflated bodies differ";
+            // Signature, version and length as the saved movie has them.
+            EXPECT_EQ(Bytes(file.begin(), file.begin() + PlainHeader),
+                      Bytes(saved.Data.begin(), saved.Data.begin() + PlainHeader));
+            EXPECT_EQ(Le32(file, 4), PlainHeader + body.size());
+            EXPECT_EQ(result.FrameCount, reference.Movie->FrameCount());
+            EXPECT_EQ(result.Warnings.size(), reference.Warnings.size());
+        }
+    }
+    // Nothing is left beside the movie.
+    EXPECT_TRUE(Files().filter(".tmp").isEmpty()) << Files().join(" ").toStdString();
+}
 
 TEST_F(MovieFileTest, CancelAtEachPhaseLeavesThePreviousFile) {
     constexpr int Slides = 4;
