@@ -2,6 +2,8 @@
 #include "GuiApplication.h"
 #include "generator/BuildMovie.h"
 #include "generator/NavPreview.h"
+#include "generator/Navigator.h"
+#include "generator/PictureImport.h"
 #include "model/ShowState.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
@@ -282,6 +284,31 @@ TEST_F(MovieFileTest, CancelAtEachPhaseLeavesThePreviousFile) {
         ADD_FAILURE() << "the pass went through";
     } catch (const swf::ESWFError& error) {
         EXPECT_EQ(error.Kind(), swf::TErrorKind::Cancelled);
+    }
+}
+
+// The navigator item drawn from the thumbnail made by the decode that embeds
+// the picture is the item drawn from the file itself, for every style.
+TEST_F(MovieFileTest, NavigatorThumbnailComesFromTheEmbeddingDecode) {
+    AddSlide(NoisyPicture("wide.jpg", 300, 120, "JPEG"));
+    AddSlide(NoisyPicture("tall.png", 50, 140, "PNG"));
+    AddSlide(NoisyPicture("small.png", 6, 5, "PNG"));
+    State.SlideShow.NavWidth = 48;
+    State.SlideShow.NavHeight = 36;
+    for (const model::TImageStyle style :
+         {model::TImageStyle::Stretch, model::TImageStyle::FitSize, model::TImageStyle::EnlargeFit,
+          model::TImageStyle(99)}) {
+        for (int i = 0; i < int(State.Slides.size()); ++i) {
+            SCOPED_TRACE(std::to_string(int(style)) + " slide " + std::to_string(i));
+            State.Slides[size_t(i)]->ImageStyle = style;
+            const TPreparedImage prepared =
+                PrepareFlashImage(State.Slides[size_t(i)]->ImageFile, State.ProjectFileName, {},
+                                  TThumbnailWish{style, 48, 36});
+            ASSERT_FALSE(prepared.Thumbnail.isNull());
+            const TDecodedPicture given{prepared.Thumbnail, prepared.ThumbnailOriginal};
+            EXPECT_EQ(DrawNavPng(State, i, TNavKind::ThumbnailAndNumber, nullptr, &given),
+                      DrawNavPng(State, i, TNavKind::ThumbnailAndNumber));
+        }
     }
 }
 
