@@ -411,8 +411,8 @@ void TFlashImage::ReleasePayload() {
 }
 
 void TFlashImage::WriteToStream(swf::TBitsEngine& be) {
-    // JPEG data and zlib-packed pixels alike.
-    const swf::TPackedPayload packed(be.Target());
+    const swf::TPackedPayload packed(be.Target(), FIsJPEG ? swf::TPayloadKind::Coded
+                                                          : swf::TPayloadKind::Deflated);
     if (FIsJPEG)
         WriteJPEG(be);
     else

@@ -188,7 +188,7 @@ void TFlashSound::WriteToStream(swf::TBitsEngine& be) {
         tag.OnDataWrite = [this](swf::TBitsEngine& out) { CopyData(out, 0, DataSize); };
     std::optional<swf::TPackedPayload> packed;
     if (IsMP3())
-        packed.emplace(be.Target());
+        packed.emplace(be.Target(), swf::TPayloadKind::Coded);
     tag.WriteToStream(be);
 }
 

@@ -330,7 +330,6 @@ void PrepareDecoded(const TPicture& picture, const std::optional<TFitArea>& fit,
     EncodeARGB(picture.Image, picture.FileName, out);
 }
 
-// Prepares the picture file at the resolved path, which exists.
 // The picture as the navigator draws it into an item: scaled the same way,
 // so that the item is the same whether it is made here or from the file.
 void MakeThumbnail(const QImage& image, const TThumbnailWish& wish, TPreparedImage& out) {
@@ -348,6 +347,7 @@ void MakeThumbnail(const QImage& image, const TThumbnailWish& wish, TPreparedIma
             image.scaled(size.Width, size.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Prepares the picture file at the resolved path, which exists.
 void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit,
                      const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
     out.FileName = path;

@@ -102,8 +102,10 @@ void TDeflateStream::Write(std::span<const uint8_t> bytes) {
     }
 }
 
-void TDeflateStream::SetPayloadPacked(bool packed) {
-    const int level = packed ? Z_NO_COMPRESSION : Z_DEFAULT_COMPRESSION;
+void TDeflateStream::SetPayloadKind(TPayloadKind kind) {
+    const int level = kind == TPayloadKind::Deflated ? Z_NO_COMPRESSION
+                      : kind == TPayloadKind::Coded  ? Z_BEST_SPEED
+                                                     : Z_DEFAULT_COMPRESSION;
     if (level == Level)
         return;
     CheckWorking();
@@ -176,14 +178,12 @@ void TBasedSWFStream::SaveCompressed(TStream& dest) {
                    TProgressStage::Compress);
     });
     WriteHeaderTail(deflater);
-    // The body goes in piece by piece, the packed payloads as they were marked.
+    // The body goes in piece by piece, each payload as it was marked.
     const std::span<const uint8_t> body(Body.Data);
     size_t from = 0;
-    bool packed = false;
-    for (const size_t mark : Body.PackedMarks) {
+    for (const auto& [mark, kind] : Body.Kinds) {
         deflater.Write(body.subspan(from, mark - from));
-        packed = !packed;
-        deflater.SetPayloadPacked(packed);
+        deflater.SetPayloadKind(kind);
         from = mark;
     }
     deflater.Write(body.subspan(from));

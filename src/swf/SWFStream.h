@@ -21,8 +21,9 @@ enum class TProgressStage : uint8_t { Build = 1, Compress = 2 };
 // A zlib stream (RFC 1950: default level, 32 KiB window, memory level 8)
 // written into another stream through a 64 KiB output buffer. Payloads marked
 // packed go in as stored blocks, since deflating them again gains next to
-// nothing; the level switches between them end a deflate block, so the
-// stream stays one valid zlib stream that every reader inflates.
+// nothing, and entropy-coded payloads at the fastest level; the level
+// switches between them end a deflate block, so the stream stays one valid
+// zlib stream that every reader inflates.
 class TDeflateStream final : public TStream {
 public:
     // onBlock: called after every output block handed on, with the bytes
@@ -34,7 +35,7 @@ public:
 
     using TStream::Write;
     void Write(std::span<const uint8_t> bytes) override;
-    void SetPayloadPacked(bool packed) override;
+    void SetPayloadKind(TPayloadKind kind) override;
     // Ends the zlib stream (last block and checksum) and hands on the rest.
     void Finish();
     uint64_t TotalIn() const { return Z.total_in; }

@@ -2,11 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace swf {
+
+// What a run of bytes written is, for a sink that compresses them.
+enum class TPayloadKind : uint8_t {
+    Plain,    // tags and anything else: compressed at the default level
+    Coded,    // entropy-coded data (JPEG, MP3), which a fast level still trims
+    Deflated, // zlib-packed data (lossless pixels), stored as it is
+};
 
 // A byte sink. Writers throw ESWFError when the bytes cannot be stored.
 class TStream {
@@ -16,21 +25,23 @@ public:
     void Write(const void* data, size_t count) {
         Write(std::span<const uint8_t>(static_cast<const uint8_t*>(data), count));
     }
-    // Tells a compressing sink that the bytes that follow, until the hint is
-    // taken back, are compressed already (JPEG data, zlib-packed pixels, MP3
-    // frames), so that it spends no effort on them. Other sinks ignore it.
-    virtual void SetPayloadPacked(bool packed) { (void)packed; }
+    // Tells a compressing sink what the bytes that follow are, until the
+    // next call, so that it spends no effort on what is compressed already.
+    // Other sinks ignore it.
+    virtual void SetPayloadKind(TPayloadKind kind) { (void)kind; }
 };
 
-// Marks the payload of one tag as packed while it is written.
+// Marks the payload of one tag while it is written.
 class TPackedPayload {
 public:
-    explicit TPackedPayload(TStream& stream) : Stream(stream) { Stream.SetPayloadPacked(true); }
+    TPackedPayload(TStream& stream, TPayloadKind kind) : Stream(stream) {
+        Stream.SetPayloadKind(kind);
+    }
     // A sink that fails here has failed for good and says so at its next
     // write or at its end, so the error is not lost.
     ~TPackedPayload() {
         try {
-            Stream.SetPayloadPacked(false);
+            Stream.SetPayloadKind(TPayloadKind::Plain);
         } catch (...) {
         }
     }
@@ -47,26 +58,26 @@ public:
     void Write(std::span<const uint8_t> bytes) override {
         Data.insert(Data.end(), bytes.begin(), bytes.end());
     }
-    // Keeps the offsets where packed payloads begin and end, for the
-    // compressor that takes the bytes later.
-    void SetPayloadPacked(bool packed) override {
-        if (packed == (PackedMarks.size() % 2 == 1))
+    // Keeps where each kind of payload begins, for the compressor that
+    // takes the bytes later.
+    void SetPayloadKind(TPayloadKind kind) override {
+        const TPayloadKind current = Kinds.empty() ? TPayloadKind::Plain : Kinds.back().second;
+        if (kind == current)
             return;
-        if (!PackedMarks.empty() && PackedMarks.back() == Data.size())
-            PackedMarks.pop_back();
-        else
-            PackedMarks.push_back(Data.size());
+        if (!Kinds.empty() && Kinds.back().first == Data.size())
+            Kinds.pop_back();
+        if ((Kinds.empty() ? TPayloadKind::Plain : Kinds.back().second) != kind)
+            Kinds.emplace_back(Data.size(), kind);
     }
     size_t Size() const { return Data.size(); }
     void Clear() {
         Data.clear();
-        PackedMarks.clear();
+        Kinds.clear();
     }
 
     std::vector<uint8_t> Data;
-    // Offsets, ascending: a packed payload starts at each even entry and ends
-    // at the following one.
-    std::vector<size_t> PackedMarks;
+    // Offsets, ascending, where the bytes from there on are of the kind.
+    std::vector<std::pair<size_t, TPayloadKind>> Kinds;
 };
 
 // Writes to a temporary file beside the target and renames it over the target
@@ -89,6 +100,9 @@ public:
     void Commit();
 
 private:
+    // At the file position, or at the offset without moving it.
+    void WriteAll(std::span<const uint8_t> bytes, std::optional<uint64_t> offset);
+
     std::string FileName;
     std::string TempName;
     int Fd = -1;
