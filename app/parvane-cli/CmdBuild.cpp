@@ -3,7 +3,12 @@
 // stdout.
 #include "Cli.h"
 #include "ShowBuild.h"
+#include "TerminalProgress.h"
+#include "generator/BuildMovie.h"
+#include "project/ProjectFile.h"
 #include "swf/SWFError.h"
+
+#include <unistd.h>
 
 namespace cli {
 
@@ -21,15 +26,39 @@ int RunBuild(const TArguments& args) {
     if (movieFile->empty())
         throw EUsageError("empty movie file name");
 
+    const std::string& projectFile = args.Positionals.front();
     model::TShowState state;
-    const auto movie =
-        BuildShow(args.Positionals.front(), args, state, publish::MovieFiles(*movieFile));
+    if (auto read = project::ReadProject(state, projectFile); !read)
+        throw ECommandError(read.Message);
+    generator::TBuildOptions options;
+    options.FitPictures = args.Has(FitPicturesOption.Name);
+    generator::TMovieFileResult result;
     try {
-        movie->SaveToFile(*movieFile);
+        publish::CheckPublishFiles(state, publish::MovieFiles(*movieFile));
+        // Streamed into the file: a show of any length builds in bounded
+        // memory. The bar is for a person watching; redirected output stays
+        // clean.
+        if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1) {
+            TTerminalProgress progress(stderr);
+            result = generator::BuildMovieFile(state, progress, options, *movieFile);
+        } else {
+            generator::TNoProgress progress;
+            result = generator::BuildMovieFile(state, progress, options, *movieFile);
+        }
     } catch (const swf::ESWFError& e) {
+        // Its message names the file or record.
         throw ECommandError(e.what());
     }
-    PrintMovieWritten(*movieFile, movie->FrameCount());
+    for (const generator::TBuildWarning& warning : result.Warnings) {
+        // Most reasons name the file already.
+        if (warning.Message.find(warning.FileName) == std::string::npos)
+            PrintWarning(warning.FileName + ": " + warning.Message);
+        else
+            PrintWarning(warning.Message);
+    }
+    if (!result.Written)
+        throw ECommandError(projectFile + ": the slides could not be composed");
+    PrintMovieWritten(*movieFile, result.FrameCount);
     return ExitSuccess;
 }
 

@@ -406,7 +406,14 @@ void TFlashImage::WriteLossless(swf::TBitsEngine& be) {
     tag->WriteToStream(be);
 }
 
+void TFlashImage::ReleasePayload() {
+    std::vector<uint8_t>().swap(Data);
+    Reader.reset();
+}
+
 void TFlashImage::WriteToStream(swf::TBitsEngine& be) {
+    const swf::TPackedPayload packed(be.Target(), FIsJPEG ? swf::TPayloadKind::Coded
+                                                          : swf::TPayloadKind::Deflated);
     if (FIsJPEG)
         WriteJPEG(be);
     else

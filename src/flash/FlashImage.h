@@ -56,6 +56,8 @@ public:
     // Progressive JPEGs are encoded again as baseline pictures.
     bool ConvertProgressive = true;
 
+    void ReleasePayload() override;
+
 private:
     void LoadJPEGFile(const std::string& fileName);
     void LoadBitmap(std::unique_ptr<TBMPReader> reader);

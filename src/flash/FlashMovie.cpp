@@ -10,6 +10,7 @@
 #include "swf/SWFSounds.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -207,52 +208,89 @@ void TFlashMovie::MakeStream() {
     for (const auto& item : Objects)
         hint += item->SizeHint();
     BodyStream().Data.reserve(hint + BodyReserveSlack);
-    int version = Version();
-    uint16_t frames = 0;
-    bool placed = false;
-    {
-        swf::TBitsEngine be(BodyStream());
-        TFlashSound* stream =
-            FBackgroundSound && FBackgroundSound->HasData() ? FBackgroundSound.get() : nullptr;
-        if (stream) {
-            swf::TSWFSoundStreamHead2 head;
-            stream->FillStreamHead(head, FrameRate());
-            version = std::max({version, stream->MinVersion(), head.MinVersion()});
-            head.WriteToStream(be);
-        }
-        size_t count = Objects.size();
-        for (size_t i = 0; i < count; ++i) {
-            swf::TBasedSWFObject& item = *Objects[i];
-            if (OnProgress) {
-                double percent = double(i + 1) / double(count) * 100.0;
-                OnProgress(*this, int(std::nearbyint(percent)), swf::TProgressStage::Build);
-            }
-            version = std::max(version, item.MinVersion());
-            if (item.ObjectKind() == swf::TObjectKind::SWFTag) {
-                uint16_t code = static_cast<swf::TSWFObject&>(item).TagCode();
-                if (code == uint16_t(swf::TTagCode::ShowFrame)) {
-                    if (stream)
-                        stream->WriteStreamBlock(be);
-                    ++frames;
-                } else if (code == uint16_t(swf::TTagCode::PlaceObject) ||
-                           code == uint16_t(swf::TTagCode::PlaceObject2) ||
-                           code == uint16_t(swf::TTagCode::PlaceObject3))
-                    placed = true;
-            } else if (auto* place = dynamic_cast<TFlashPlaceObject*>(&item)) {
-                place->SetSWFVersion(uint8_t(version));
-                placed = true;
-            }
-            item.WriteToStream(be);
-        }
-        if (frames == 0 && placed) {
-            swf::WriteTagHeader(be, uint16_t(swf::TTagCode::ShowFrame), 0);
-            frames = 1;
-        }
-        swf::WriteTagHeader(be, uint16_t(swf::TTagCode::End), 0);
+    BeginPass(BodyStream());
+    try {
+        WritePass(false);
+    } catch (...) {
+        Pass.reset();
+        throw;
     }
-    SetFrameCount(frames);
-    if (version > Version())
-        SetVersion(version);
+    EndPass();
+}
+
+void TFlashMovie::BeginTags(swf::TStream& dest) {
+    // A pass a failure left behind ends here.
+    Pass.reset();
+    BeginPass(dest);
+}
+
+void TFlashMovie::WriteTags() {
+    WritePass(true);
+}
+
+void TFlashMovie::EndTags() {
+    WritePass(true);
+    EndPass();
+}
+
+void TFlashMovie::BeginPass(swf::TStream& dest) {
+    assert(!Pass && "one pass over the objects at a time");
+    Pass = std::make_unique<TTagPass>(dest);
+    Pass->Version = Version();
+    Pass->Stream =
+        FBackgroundSound && FBackgroundSound->HasData() ? FBackgroundSound.get() : nullptr;
+    if (Pass->Stream) {
+        swf::TSWFSoundStreamHead2 head;
+        Pass->Stream->FillStreamHead(head, FrameRate());
+        Pass->Version = std::max({Pass->Version, Pass->Stream->MinVersion(), head.MinVersion()});
+        head.WriteToStream(Pass->Engine);
+    }
+}
+
+void TFlashMovie::WritePass(bool release) {
+    assert(Pass && "BeginPass starts the pass");
+    TTagPass& pass = *Pass;
+    swf::TBitsEngine& be = pass.Engine;
+    const size_t count = Objects.size();
+    for (size_t& i = pass.Next; i < count; ++i) {
+        swf::TBasedSWFObject& item = *Objects[i];
+        if (OnProgress) {
+            double percent = double(i + 1) / double(count) * 100.0;
+            OnProgress(*this, int(std::nearbyint(percent)), swf::TProgressStage::Build);
+        }
+        pass.Version = std::max(pass.Version, item.MinVersion());
+        if (item.ObjectKind() == swf::TObjectKind::SWFTag) {
+            uint16_t code = static_cast<swf::TSWFObject&>(item).TagCode();
+            if (code == uint16_t(swf::TTagCode::ShowFrame)) {
+                if (pass.Stream)
+                    pass.Stream->WriteStreamBlock(be);
+                ++pass.Frames;
+            } else if (code == uint16_t(swf::TTagCode::PlaceObject) ||
+                       code == uint16_t(swf::TTagCode::PlaceObject2) ||
+                       code == uint16_t(swf::TTagCode::PlaceObject3))
+                pass.Placed = true;
+        } else if (auto* place = dynamic_cast<TFlashPlaceObject*>(&item)) {
+            place->SetSWFVersion(uint8_t(pass.Version));
+            pass.Placed = true;
+        }
+        item.WriteToStream(be);
+        if (release)
+            item.ReleasePayload();
+    }
+}
+
+void TFlashMovie::EndPass() {
+    assert(Pass && "BeginPass starts the pass");
+    // Whatever happens, the pass is over.
+    const std::unique_ptr<TTagPass> pass = std::move(Pass);
+    if (pass->Frames == 0 && pass->Placed) {
+        swf::WriteTagHeader(pass->Engine, uint16_t(swf::TTagCode::ShowFrame), 0);
+        pass->Frames = 1;
+    }
+    swf::WriteTagHeader(pass->Engine, uint16_t(swf::TTagCode::End), 0);
+    SetFrameCount(pass->Frames);
+    if (pass->Version > Version())
+        SetVersion(pass->Version);
 }
 
 } // namespace flash

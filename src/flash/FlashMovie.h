@@ -89,7 +89,32 @@ public:
 
     void MakeStream() override;
 
+    // The tags of MakeStream written piece by piece into a stream of the
+    // caller's, for a movie too large to hold: BeginTags, then WriteTags
+    // whenever the objects added so far are final (nothing added later moves
+    // before them or changes them), then EndTags. Written payloads are freed,
+    // so such a movie is written once. EndTags sets the frame count and the
+    // version as MakeStream does.
+    void BeginTags(swf::TStream& dest);
+    void WriteTags();
+    void EndTags();
+
 private:
+    // The state of one pass over the object list.
+    struct TTagPass {
+        explicit TTagPass(swf::TStream& dest) : Engine(dest) {}
+        swf::TBitsEngine Engine;
+        TFlashSound* Stream = nullptr;
+        int Version = 0;
+        uint16_t Frames = 0;
+        bool Placed = false;
+        // The first object not written yet.
+        size_t Next = 0;
+    };
+    void BeginPass(swf::TStream& dest);
+    void WritePass(bool release);
+    void EndPass();
+
     void RegisterCharacter(std::unique_ptr<TFlashIDObject> object);
     size_t IndexOf(const swf::TBasedSWFObject& object) const;
     // Caller units to twips; throws when a value does not fit.
@@ -100,6 +125,7 @@ private:
     bool IdsExhausted = false;
     std::unique_ptr<TFlashActionScript> FFrameActions;
     std::unique_ptr<TFlashSound> FBackgroundSound;
+    std::unique_ptr<TTagPass> Pass;
 };
 
 } // namespace flash

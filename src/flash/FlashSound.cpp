@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <span>
 #include <typeinfo>
 
@@ -185,6 +186,9 @@ void TFlashSound::WriteToStream(swf::TBitsEngine& be) {
     // ADPCM and the other codecs have no data of ours in their coding.
     if (HasData() && (IsPCM() || IsMP3()))
         tag.OnDataWrite = [this](swf::TBitsEngine& out) { CopyData(out, 0, DataSize); };
+    std::optional<swf::TPackedPayload> packed;
+    if (IsMP3())
+        packed.emplace(be.Target(), swf::TPayloadKind::Coded);
     tag.WriteToStream(be);
 }
 

@@ -32,7 +32,8 @@ int32_t StageTwips(int32_t pixels, const char* side) {
     const int64_t twips = int64_t(pixels) * TwipsPerPixel;
     if (twips < std::numeric_limits<int32_t>::min() || twips > std::numeric_limits<int32_t>::max())
         throw swf::ESWFError(std::string("Movie: a stage ") + side + " of " +
-                             std::to_string(pixels) + " pixels is out of range");
+                             std::to_string(pixels) + " pixels is out of range",
+                             swf::TErrorKind::Limit);
     return int32_t(twips);
 }
 
@@ -105,6 +106,60 @@ private:
     swf::TBasedSWFStream& Stream;
 };
 
+// The frame count of the movie the show makes, refused when a movie cannot
+// count it. A movie without slides still shows its stage for one frame.
+uint16_t MovieFrames(const model::TShowState& state) {
+    const int64_t frames = PlannedFrames(state);
+    if (frames > MaxMovieFrames)
+        throw swf::ESWFError("Movie: the slides take " + std::to_string(frames) +
+                             " frames, more than the " + std::to_string(MaxMovieFrames) +
+                             " frames of a movie",
+                             swf::TErrorKind::Limit);
+    return uint16_t(std::max<int64_t>(frames, 1));
+}
+
+// The stage pass and every slide, into the movie; false when slide
+// composition failed. The build's PartDone hears of every part finished.
+bool ComposeMovie(flash::TFlashMovie& movie, TMovieBuild& build) {
+    const model::TShowState& state = build.State;
+    const model::TSlideShow& show = state.SlideShow;
+    TProgress& progress = build.Progress;
+    // Every slide takes a frame at least, so the count fits easily.
+    const int count = int(state.Slides.size());
+    BuildStage(&movie, build);
+
+    for (int i = 0; i < count; ++i) {
+        progress.ProgressPosition(count + i);
+        CheckCancelled(progress);
+        const model::TSlideImage& slide = *state.Slides[size_t(i)];
+        if (!ComposeSlide(movie, build, slide, i))
+            return false;
+        const TSlidePicture incoming = build.SlidePicture(size_t(i));
+        std::optional<TSlidePicture> outgoing;
+        if (i > 0)
+            outgoing.emplace(build.SlidePicture(size_t(i - 1)));
+        AddTransition(movie, show, incoming, outgoing ? &*outgoing : nullptr);
+        if (slide.IntervalFrames > 1)
+            movie.ShowFrame(uint16_t(slide.IntervalFrames - 1));
+        const bool lastSlide = i == count - 1;
+        WriteEndOfSlideActions(movie, show, lastSlide);
+        movie.ShowFrame(1);
+
+        if (lastSlide && count > 1) {
+            if (!ComposeSlide(movie, build, *state.Slides.front(), 0))
+                return false;
+            AddTransition(movie, show, build.SlidePicture(0), &incoming);
+            const int first = build.Nav.Slides.front().SlideFrameNumber;
+            assert(first >= 0 && first <= MaxMovieFrames && "the plan fits a movie's frames");
+            movie.FrameActions().GotoAndPlay(uint16_t(first));
+            movie.ShowFrame(1);
+        }
+        if (build.PartDone)
+            build.PartDone();
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<flash::TFlashMovie> NewShowMovie(const model::TSlideShow& show) {
@@ -119,49 +174,13 @@ std::unique_ptr<flash::TFlashMovie> NewShowMovie(const model::TSlideShow& show) 
 
 TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
                         const TBuildOptions& options) {
-    const model::TSlideShow& show = state.SlideShow;
-    const int64_t frames = PlannedFrames(state);
-    if (frames > MaxMovieFrames)
-        throw swf::ESWFError("Movie: the slides take " + std::to_string(frames) +
-                             " frames, more than the " + std::to_string(MaxMovieFrames) +
-                             " frames of a movie");
-    // Every slide takes a frame at least, so the count fits easily.
-    const int count = int(state.Slides.size());
-
-    std::unique_ptr<flash::TFlashMovie> movie = NewShowMovie(show);
-    progress.ProgressShow(CreateMovieCaption, 0, 2 * count, 0);
+    MovieFrames(state);
+    auto movie = NewShowMovie(state.SlideShow);
+    progress.ProgressShow(CreateMovieCaption, 0, 2 * int(state.Slides.size()), 0);
     const TProgressScope progressScope(progress);
     TMovieBuild build(state, progress, options);
-    BuildStage(movie.get(), build);
-
-    for (int i = 0; i < count; ++i) {
-        progress.ProgressPosition(count + i);
-        CheckCancelled(progress);
-        const model::TSlideImage& slide = *state.Slides[size_t(i)];
-        if (!ComposeSlide(*movie, build, slide, i))
-            return {nullptr, Distinct(build.Warnings)};
-        const TSlidePicture incoming = build.SlidePicture(size_t(i));
-        std::optional<TSlidePicture> outgoing;
-        if (i > 0)
-            outgoing.emplace(build.SlidePicture(size_t(i - 1)));
-        AddTransition(*movie, show, incoming, outgoing ? &*outgoing : nullptr);
-        if (slide.IntervalFrames > 1)
-            movie->ShowFrame(uint16_t(slide.IntervalFrames - 1));
-        const bool lastSlide = i == count - 1;
-        WriteEndOfSlideActions(*movie, show, lastSlide);
-        movie->ShowFrame(1);
-
-        if (lastSlide && count > 1) {
-            if (!ComposeSlide(*movie, build, *state.Slides.front(), 0))
-                return {nullptr, Distinct(build.Warnings)};
-            AddTransition(*movie, show, build.SlidePicture(0), &incoming);
-            const int first = build.Nav.Slides.front().SlideFrameNumber;
-            assert(first >= 0 && first <= MaxMovieFrames && "the plan fits a movie's frames");
-            movie->FrameActions().GotoAndPlay(uint16_t(first));
-            movie->ShowFrame(1);
-        }
-    }
-
+    if (!ComposeMovie(*movie, build))
+        return {nullptr, Distinct(build.Warnings)};
     {
         // The movie outlives the reporter, so the hook goes with the pass.
         const TCancelHook hook(*movie, progress);
@@ -172,15 +191,43 @@ TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
 
 TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
                                 const TBuildOptions& options, const std::string& fileName) {
-    TBuildResult built = BuildMovie(state, progress, options);
+    const uint16_t frames = MovieFrames(state);
+    auto movie = NewShowMovie(state.SlideShow);
+    const int count = int(state.Slides.size());
+    progress.ProgressShow(CreateMovieCaption, 0, 2 * count, 0);
+    const TProgressScope progressScope(progress);
+
+    // The header holds the frame count before the first tag.
+    movie->SetFrameCount(frames);
+    swf::TStreamedMovieFile file(*movie, fileName,
+                                 [&progress](uint64_t) { CheckCancelled(progress); });
+    movie->SetFrameCount(0);
+    TMovieBuild build(state, progress, options);
+    // The tags start once the stage pass has met the background music, whose
+    // stream head comes first.
+    bool begun = false;
+    build.PartDone = [&] {
+        if (!begun)
+            movie->BeginTags(file.Tags());
+        begun = true;
+        movie->WriteTags();
+    };
     TMovieFileResult result;
-    result.Warnings = std::move(built.Warnings);
-    if (!built.Movie)
+    if (!ComposeMovie(*movie, build)) {
+        result.Warnings = Distinct(build.Warnings);
         return result;
-    const TCancelHook hook(*built.Movie, progress);
-    built.Movie->SaveToFile(fileName);
+    }
+    if (!begun)
+        movie->BeginTags(file.Tags());
+    movie->EndTags();
+    if (movie->FrameCount() != frames)
+        throw swf::ESWFError("Movie: " + std::to_string(movie->FrameCount()) +
+                             " frames written where the plan has " + std::to_string(frames));
+    progress.ProgressPosition(2 * count);
+    file.Commit();
     result.Written = true;
-    result.FrameCount = built.Movie->FrameCount();
+    result.FrameCount = frames;
+    result.Warnings = Distinct(build.Warnings);
     return result;
 }
 

@@ -24,10 +24,6 @@ TNavKind PreviewKind(model::TNavigatorStyle style) {
     return NavSlideImageKind(style).value_or(TNavKind::ThumbnailAndNumber);
 }
 
-bool ShowsPicture(TNavKind kind) {
-    return kind == TNavKind::Thumbnail || kind == TNavKind::ThumbnailAndNumber;
-}
-
 // As translucent as the navigator.
 void Translucent(QImage& png, const model::TSlideShow& show) {
     AdjustPng(png, 0, 0, 0, PercentToAlpha(show.NavAlpha) - OpaqueAlpha);
@@ -86,7 +82,7 @@ TNavPreviews NavigatorPreviewPass(const model::TShowState& state, TProgress& pro
     for (int i = 0; i < count; ++i) {
         progress.ProgressPosition(i);
         CheckCancelled(progress);
-        if (!ShowsPicture(kind) || bound.isEmpty()) {
+        if (!ShowsThumbnail(kind) || bound.isEmpty()) {
             previews.Slides.push_back(BuildSlideNavPictures(state, i, nullptr, warnings));
             continue;
         }

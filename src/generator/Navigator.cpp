@@ -480,7 +480,7 @@ QImage DrawNavPng(const model::TShowState& state, int32_t index, TNavKind kind,
         const bool slideIndex = index >= 0 && size_t(index) < state.Slides.size();
         if (IsNavButton(kind))
             DrawGlyph(painter, kind, wn, hn, ToQColor(show.NavFont.Color));
-        if ((kind == TNavKind::Thumbnail || kind == TNavKind::ThumbnailAndNumber) && slideIndex)
+        if (ShowsThumbnail(kind) && slideIndex)
             DrawThumbnail(painter, state, plate, index, wn, hn, picture, warnings);
         if (kind == TNavKind::Number || kind == TNavKind::ThumbnailAndNumber)
             DrawNumber(painter, show.NavFont, index, wn, hn);
@@ -512,9 +512,14 @@ void AdjustPng(QImage& png, int32_t dR, int32_t dG, int32_t dB, int32_t dA) {
     }
 }
 
+bool ShowsThumbnail(TNavKind kind) {
+    return kind == TNavKind::Thumbnail || kind == TNavKind::ThumbnailAndNumber;
+}
+
 void RenderNavImage(flash::TFlashImage& image, const model::TShowState& state, int32_t index,
-                    TNavKind kind, std::vector<TBuildWarning>* warnings) {
-    const QImage png = DrawNavPng(state, index, kind, warnings);
+                    TNavKind kind, std::vector<TBuildWarning>* warnings,
+                    const TDecodedPicture* picture) {
+    const QImage png = DrawNavPng(state, index, kind, warnings, picture);
     if (!png.isNull())
         GraphicToFlashImage(png, image);
 }

@@ -103,7 +103,11 @@ void AdjustPng(QImage& png, int32_t dR, int32_t dG, int32_t dB, int32_t dA);
 // DrawNavPng into the image character as lossless data with alpha. A picture
 // without area leaves the character empty.
 void RenderNavImage(flash::TFlashImage& image, const model::TShowState& state, int32_t index,
-                    TNavKind kind, std::vector<TBuildWarning>* warnings = nullptr);
+                    TNavKind kind, std::vector<TBuildWarning>* warnings = nullptr,
+                    const TDecodedPicture* picture = nullptr);
+
+// Whether a slide item of the kind shows the slide's picture.
+bool ShowsThumbnail(TNavKind kind);
 
 // One slide as the navigator of a build sees it.
 struct TNavSlide {

@@ -330,13 +330,32 @@ void PrepareDecoded(const TPicture& picture, const std::optional<TFitArea>& fit,
     EncodeARGB(picture.Image, picture.FileName, out);
 }
 
+// The picture as the navigator draws it into an item: scaled the same way,
+// so that the item is the same whether it is made here or from the file.
+void MakeThumbnail(const QImage& image, const TThumbnailWish& wish, TPreparedImage& out) {
+    if (image.isNull())
+        return;
+    out.ThumbnailOriginal = {image.width(), image.height()};
+    const TPictureSize size =
+        StyledPictureSize(wish.Style, out.ThumbnailOriginal, wish.Width, wish.Height);
+    if (size.Width <= 0 || size.Height <= 0)
+        out.Thumbnail = image.copy(0, 0, 1, 1);
+    else if (size == out.ThumbnailOriginal)
+        out.Thumbnail = image;
+    else
+        out.Thumbnail =
+            image.scaled(size.Width, size.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 // Prepares the picture file at the resolved path, which exists.
 void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit,
-                     TPreparedImage& out) {
+                     const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
     out.FileName = path;
     try {
         const TPicture picture = ReadPicture(path);
         out.Decoded = true;
+        if (thumbnail)
+            MakeThumbnail(picture.Image, *thumbnail, out);
         PrepareDecoded(picture, fit, out);
     } catch (const swf::ESWFError& e) {
         out.Kind = TPreparedImage::TKind::None;
@@ -451,10 +470,11 @@ std::optional<TPictureSize> ReducedPictureSize(const TFitArea& area, TPictureSiz
 }
 
 TPreparedImage PrepareFlashImage(std::string_view storedPath, std::string_view projectFileName,
-                                 const std::optional<TFitArea>& fit) {
+                                 const std::optional<TFitArea>& fit,
+                                 const std::optional<TThumbnailWish>& thumbnail) {
     TPreparedImage out;
     if (const auto path = ExistingFile(storedPath, projectFileName, &out.Warnings))
-        PrepareExisting(*path, fit, out);
+        PrepareExisting(*path, fit, thumbnail, out);
     return out;
 }
 
@@ -507,7 +527,7 @@ bool LoadFlashImage(flash::TFlashImage& image, std::string_view storedPath,
     TPreparedImage prepared;
     // Unlike PrepareFlashImage, a missing file is no warning here.
     if (const auto path = ExistingFile(storedPath, projectFileName, nullptr))
-        PrepareExisting(*path, std::nullopt, prepared);
+        PrepareExisting(*path, std::nullopt, std::nullopt, prepared);
     std::vector<TBuildWarning> found = prepared.Warnings;
     const bool loaded = ApplyPreparedImage(image, prepared, found);
     if (warnings)

@@ -71,12 +71,26 @@ struct TPreparedImage {
     uint16_t Height = 0;
     // A picture to draw, when it was asked for (frame and background pictures).
     TPicture Picture;
+    // The navigator thumbnail made from the same decode, when it was asked
+    // for: the picture at the size the item shows it (a single pixel when that
+    // size has no area), and the picture's own size. Null when the file did
+    // not decode.
+    QImage Thumbnail;
+    TPictureSize ThumbnailOriginal;
     std::vector<TBuildWarning> Warnings;
 };
 
 // Where a slide shows its picture: the picture's slide style and the stage
 // area less the margins.
 struct TFitArea {
+    model::TImageStyle Style = model::TImageStyle::Stretch;
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+
+// A navigator thumbnail to make while the picture is decoded anyway: the
+// slide's image style and the item's size.
+struct TThumbnailWish {
     model::TImageStyle Style = model::TImageStyle::Stretch;
     int32_t Width = 0;
     int32_t Height = 0;
@@ -95,9 +109,11 @@ inline constexpr int kFitJPEGQuality = 90;
 // lossless data with alpha. With a fit area a picture larger than its slide
 // shows it is scaled down first: a JPEG is encoded again at kFitJPEGQuality,
 // any other picture becomes ARGB data. A file that is named but missing,
-// unreadable or undecodable gives a warning and no data.
+// unreadable or undecodable gives a warning and no data. With a thumbnail
+// wish the navigator's thumbnail is made from the same decode.
 TPreparedImage PrepareFlashImage(std::string_view storedPath, std::string_view projectFileName,
-                                 const std::optional<TFitArea>& fit = {});
+                                 const std::optional<TFitArea>& fit = {},
+                                 const std::optional<TThumbnailWish>& thumbnail = {});
 
 // Reads a picture for drawing (LoadPicture), with a warning also for a named
 // file that is missing.

@@ -67,12 +67,19 @@ TStageTasks StageTasks(const TMovieBuild& build) {
             [file = show.FrameImageFile, project] { return PreparePicture(file, project); });
     }
     plan.FirstSlide = plan.Tasks.size();
+    // The navigator's thumbnails come from the decode that embeds the picture.
+    const std::optional<TNavKind> navKind = NavSlideImageKind(show.NavigatorStyle);
+    const bool thumbnails =
+        navKind && ShowsThumbnail(*navKind) && show.NavWidth > 0 && show.NavHeight > 0;
     for (const auto& slide : build.State.Slides) {
         std::optional<TFitArea> fit;
         if (build.Options.FitPictures)
             fit = FitAreaOf(show, slide->ImageStyle);
-        plan.Tasks.push_back([file = slide->ImageFile, project, fit] {
-            return PrepareFlashImage(file, project, fit);
+        std::optional<TThumbnailWish> thumbnail;
+        if (thumbnails)
+            thumbnail = TThumbnailWish{slide->ImageStyle, show.NavWidth, show.NavHeight};
+        plan.Tasks.push_back([file = slide->ImageFile, project, fit, thumbnail] {
+            return PrepareFlashImage(file, project, fit, thumbnail);
         });
     }
     return plan;
@@ -227,7 +234,7 @@ bool BuildStage(flash::TFlashMovie* movie, TMovieBuild& build) {
         build.Progress.ProgressPosition(int(k + 1));
         CheckCancelled(build.Progress);
         flash::TFlashImage& image = movie->AddImage();
-        const TPreparedImage picture = runner.Take(firstSlide + k);
+        TPreparedImage picture = runner.Take(firstSlide + k);
         Append(build.Warnings, picture.Warnings);
         build.SlideFlashImages[k] =
             ApplyPreparedImage(image, picture, build.Warnings) ? &image : nullptr;
@@ -235,8 +242,13 @@ bool BuildStage(flash::TFlashMovie* movie, TMovieBuild& build) {
         if (navKind) {
             flash::TFlashImage& item = movie->AddImage();
             build.Nav.Slides[k].NavFlashImage = &item;
-            RenderNavImage(item, build.State, int32_t(k), *navKind, &build.Warnings);
+            // A picture that failed has said so already; it is not read again.
+            const TDecodedPicture thumbnail{picture.Thumbnail, picture.ThumbnailOriginal};
+            RenderNavImage(item, build.State, int32_t(k), *navKind, &build.Warnings,
+                           ShowsThumbnail(*navKind) ? &thumbnail : nullptr);
         }
+        if (build.PartDone)
+            build.PartDone();
     }
     return true;
 }

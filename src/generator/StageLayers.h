@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace flash {
@@ -40,6 +41,9 @@ struct TMovieBuild {
     std::vector<const flash::TFlashImage*> SlideFlashImages;
     // Files the build skipped, in the order it met them.
     std::vector<TBuildWarning> Warnings;
+    // Told whenever the objects added so far are final: after each slide's
+    // picture and navigator item in the stage pass, and after each slide.
+    std::function<void()> PartDone;
 
     const model::TSlideShow& Show() const { return State.SlideShow; }
     size_t SlideCount() const { return State.Slides.size(); }

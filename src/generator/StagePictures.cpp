@@ -18,6 +18,9 @@ constexpr uint32_t kMaxBitmapSide = flash::TBMPReader::kMaxDimension;
 // would take more memory than this get the colour alone.
 constexpr uint64_t kMaxTiledBitmapBytes = uint64_t(256) << 20;
 constexpr uint64_t kTiledBytesPerPixel = 3;
+// Enough to keep every worker busy while the movie takes the pictures in
+// order, few enough to bound the pictures held at once.
+constexpr size_t kPreparationsAheadPerWorker = 2;
 
 std::string SizeText(int64_t width, int64_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
@@ -93,13 +96,18 @@ TPreparationRunner::TPreparationRunner(std::vector<TTask> tasks, unsigned thread
     const size_t workers = std::min<size_t>(ThreadsFor(threads), Tasks.size());
     if (workers <= 1)
         return;
+    Window = kPreparationsAheadPerWorker * workers;
     Workers.reserve(workers);
     for (size_t i = 0; i < workers; ++i)
         Workers.emplace_back([this] { Work(); });
 }
 
 TPreparationRunner::~TPreparationRunner() {
-    Cancelled = true;
+    {
+        const std::lock_guard lock(Mutex);
+        Stopping = true;
+    }
+    Room.notify_all();
     // Waits for the preparations under way before the lists go.
     Workers.clear();
 }
@@ -109,20 +117,25 @@ unsigned TPreparationRunner::ThreadsFor(unsigned requested) {
     return requested == 0 ? cores : std::min(requested, cores);
 }
 
+std::optional<size_t> TPreparationRunner::NextToStart() {
+    std::unique_lock lock(Mutex);
+    Room.wait(lock, [this] {
+        return Stopping || Started >= Tasks.size() || Started < TakenEnd + Window;
+    });
+    if (Stopping || Started >= Tasks.size())
+        return std::nullopt;
+    return Started++;
+}
+
 void TPreparationRunner::Work() {
-    for (;;) {
-        if (Cancelled)
-            return;
-        const size_t index = Next.fetch_add(1);
-        if (index >= Tasks.size())
-            return;
+    while (const std::optional<size_t> index = NextToStart()) {
         try {
             // The rest are settled at once, so that no Take waits for them.
             if (Progress)
                 CheckCancelled(*Progress);
-            Promises[index].set_value(Tasks[index]());
+            Promises[*index].set_value(Tasks[*index]());
         } catch (...) {
-            Promises[index].set_exception(std::current_exception());
+            Promises[*index].set_exception(std::current_exception());
         }
     }
 }
@@ -134,7 +147,16 @@ TPreparedImage TPreparationRunner::Take(size_t index) {
         CheckCancelled(*Progress);
     if (Workers.empty())
         return Tasks[index]();
-    return Futures[index].get();
+    {
+        // Preparation index is within the window from here on.
+        const std::lock_guard lock(Mutex);
+        TakenEnd = std::max(TakenEnd, index + 1);
+    }
+    Room.notify_all();
+    TPreparedImage prepared = Futures[index].get();
+    // What it held is no longer needed.
+    Tasks[index] = nullptr;
+    return prepared;
 }
 
 } // namespace generator

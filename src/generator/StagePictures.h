@@ -7,11 +7,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QSize>
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +49,8 @@ TPreparedImage PrepareTiledBackground(const model::TSlideShow& show,
 // one task) each runs on the caller's thread inside its Take. Preparations
 // not yet started when the runner is destroyed are dropped. Once the given
 // progress reports a cancel, no preparation starts any more and Take throws
-// the cancelled error.
+// the cancelled error. Workers run at most a few preparations ahead of the
+// last one taken, so a long list never holds all its pictures at once.
 class TPreparationRunner {
 public:
     using TTask = std::function<TPreparedImage()>;
@@ -68,14 +70,22 @@ public:
 
 private:
     void Work();
+    // The next preparation a worker may start, or none when it should stop.
+    std::optional<size_t> NextToStart();
 
     std::vector<TTask> Tasks;
     const TProgress* Progress;
+    // How many preparations may run or wait ahead of the last one taken.
+    size_t Window = 0;
+    std::mutex Mutex;
+    std::condition_variable Room;
+    size_t Started = 0;
+    // One past the highest index taken so far.
+    size_t TakenEnd = 0;
+    bool Stopping = false;
     std::vector<std::promise<TPreparedImage>> Promises;
     std::vector<std::future<TPreparedImage>> Futures;
     std::vector<bool> Taken;
-    std::atomic<size_t> Next{0};
-    std::atomic<bool> Cancelled{false};
     std::vector<std::jthread> Workers;
 };
 

@@ -59,6 +59,9 @@ public:
     // large (a payload held in memory); 0 otherwise. Lets the movie size its
     // body once instead of growing it step by step.
     virtual size_t SizeHint() const { return 0; }
+    // Frees what the object holds only to write it (a payload in memory),
+    // once it has been written for the last time.
+    virtual void ReleasePayload() {}
 };
 
 // The base of every tag class: WriteToStream frames the body that

@@ -70,95 +70,148 @@ void TBasedSWFStream::SaveToStream(TStream& dest) {
     dest.Write(Body.Data);
 }
 
-namespace {
+TDeflateStream::TDeflateStream(TStream& dest, std::function<void(uint64_t consumed)> onBlock)
+    : Dest(dest), OnBlock(std::move(onBlock)), Buffer(CompressBlockSize) {
+    if (deflateInit2(&Z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, ZlibWindowBits, DefaultMemLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        throw ESWFError("Movie compression: zlib could not start (out of memory)");
+    Open = true;
+    ResetOutput();
+}
 
-// Feeds a zlib stream and hands every full output block to the destination.
-class TDeflater final : public TStream {
-public:
-    TDeflater(TStream& dest, std::function<void(uint64_t consumed)> onBlock)
-        : Dest(dest), OnBlock(std::move(onBlock)), Buffer(CompressBlockSize) {
-        if (deflateInit2(&Z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, ZlibWindowBits, DefaultMemLevel,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
-            throw ESWFError("Error");
-        Open = true;
-        ResetOutput();
-    }
-    ~TDeflater() override {
-        if (Open)
-            deflateEnd(&Z);
-    }
-
-    void Write(std::span<const uint8_t> bytes) override {
-        // zlib takes at most 4 GiB per call.
-        while (!bytes.empty()) {
-            size_t chunk = std::min<size_t>(bytes.size(), UINT32_MAX);
-            Z.next_in = const_cast<Bytef*>(bytes.data());
-            Z.avail_in = uInt(chunk);
-            while (Z.avail_in > 0)
-                Step(Z_NO_FLUSH);
-            bytes = bytes.subspan(chunk);
-        }
-    }
-
-    void Finish() {
-        int rc;
-        do {
-            rc = Step(Z_FINISH);
-        } while (rc != Z_STREAM_END);
-        size_t used = Buffer.size() - Z.avail_out;
-        if (used > 0)
-            Dest.Write(Buffer.data(), used);
+TDeflateStream::~TDeflateStream() {
+    if (Open)
         deflateEnd(&Z);
-        Open = false;
-    }
+}
 
-private:
-    int Step(int flush) {
-        int rc = deflate(&Z, flush);
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            throw ESWFError("Error");
-        if (Z.avail_out == 0) {
-            Dest.Write(Buffer.data(), Buffer.size());
-            ResetOutput();
-            if (OnBlock)
-                OnBlock(Z.total_in);
-        }
-        return rc;
-    }
-    void ResetOutput() {
-        Z.next_out = Buffer.data();
-        Z.avail_out = uInt(Buffer.size());
-    }
+void TDeflateStream::CheckWorking() const {
+    if (Failed)
+        throw ESWFError("Cannot write the movie after a failed write", TErrorKind::OutputFile);
+}
 
-    TStream& Dest;
-    std::function<void(uint64_t)> OnBlock;
-    std::vector<uint8_t> Buffer;
-    z_stream Z{};
-    bool Open = false;
-};
+void TDeflateStream::Write(std::span<const uint8_t> bytes) {
+    CheckWorking();
+    // zlib takes at most 4 GiB per call.
+    while (!bytes.empty()) {
+        size_t chunk = std::min<size_t>(bytes.size(), UINT32_MAX);
+        Z.next_in = const_cast<Bytef*>(bytes.data());
+        Z.avail_in = uInt(chunk);
+        while (Z.avail_in > 0)
+            Step(Z_NO_FLUSH);
+        bytes = bytes.subspan(chunk);
+    }
+}
 
-} // namespace
+void TDeflateStream::SetPayloadKind(TPayloadKind kind) {
+    const int level = kind == TPayloadKind::Deflated ? Z_NO_COMPRESSION
+                      : kind == TPayloadKind::Coded  ? Z_BEST_SPEED
+                                                     : Z_DEFAULT_COMPRESSION;
+    if (level == Level)
+        return;
+    CheckWorking();
+    // The switch ends the current deflate block, which needs output room.
+    for (;;) {
+        const int rc = deflateParams(&Z, level, Z_DEFAULT_STRATEGY);
+        if (rc == Z_OK)
+            break;
+        if (rc != Z_BUF_ERROR || Z.avail_out == Buffer.size())
+            throw ESWFError("Movie compression: zlib refused level " + std::to_string(level) +
+                            " (code " + std::to_string(rc) + ")");
+        HandOver();
+    }
+    Level = level;
+}
+
+void TDeflateStream::Finish() {
+    CheckWorking();
+    int rc;
+    do {
+        rc = Step(Z_FINISH);
+    } while (rc != Z_STREAM_END);
+    HandOver(false);
+    deflateEnd(&Z);
+    Open = false;
+}
+
+int TDeflateStream::Step(int flush) {
+    int rc = deflate(&Z, flush);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+        throw ESWFError("Movie compression: zlib failed (code " + std::to_string(rc) + ")");
+    if (Z.avail_out == 0)
+        HandOver();
+    return rc;
+}
+
+void TDeflateStream::HandOver(bool report) {
+    try {
+        Dest.Write(Buffer.data(), Buffer.size() - Z.avail_out);
+    } catch (...) {
+        Failed = true;
+        throw;
+    }
+    ResetOutput();
+    if (report && OnBlock)
+        OnBlock(Z.total_in);
+}
+
+void TDeflateStream::ResetOutput() {
+    Z.next_out = Buffer.data();
+    Z.avail_out = uInt(Buffer.size());
+}
+
+void TBasedSWFStream::WriteFixedHeader(TStream& dest) const {
+    TBitsEngine be(dest);
+    be.WriteBytes(std::span(reinterpret_cast<const uint8_t*>(FSignature.data()), 3));
+    be.WriteByte(FVersion);
+    be.WriteDWord(FFileLength);
+}
 
 void TBasedSWFStream::SaveCompressed(TStream& dest) {
     FSignature = "CWS";
     if (FVersion < MinCompressedVersion)
         FVersion = MinCompressedVersion;
-    {
-        TBitsEngine be(dest);
-        be.WriteBytes(std::span(reinterpret_cast<const uint8_t*>(FSignature.data()), 3));
-        be.WriteByte(FVersion);
-        be.WriteDWord(FFileLength);
-    }
+    WriteFixedHeader(dest);
     double total = double(Body.Size()) - 22.0;
-    TDeflater deflater(dest, [this, total](uint64_t consumed) {
+    TDeflateStream deflater(dest, [this, total](uint64_t consumed) {
         if (!OnProgress || total <= 0)
             return;
         OnProgress(*this, int(std::nearbyint(double(consumed) / total * 100.0)),
                    TProgressStage::Compress);
     });
     WriteHeaderTail(deflater);
-    deflater.Write(Body.Data);
+    // The body goes in piece by piece, each payload as it was marked.
+    const std::span<const uint8_t> body(Body.Data);
+    size_t from = 0;
+    for (const auto& [mark, kind] : Body.Kinds) {
+        deflater.Write(body.subspan(from, mark - from));
+        deflater.SetPayloadKind(kind);
+        from = mark;
+    }
+    deflater.Write(body.subspan(from));
     deflater.Finish();
+}
+
+TStreamedMovieFile::TStreamedMovieFile(TBasedSWFStream& movie, const std::string& fileName,
+                                       std::function<void(uint64_t consumed)> onBlock)
+    : Movie(movie), File(fileName), Deflater(File, std::move(onBlock)) {
+    Movie.FSignature = "CWS";
+    if (Movie.FVersion < MinCompressedVersion)
+        Movie.FVersion = MinCompressedVersion;
+    // Version and length are patched at the end.
+    Movie.WriteFixedHeader(File);
+    Movie.WriteHeaderTail(Deflater);
+}
+
+void TStreamedMovieFile::Commit() {
+    Deflater.Finish();
+    const uint64_t length = FixedHeaderSize + Deflater.TotalIn();
+    if (length > UINT32_MAX)
+        throw ESWFError("The movie is larger than 4 GiB", TErrorKind::Limit);
+    Movie.FFileLength = uint32_t(length);
+    TMemoryStream header;
+    Movie.WriteFixedHeader(header);
+    File.WriteAt(0, header.Data);
+    File.Commit();
 }
 
 void TBasedSWFStream::SaveToFile(const std::string& fileName) {

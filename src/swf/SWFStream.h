@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+#include <zlib.h>
 
 namespace swf {
 
@@ -15,6 +17,45 @@ constexpr int MinCompressedVersion = 6;
 constexpr size_t FixedHeaderSize = 8; // signature, version, file length
 
 enum class TProgressStage : uint8_t { Build = 1, Compress = 2 };
+
+// A zlib stream (RFC 1950: default level, 32 KiB window, memory level 8)
+// written into another stream through a 64 KiB output buffer. Payloads marked
+// packed go in as stored blocks, since deflating them again gains next to
+// nothing, and entropy-coded payloads at the fastest level; the level
+// switches between them end a deflate block, so the stream stays one valid
+// zlib stream that every reader inflates.
+class TDeflateStream final : public TStream {
+public:
+    // onBlock: called after every output block handed on, with the bytes
+    // taken in so far; it may throw to stop the work.
+    explicit TDeflateStream(TStream& dest, std::function<void(uint64_t consumed)> onBlock = {});
+    ~TDeflateStream() override;
+    TDeflateStream(const TDeflateStream&) = delete;
+    TDeflateStream& operator=(const TDeflateStream&) = delete;
+
+    using TStream::Write;
+    void Write(std::span<const uint8_t> bytes) override;
+    void SetPayloadKind(TPayloadKind kind) override;
+    // Ends the zlib stream (last block and checksum) and hands on the rest.
+    void Finish();
+    uint64_t TotalIn() const { return Z.total_in; }
+
+private:
+    int Step(int flush);
+    // Hands the output so far on; report tells OnBlock.
+    void HandOver(bool report = true);
+    void ResetOutput();
+    // After a failed hand-over the output is in doubt: every later call fails.
+    void CheckWorking() const;
+
+    TStream& Dest;
+    std::function<void(uint64_t)> OnBlock;
+    std::vector<uint8_t> Buffer;
+    z_stream Z{};
+    int Level = Z_DEFAULT_COMPRESSION;
+    bool Open = false;
+    bool Failed = false;
+};
 
 class TBasedSWFStream;
 using TProgressEvent = std::function<void(TBasedSWFStream& sender, int percent, TProgressStage)>;
@@ -64,6 +105,9 @@ public:
     TProgressEvent OnProgress;
 
 private:
+    friend class TStreamedMovieFile;
+    // Signature, version and file length.
+    void WriteFixedHeader(TStream& dest) const;
     void WriteHeaderTail(TStream& dest) const;
     void SaveCompressed(TStream& dest);
 
@@ -76,6 +120,26 @@ private:
     TWinRect FMovieRect;
     uint16_t FFrameRate = 0;
     uint16_t FFrameCount = 0;
+};
+
+// A compressed movie written straight into its file while its tags are made,
+// instead of from a body in memory. The header goes out first, so the frame
+// count must be set before; the tags are written into Tags(); Commit ends the
+// zlib stream, writes the version and the file length into the plain header
+// and puts the file in place. Without Commit no file is left behind.
+class TStreamedMovieFile {
+public:
+    // onBlock as for TDeflateStream.
+    TStreamedMovieFile(TBasedSWFStream& movie, const std::string& fileName,
+                       std::function<void(uint64_t consumed)> onBlock = {});
+
+    TStream& Tags() { return Deflater; }
+    void Commit();
+
+private:
+    TBasedSWFStream& Movie;
+    TSafeFileStream File;
+    TDeflateStream Deflater;
 };
 
 } // namespace swf

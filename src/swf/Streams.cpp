@@ -62,13 +62,22 @@ TSafeFileStream::~TSafeFileStream() {
 }
 
 void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
+    WriteAll(bytes, std::nullopt);
+}
+
+void TSafeFileStream::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    WriteAll(bytes, offset);
+}
+
+void TSafeFileStream::WriteAll(std::span<const uint8_t> bytes, std::optional<uint64_t> offset) {
     if (Fd < 0)
         throw ESWFError("Cannot write \"" + FileName + "\": the file is closed",
                         TErrorKind::OutputFile);
-    const uint8_t* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(Fd, p, left);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const uint8_t* p = bytes.data() + done;
+        const size_t left = bytes.size() - done;
+        ssize_t n = offset ? ::pwrite(Fd, p, left, off_t(*offset + done)) : ::write(Fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -76,8 +85,7 @@ void TSafeFileStream::Write(std::span<const uint8_t> bytes) {
                 errno = ENOSPC;
             throw ESWFError(SystemError("Cannot write", FileName), TErrorKind::OutputFile);
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
     }
 }
 

@@ -2,11 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace swf {
+
+// What a run of bytes written is, for a sink that compresses them.
+enum class TPayloadKind : uint8_t {
+    Plain,    // tags and anything else: compressed at the default level
+    Coded,    // entropy-coded data (JPEG, MP3), which a fast level still trims
+    Deflated, // zlib-packed data (lossless pixels), stored as it is
+};
 
 // A byte sink. Writers throw ESWFError when the bytes cannot be stored.
 class TStream {
@@ -16,6 +25,31 @@ public:
     void Write(const void* data, size_t count) {
         Write(std::span<const uint8_t>(static_cast<const uint8_t*>(data), count));
     }
+    // Tells a compressing sink what the bytes that follow are, until the
+    // next call, so that it spends no effort on what is compressed already.
+    // Other sinks ignore it.
+    virtual void SetPayloadKind(TPayloadKind kind) { (void)kind; }
+};
+
+// Marks the payload of one tag while it is written.
+class TPackedPayload {
+public:
+    TPackedPayload(TStream& stream, TPayloadKind kind) : Stream(stream) {
+        Stream.SetPayloadKind(kind);
+    }
+    // A sink that fails here has failed for good and says so at its next
+    // write or at its end, so the error is not lost.
+    ~TPackedPayload() {
+        try {
+            Stream.SetPayloadKind(TPayloadKind::Plain);
+        } catch (...) {
+        }
+    }
+    TPackedPayload(const TPackedPayload&) = delete;
+    TPackedPayload& operator=(const TPackedPayload&) = delete;
+
+private:
+    TStream& Stream;
 };
 
 class TMemoryStream final : public TStream {
@@ -24,10 +58,26 @@ public:
     void Write(std::span<const uint8_t> bytes) override {
         Data.insert(Data.end(), bytes.begin(), bytes.end());
     }
+    // Keeps where each kind of payload begins, for the compressor that
+    // takes the bytes later.
+    void SetPayloadKind(TPayloadKind kind) override {
+        const TPayloadKind current = Kinds.empty() ? TPayloadKind::Plain : Kinds.back().second;
+        if (kind == current)
+            return;
+        if (!Kinds.empty() && Kinds.back().first == Data.size())
+            Kinds.pop_back();
+        if ((Kinds.empty() ? TPayloadKind::Plain : Kinds.back().second) != kind)
+            Kinds.emplace_back(Data.size(), kind);
+    }
     size_t Size() const { return Data.size(); }
-    void Clear() { Data.clear(); }
+    void Clear() {
+        Data.clear();
+        Kinds.clear();
+    }
 
     std::vector<uint8_t> Data;
+    // Offsets, ascending, where the bytes from there on are of the kind.
+    std::vector<std::pair<size_t, TPayloadKind>> Kinds;
 };
 
 // Writes to a temporary file beside the target and renames it over the target
@@ -44,9 +94,15 @@ public:
 
     using TStream::Write;
     void Write(std::span<const uint8_t> bytes) override;
+    // Overwrites bytes already written (a header patched once the end is
+    // known); the file position stays where it is.
+    void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
     void Commit();
 
 private:
+    // At the file position, or at the offset without moving it.
+    void WriteAll(std::span<const uint8_t> bytes, std::optional<uint64_t> offset);
+
     std::string FileName;
     std::string TempName;
     int Fd = -1;
