@@ -15,21 +15,36 @@ namespace cli {
 namespace {
 
 generator::TBuildResult Build(const model::TShowState& state, const TArguments& args) {
-    generator::TBuildOptions options;
-    options.FitPictures = args.Has(FitPicturesOption.Name);
-    // The bar is for a person watching; redirected output stays clean.
-    if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1) {
-        TTerminalProgress progress(stderr);
-        return generator::BuildMovie(state, progress, options);
-    }
-    generator::TNoProgress progress;
-    return generator::BuildMovie(state, progress, options);
+    return generator::BuildMovie(state, *ProgressFor(args), BuildOptionsFor(args));
 }
 
 } // namespace
 
+std::unique_ptr<generator::TProgress> ProgressFor(const TArguments& args) {
+    // The bar is for a person watching; redirected output stays clean.
+    if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1)
+        return std::make_unique<TTerminalProgress>(stderr);
+    return std::make_unique<generator::TNoProgress>();
+}
+
+generator::TBuildOptions BuildOptionsFor(const TArguments& args) {
+    generator::TBuildOptions options;
+    options.FitPictures = args.Has(FitPicturesOption.Name);
+    return options;
+}
+
 void PrintWarning(const std::string& message) {
     std::cerr << ProgramName << ": warning: " << message << '\n';
+}
+
+void PrintBuildWarnings(const std::vector<generator::TBuildWarning>& warnings) {
+    for (const generator::TBuildWarning& warning : warnings) {
+        // Most reasons name the file already.
+        if (warning.Message.find(warning.FileName) == std::string::npos)
+            PrintWarning(warning.FileName + ": " + warning.Message);
+        else
+            PrintWarning(warning.Message);
+    }
 }
 
 std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
@@ -40,13 +55,7 @@ std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
     try {
         publish::CheckPublishFiles(state, output);
         generator::TBuildResult result = Build(state, args);
-        for (const generator::TBuildWarning& warning : result.Warnings) {
-            // Most reasons name the file already.
-            if (warning.Message.find(warning.FileName) == std::string::npos)
-                PrintWarning(warning.FileName + ": " + warning.Message);
-            else
-                PrintWarning(warning.Message);
-        }
+        PrintBuildWarnings(result.Warnings);
         if (!result.Movie)
             throw ECommandError(projectFile + ": the slides could not be composed");
         return std::move(result.Movie);

@@ -2,6 +2,7 @@
 
 #include "Cli.h"
 #include "flash/FlashMovie.h"
+#include "generator/BuildMovie.h"
 #include "model/ShowState.h"
 #include "publish/PublishFiles.h"
 
@@ -29,8 +30,15 @@ std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
 // The movie's complete file.
 std::vector<uint8_t> MovieBytes(flash::TFlashMovie& movie);
 
+// A bar on stderr when it is a terminal and -q is not given, else nothing.
+std::unique_ptr<generator::TProgress> ProgressFor(const TArguments& args);
+// What --fit-pictures says.
+generator::TBuildOptions BuildOptionsFor(const TArguments& args);
+
 // "warning: " and the message on stderr.
 void PrintWarning(const std::string& message);
+// Each file a build skipped, with its reason.
+void PrintBuildWarnings(const std::vector<generator::TBuildWarning>& warnings);
 
 // The absolute, normalised form of a path the user gave, for the report.
 std::string WrittenPath(const std::string& path);
