@@ -22,12 +22,7 @@ WORK=${WORK:-$(mktemp -d /tmp/parvane-bench.XXXXXX)}
 mkdir -p "$WORK/jpeg" "$WORK/png" "$WORK/alpha"
 echo "pictures and projects in $WORK"
 
-picture() { # $1 index, $2 output (any ffmpeg image format)
-    ffmpeg -v error -y -f lavfi -i "gradients=s=1920x1080:seed=$1:c0=random:c1=random:n=3,format=rgb24" \
-        -f lavfi -i "cellauto=s=1920x1080:rule=$((18 + $1 % 100)):seed=$1,format=rgb24" \
-        -filter_complex "[0][1]blend=all_mode=softlight:all_opacity=0.35,noise=alls=18:allf=u" \
-        -frames:v 1 "$2"
-}
+. bench/photos.sh
 
 if [ ! -f "$WORK/.made" ]; then
     i=1

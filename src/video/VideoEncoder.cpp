@@ -54,6 +54,12 @@ constexpr std::array<TQualityChoice, 3> Qualities{{
     {"medium", "18", "24", "4", 192000, 128000},
 }};
 
+// The frames x264 looks ahead over, and holds: its default keeps some 400 MB
+// of a 1920x1080 encode in memory, this about 250 MB.
+constexpr const char* X264Memory = "rc-lookahead=10:sync-lookahead=0";
+// The same for libvpx, which holds its look-ahead frames likewise.
+constexpr const char* Vp9LagInFrames = "10";
+
 const TQualityChoice& QualityOf(TVideoQuality quality) {
     return Qualities[static_cast<size_t>(quality)];
 }
@@ -162,12 +168,14 @@ void TVideoEncoder::TState::OpenVideo() {
     if (Settings.Format == TVideoFormat::MP4) {
         av_dict_set(&options, "preset", quality.X264Preset, 0);
         av_dict_set(&options, "crf", quality.X264Crf, 0);
+        av_dict_set(&options, "x264-params", X264Memory, 0);
     } else {
         c->bit_rate = 0; // constant quality
         av_dict_set(&options, "crf", quality.Vp9Crf, 0);
         av_dict_set(&options, "deadline", "good", 0);
         av_dict_set(&options, "cpu-used", quality.Vp9CpuUsed, 0);
         av_dict_set(&options, "row-mt", "1", 0);
+        av_dict_set(&options, "lag-in-frames", Vp9LagInFrames, 0);
     }
     const int opened = avcodec_open2(c, c->codec, &options);
     av_dict_free(&options);

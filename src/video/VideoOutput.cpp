@@ -133,7 +133,11 @@ TLoadedShow BuildVideoMovie(const model::TShowState& state, const TVideoSettings
         built.Movie.reset(); // the movie's objects go before the player's copy is made
         bytes = std::move(stream.Data);
     }
-    loaded.Movie = player::LoadMovie(bytes);
+    // Played once in order: each picture is needed for a slide or two, so
+    // none is held from loading on; the player decodes them as they come.
+    player::TPlayerLimits limits;
+    limits.MaxKeptBitmapBytes = 0;
+    loaded.Movie = player::LoadMovie(bytes, limits);
     return loaded;
 }
 
