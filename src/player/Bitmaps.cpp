@@ -241,6 +241,18 @@ QImage UnpaddedView(const QImage& padded) {
 
 TBitmapDef::TBitmapDef(const QImage& image) : Padded(PadEdges(image)), Size(image.size()) {}
 
+template <typename TList, typename TBytes>
+void TPlayerMovieData::TrimCache(TList& cache, TBytes bytesOf) {
+    int64_t bytes = 0;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        bytes += bytesOf(*it);
+        if (bytes > CacheBytes && it != cache.begin()) {
+            cache.erase(it, cache.end());
+            return;
+        }
+    }
+}
+
 QImage TPlayerMovieData::BitmapPixels(uint16_t id, const TBitmapDef& bitmap) const {
     if (!bitmap.Padded.isNull() || !bitmap.Decode)
         return bitmap.Padded;
@@ -260,15 +272,7 @@ QImage TPlayerMovieData::BitmapPixels(uint16_t id, const TBitmapDef& bitmap) con
         return {};
     }
     DecodedCache.emplace_front(id, padded);
-    int64_t bytes = 0;
-    for (auto it = DecodedCache.begin(); it != DecodedCache.end(); ++it) {
-        bytes += it->second.sizeInBytes();
-        // The newest always stays.
-        if (bytes > DecodedCacheBytes && it != DecodedCache.begin()) {
-            DecodedCache.erase(it, DecodedCache.end());
-            break;
-        }
-    }
+    TrimCache(DecodedCache, [](const auto& entry) { return entry.second.sizeInBytes(); });
     return padded;
 }
 
@@ -282,8 +286,7 @@ QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
         }
     }
     BitmapCache.push_front({id, cx, ApplyColorTransform(image, cx)});
-    if (BitmapCache.size() > BitmapCacheSize)
-        BitmapCache.pop_back();
+    TrimCache(BitmapCache, [](const TCachedBitmap& entry) { return entry.Image.sizeInBytes(); });
     return BitmapCache.front().Image;
 }
 

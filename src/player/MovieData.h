@@ -177,12 +177,14 @@ private:
         TColorTransform Transform;
         QImage Image;
     };
-    static constexpr size_t BitmapCacheSize = 8;
-    // Decoded again: enough for the pictures of a few slides at 1920x1080.
-    static constexpr int64_t DecodedCacheBytes = int64_t(64) << 20;
+    // Each cache holds at most this many bytes (and at least its newest
+    // entry): two 1920x1080 pictures, the two slides of a transition.
+    static constexpr int64_t CacheBytes = int64_t(24) << 20;
     mutable std::mutex CacheLock;
     mutable std::list<TCachedBitmap> BitmapCache; // most recent first
     mutable std::list<std::pair<uint16_t, QImage>> DecodedCache; // most recent first
+    // Drops the oldest entries beyond CacheBytes.
+    template <typename TList, typename TBytes> static void TrimCache(TList& cache, TBytes bytesOf);
 };
 
 // Applies one frame's display-list changes.
