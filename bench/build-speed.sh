@@ -5,7 +5,7 @@
 # quality 90 and as PNG, plus 10 PNGs with an alpha channel, builds a show of
 # each set on a 1920x1080 stage and prints the median wall time and the peak
 # memory of each build beside `pigz -6 -p 1` over the JPEG files and over the
-# raw ARGB pixels of the PNGs.
+# raw ARGB pixels of the PNGs (processor time too).
 #
 # usage: bench/build-speed.sh [BUILD_DIR]   (default build/release; run ./run.sh first)
 set -eu
@@ -22,7 +22,7 @@ WORK=${WORK:-$(mktemp -d /tmp/parvane-bench.XXXXXX)}
 mkdir -p "$WORK/jpeg" "$WORK/png" "$WORK/alpha"
 echo "pictures and projects in $WORK"
 
-. bench/photos.sh
+. bench/bench-lib.sh
 
 if [ ! -f "$WORK/.made" ]; then
     i=1
@@ -59,29 +59,8 @@ for set in png alpha; do
 done
 cat "$WORK/jpeg"/* >"$WORK/jpeg.bytes"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-measure() { # $1 label, rest: command; prints "label seconds peak-MiB"
-    label=$1
-    shift
-    : >"$WORK/times"
-    r=0
-    while [ $r -lt "$RUNS" ]; do
-        /usr/bin/time -f "%e %M" -o "$WORK/t" "$@" >/dev/null 2>"$WORK/err" || {
-            cat "$WORK/err" >&2
-            exit 1
-        }
-        cat "$WORK/t" >>"$WORK/times"
-        r=$((r + 1))
-    done
-    seconds=$(cut -d' ' -f1 "$WORK/times" | median)
-    peak=$(cut -d' ' -f2 "$WORK/times" | sort -n | tail -1)
-    printf '%-34s %8.2f s %8.1f MiB\n' "$label" "$seconds" "$(echo "$peak / 1024" | bc -l)"
-    echo "$seconds" >"$WORK/$label.s"
-}
-
 echo
-printf '%-34s %10s %12s\n' "" "median" "peak memory"
+measure_header
 measure "build 40 JPEG" "$CLI" build -q "$WORK/jpeg.pvs" -o "$WORK/jpeg.swf"
 measure "pigz -6 -p 1 JPEG files" sh -c "pigz -6 -p 1 -c '$WORK/jpeg.bytes' >/dev/null"
 measure "build 40 PNG" "$CLI" build -q "$WORK/png.pvs" -o "$WORK/png.swf"
