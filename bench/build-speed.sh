@@ -5,9 +5,9 @@
 # quality 90 and as PNG, plus 10 PNGs with an alpha channel, builds a show of
 # each set on a 1920x1080 stage and prints the median wall time and the peak
 # memory of each build beside `pigz -6 -p 1` over the JPEG files and over the
-# raw ARGB pixels of the PNGs. A show of 400 PNG slides (the 40 pictures ten
-# times over, about 2.4 GB of movie) is built once, to show that memory stays
-# bounded and time grows linearly with the show.
+# raw ARGB pixels of the PNGs (processor time too). A show of 400 PNG slides
+# (the 40 pictures ten times over, about 2.4 GB of movie) is built once, to
+# show that memory stays bounded and time grows linearly with the show.
 #
 # usage: bench/build-speed.sh [BUILD_DIR]   (default build/release; run ./run.sh first)
 # RUNS=n     runs per measurement (median; default 3)
@@ -30,12 +30,7 @@ WORK=${WORK:-$(mktemp -d /tmp/parvane-bench.XXXXXX)}
 mkdir -p "$WORK/jpeg" "$WORK/png" "$WORK/alpha"
 echo "pictures and projects in $WORK"
 
-picture() { # $1 index, $2 output (any ffmpeg image format)
-    ffmpeg -v error -y -f lavfi -i "gradients=s=1920x1080:seed=$1:c0=random:c1=random:n=3,format=rgb24" \
-        -f lavfi -i "cellauto=s=1920x1080:rule=$((18 + $1 % 100)):seed=$1,format=rgb24" \
-        -filter_complex "[0][1]blend=all_mode=softlight:all_opacity=0.35,noise=alls=18:allf=u" \
-        -frames:v 1 "$2"
-}
+. bench/bench-lib.sh
 
 if [ ! -f "$WORK/.made" ]; then
     i=1
@@ -77,29 +72,8 @@ for set in png alpha; do
 done
 cat "$WORK/jpeg"/* >"$WORK/jpeg.bytes"
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-measure() { # $1 label, rest: command; prints "label seconds peak-MiB"
-    label=$1
-    shift
-    : >"$WORK/times"
-    r=0
-    while [ $r -lt "$RUNS" ]; do
-        /usr/bin/time -f "%e %M" -o "$WORK/t" "$@" >/dev/null 2>"$WORK/err" || {
-            cat "$WORK/err" >&2
-            exit 1
-        }
-        cat "$WORK/t" >>"$WORK/times"
-        r=$((r + 1))
-    done
-    seconds=$(cut -d' ' -f1 "$WORK/times" | median)
-    peak=$(cut -d' ' -f2 "$WORK/times" | sort -n | tail -1)
-    printf '%-34s %8.2f s %8.1f MiB\n' "$label" "$seconds" "$(echo "$peak / 1024" | bc -l)"
-    echo "$seconds" >"$WORK/$label.s"
-}
-
 echo
-printf '%-34s %10s %12s\n' "" "median" "peak memory"
+measure_header
 measure "build 40 JPEG" "$CLI" build -q "$WORK/jpeg.pvs" -o "$WORK/jpeg.swf"
 measure "pigz -6 -p 1 JPEG files" sh -c "pigz -6 -p 1 -c '$WORK/jpeg.bytes' >/dev/null"
 measure "build 40 PNG" "$CLI" build -q "$WORK/png.pvs" -o "$WORK/png.swf"

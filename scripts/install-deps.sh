@@ -13,6 +13,7 @@ libmpg123-dev libsndfile1-dev libsoxr-dev libmp3lame-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
 libemf2svg-dev libwmf-dev fonts-urw-base35
 chromium ffmpeg
+libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
 pigz libjpeg-turbo-progs time bc
 xorriso
 desktop-file-utils appstream libxml2-utils shared-mime-info

@@ -88,7 +88,7 @@ inline constexpr size_t NewOptionCount = 2;
 extern const std::array<TOption, NewOptionCount> NewOptions;
 inline constexpr size_t BuildOptionCount = 3;
 extern const std::array<TOption, BuildOptionCount> BuildOptions;
-inline constexpr size_t PublishOptionCount = 14;
+inline constexpr size_t PublishOptionCount = 18;
 extern const std::array<TOption, PublishOptionCount> PublishOptions;
 inline constexpr size_t RenderOptionCount = 3;
 extern const std::array<TOption, RenderOptionCount> RenderOptions;

@@ -3,12 +3,8 @@
 // stdout.
 #include "Cli.h"
 #include "ShowBuild.h"
-#include "TerminalProgress.h"
 #include "generator/BuildMovie.h"
-#include "project/ProjectFile.h"
 #include "swf/SWFError.h"
-
-#include <unistd.h>
 
 namespace cli {
 
@@ -28,34 +24,19 @@ int RunBuild(const TArguments& args) {
 
     const std::string& projectFile = args.Positionals.front();
     model::TShowState state;
-    if (auto read = project::ReadProject(state, projectFile); !read)
-        throw ECommandError(read.Message);
-    generator::TBuildOptions options;
-    options.FitPictures = args.Has(FitPicturesOption.Name);
+    ReadShow(projectFile, state);
     generator::TMovieFileResult result;
     try {
         publish::CheckPublishFiles(state, publish::MovieFiles(*movieFile));
         // Streamed into the file: a show of any length builds in bounded
-        // memory. The bar is for a person watching; redirected output stays
-        // clean.
-        if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1) {
-            TTerminalProgress progress(stderr);
-            result = generator::BuildMovieFile(state, progress, options, *movieFile);
-        } else {
-            generator::TNoProgress progress;
-            result = generator::BuildMovieFile(state, progress, options, *movieFile);
-        }
+        // memory.
+        result = generator::BuildMovieFile(state, *BuildProgress(args), MovieOptions(args),
+                                           *movieFile);
     } catch (const swf::ESWFError& e) {
         // Its message names the file or record.
         throw ECommandError(e.what());
     }
-    for (const generator::TBuildWarning& warning : result.Warnings) {
-        // Most reasons name the file already.
-        if (warning.Message.find(warning.FileName) == std::string::npos)
-            PrintWarning(warning.FileName + ": " + warning.Message);
-        else
-            PrintWarning(warning.Message);
-    }
+    PrintBuildWarnings(result.Warnings);
     if (!result.Written)
         throw ECommandError(projectFile + ": the slides could not be composed");
     PrintMovieWritten(*movieFile, result.FrameCount);

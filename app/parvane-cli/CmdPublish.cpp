@@ -2,6 +2,7 @@
 // its movie, a player program, or the files of an AutoRun disc in a folder or
 // burnt. What was written goes to stdout.
 #include "Cli.h"
+#include "PublishVideo.h"
 #include "ShowBuild.h"
 #include "project/ProgramFolders.h"
 #include "publish/AutoRunOutput.h"
@@ -32,8 +33,8 @@ constexpr std::string_view WebPlayerOption = "--web-player";
 constexpr std::string_view StyleOption = "--style";
 constexpr std::string_view ExitKeyOption = "--exit-key";
 
-constexpr std::array<std::string_view, 5> Outputs = {SwfOption, HtmlOption, ExeOption,
-                                                     AutoRunOption, BurnOption};
+constexpr std::array<std::string_view, 6> Outputs = {SwfOption,     HtmlOption, ExeOption,
+                                                     AutoRunOption, BurnOption, VideoOption};
 
 constexpr std::array<std::pair<std::string_view, publish::TExeStyle>, 4> StyleNames{{
     {"normal", publish::TExeStyle::Normal},
@@ -85,14 +86,18 @@ void CheckApplies(const TArguments& args, std::string_view output,
     const bool html = output == HtmlOption || variant == publish::TAutoRunVariant::Html;
     const bool exe = output == ExeOption || variant == publish::TAutoRunVariant::Executable;
     const bool autorun = variant.has_value();
-    const std::array<std::pair<std::string_view, bool>, 7> applies{{
-        {TitleOption, output != SwfOption},
+    const bool video = output == VideoOption;
+    const std::array<std::pair<std::string_view, bool>, 10> applies{{
+        {TitleOption, output != SwfOption && !video},
         {SwfNameOption, output == HtmlOption},
         {WebPlayerOption, html},
         {StyleOption, exe},
         {ExitKeyOption, exe},
         {VariantOption, autorun},
         {IconOption, autorun},
+        {SizeOption, video},
+        {QualityOption, video},
+        {NoNavigatorOption, video},
     }};
     for (const auto& [option, ok] : applies) {
         if (args.Has(option) && !ok)
@@ -198,6 +203,11 @@ const std::array<TOption, PublishOptionCount> PublishOptions{{
     {StyleOption, "normal|borderless|fullscreen|fullscreen-fit",
      "the player's window (default normal)"},
     {ExitKeyOption, "none|esc|space|enter|any", "the key that closes the player (default any)"},
+    {VideoOption, "OUT.mp4|OUT.webm",
+     "write the show as a video (H.264 and AAC in MP4, VP9 and Opus in WebM)"},
+    {SizeOption, "WxH", "the video's size, the stage scaled into it (default: the stage's)"},
+    {QualityOption, "LOW|MEDIUM|HIGH", "the video's quality (default MEDIUM)"},
+    {NoNavigatorOption, "", "leave the navigator out of the video"},
     FitPicturesOption,
     QuietOption,
 }};
@@ -207,7 +217,7 @@ int RunPublish(const TArguments& args) {
     const auto given = std::count_if(Outputs.begin(), Outputs.end(),
                                      [&](std::string_view option) { return args.Has(option); });
     if (given != 1)
-        throw EUsageError("give exactly one of --swf, --html, --exe, --autorun, --burn");
+        throw EUsageError("give exactly one of --swf, --html, --exe, --autorun, --burn, --video");
     const std::string_view output = *std::find_if(
         Outputs.begin(), Outputs.end(), [&](std::string_view option) { return args.Has(option); });
     std::optional<publish::TAutoRunVariant> variant;
@@ -218,6 +228,8 @@ int RunPublish(const TArguments& args) {
         variant = Named(VariantNames, VariantOption, *name);
     }
     CheckApplies(args, output, variant);
+    if (output == VideoOption)
+        return PublishVideo(args, PathValue(args, output));
     // Every value is checked before the project is read.
     const publish::TExeSettings exeSettings = ExeSettings(args);
     const publish::THtmlSettings htmlSettings = HtmlSettings(args);

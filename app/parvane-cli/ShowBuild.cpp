@@ -17,6 +17,11 @@ void PrintWarning(const std::string& message) {
     std::cerr << ProgramName << ": warning: " << message << '\n';
 }
 
+void PrintBuildWarnings(const std::vector<generator::TBuildWarning>& warnings) {
+    for (const generator::TBuildWarning& warning : warnings)
+        PrintWarning(generator::WarningText(warning));
+}
+
 void ReadShow(const std::string& projectFile, model::TShowState& state) {
     if (auto read = project::ReadProject(state, projectFile); !read)
         throw ECommandError(read.Message);

@@ -42,6 +42,8 @@ std::vector<uint8_t> MovieBytes(flash::TFlashMovie& movie);
 
 // "warning: " and the message on stderr.
 void PrintWarning(const std::string& message);
+// Each file a build skipped, as a warning on stderr.
+void PrintBuildWarnings(const std::vector<generator::TBuildWarning>& warnings);
 
 // The absolute, normalised form of a path the user gave, for the report.
 std::string WrittenPath(const std::string& path);

@@ -31,9 +31,9 @@ const std::array<TCommand, 8> Commands{{
      {},
      RunRelativize},
     {"publish",
-     "PROJECT.pvs (--swf OUT.swf | --html OUT.htm | --exe OUT | --autorun DIR | --burn) "
-     "[OPTION...]",
-     "publish the show as a movie, an HTML page, a player program or an AutoRun disc",
+     "PROJECT.pvs (--swf OUT.swf | --html OUT.htm | --exe OUT | --autorun DIR | --burn | "
+     "--video OUT.mp4|OUT.webm) [OPTION...]",
+     "publish the show as a movie, an HTML page, a player program, an AutoRun disc or a video",
      PublishOptions, RunPublish, true},
     {"render", "MOVIE.swf (--frame N -o FRAME.png | --frames A-B -o DIR)",
      "draw frames of a movie as PNG pictures at stage size", RenderOptions, RunRender, true},

@@ -44,4 +44,12 @@ struct TBuildWarning {
     std::string Message;
 };
 
+// The warning as one line for the user: the reason, after the file's name
+// unless the reason names the file already (most do).
+inline std::string WarningText(const TBuildWarning& warning) {
+    if (warning.Message.find(warning.FileName) != std::string::npos)
+        return warning.Message;
+    return warning.FileName + ": " + warning.Message;
+}
+
 } // namespace generator

@@ -176,12 +176,32 @@ QImage ApplyColorTransform(const QImage& image, const TColorTransform& cx) {
     auto channel = [](int v, double mult, double add) {
         return int(std::lround(std::clamp(v * mult + add, 0.0, ChannelMax)));
     };
+    // Opaque pixels, most of a photo, all get the same alpha, and
+    // premultiplying treats each channel alone: each channel goes through a
+    // table made with the very formula below.
+    constexpr int Levels = 256;
+    const int opaqueAlpha = channel(Levels - 1, cx.MultA, cx.AddA);
+    std::array<std::array<uint8_t, Levels>, 3> opaque{};
+    for (int v = 0; v < Levels; ++v) {
+        const QRgb p = qPremultiply(qRgba(channel(v, cx.MultR, cx.AddR),
+                                          channel(v, cx.MultG, cx.AddG),
+                                          channel(v, cx.MultB, cx.AddB), opaqueAlpha));
+        opaque[0][size_t(v)] = uint8_t(qRed(p));
+        opaque[1][size_t(v)] = uint8_t(qGreen(p));
+        opaque[2][size_t(v)] = uint8_t(qBlue(p));
+    }
     for (int y = 0; y < out.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x) {
+            const int alpha = qAlpha(row[x]);
             // A clear pixel has no colour to change.
-            if (qAlpha(row[x]) == 0)
+            if (alpha == 0)
                 continue;
+            if (alpha == Levels - 1) {
+                row[x] = qRgba(opaque[0][size_t(qRed(row[x]))], opaque[1][size_t(qGreen(row[x]))],
+                               opaque[2][size_t(qBlue(row[x]))], opaqueAlpha);
+                continue;
+            }
             QRgb p = qUnpremultiply(row[x]);
             row[x] = qPremultiply(
                 qRgba(channel(qRed(p), cx.MultR, cx.AddR), channel(qGreen(p), cx.MultG, cx.AddG),
@@ -223,6 +243,41 @@ QImage UnpaddedView(const QImage& padded) {
 
 TBitmapDef::TBitmapDef(const QImage& image) : Padded(PadEdges(image)), Size(image.size()) {}
 
+template <typename TList, typename TBytes>
+void TPlayerMovieData::TrimCache(TList& cache, TBytes bytesOf) {
+    int64_t bytes = 0;
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        bytes += bytesOf(*it);
+        if (bytes > CacheBytes && it != cache.begin()) {
+            cache.erase(it, cache.end());
+            return;
+        }
+    }
+}
+
+QImage TPlayerMovieData::BitmapPixels(uint16_t id, const TBitmapDef& bitmap) const {
+    if (!bitmap.Padded.isNull() || !bitmap.Decode)
+        return bitmap.Padded;
+    std::lock_guard lock(CacheLock);
+    for (auto it = DecodedCache.begin(); it != DecodedCache.end(); ++it) {
+        if (it->first == id) {
+            DecodedCache.splice(DecodedCache.begin(), DecodedCache, it);
+            return it->second;
+        }
+    }
+    QImage padded;
+    try {
+        padded = PadEdges(bitmap.Decode());
+    } catch (const std::exception&) {
+        // It decoded when the movie was loaded; failing now (out of memory)
+        // leaves it undrawn.
+        return {};
+    }
+    DecodedCache.emplace_front(id, padded);
+    TrimCache(DecodedCache, [](const auto& entry) { return entry.second.sizeInBytes(); });
+    return padded;
+}
+
 QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
                                            const TColorTransform& cx) const {
     std::lock_guard lock(CacheLock);
@@ -233,8 +288,7 @@ QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
         }
     }
     BitmapCache.push_front({id, cx, ApplyColorTransform(image, cx)});
-    if (BitmapCache.size() > BitmapCacheSize)
-        BitmapCache.pop_back();
+    TrimCache(BitmapCache, [](const TCachedBitmap& entry) { return entry.Image.sizeInBytes(); });
     return BitmapCache.front().Image;
 }
 

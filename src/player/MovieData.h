@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -72,8 +73,13 @@ struct TBitmapDef {
     // image: ARGB32_Premultiplied, or null for an empty bitmap.
     explicit TBitmapDef(const QImage& image);
 
-    QImage Padded; // ARGB32_Premultiplied, BitmapClampMargin pixels larger on every side
-    QSize Size;    // of the bitmap itself
+    // ARGB32_Premultiplied, BitmapClampMargin pixels larger on every side;
+    // null for an empty bitmap and for one whose pixels were let go (Decode).
+    QImage Padded;
+    QSize Size; // of the bitmap itself; empty for an empty bitmap
+    // Decodes the bitmap again (unpadded) when Padded was let go, so a movie
+    // of many large pictures does not hold them all at once.
+    std::function<QImage()> Decode;
 };
 
 struct TFontDef {
@@ -157,6 +163,11 @@ public:
         return it == Characters.end() ? nullptr : std::get_if<T>(&it->second);
     }
 
+    // The padded pixels of a bitmap: those kept, or decoded again (and held
+    // in a cache of bounded size) for one whose pixels were let go. Null for
+    // an empty bitmap.
+    QImage BitmapPixels(uint16_t id, const TBitmapDef& bitmap) const;
+
     // The bitmap with a colour transform applied to its pixels.
     QImage TransformedBitmap(uint16_t id, const QImage& image, const TColorTransform& cx) const;
 
@@ -166,9 +177,14 @@ private:
         TColorTransform Transform;
         QImage Image;
     };
-    static constexpr size_t BitmapCacheSize = 8;
+    // Each cache holds at most this many bytes (and at least its newest
+    // entry): two 1920x1080 pictures, the two slides of a transition.
+    static constexpr int64_t CacheBytes = int64_t(24) << 20;
     mutable std::mutex CacheLock;
     mutable std::list<TCachedBitmap> BitmapCache; // most recent first
+    mutable std::list<std::pair<uint16_t, QImage>> DecodedCache; // most recent first
+    // Drops the oldest entries beyond CacheBytes.
+    template <typename TList, typename TBytes> static void TrimCache(TList& cache, TBytes bytesOf);
 };
 
 // Applies one frame's display-list changes.

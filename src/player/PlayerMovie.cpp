@@ -89,21 +89,26 @@ private:
         }
         case TTagCode::DefineBitsJPEG2:
         case TTagCode::DefineBitsJPEG3: {
-            auto bits = ReadTag<swf::TSWFDefineBits>(file, tag);
+            std::shared_ptr<const swf::TSWFDefineBits> bits = ReadTag<swf::TSWFDefineBits>(file, tag);
             if (!bits)
                 return;
             std::span<const uint8_t> alpha;
             if (auto* j3 = dynamic_cast<const swf::TSWFDefineBitsJPEG3*>(bits.get()))
                 alpha = j3->AlphaData;
-            DefineBitmap(bits->CharacterId, DecodeJPEG(JPEGBytes(*bits), alpha, PixelLimit()));
+            const int64_t limit = PixelLimit();
+            DefineBitmap(bits->CharacterId, DecodeJPEG(JPEGBytes(*bits), alpha, limit),
+                         [bits, alpha, limit] { return DecodeJPEG(JPEGBytes(*bits), alpha, limit); });
             return;
         }
         case TTagCode::DefineBitsLossless:
         case TTagCode::DefineBitsLossless2: {
-            auto bits = ReadTag<swf::TSWFDefineBitsLossless>(file, tag);
+            std::shared_ptr<const swf::TSWFDefineBitsLossless> bits =
+                ReadTag<swf::TSWFDefineBitsLossless>(file, tag);
             if (!bits)
                 return;
-            DefineBitmap(bits->CharacterId, DecodeLossless(*bits, PixelLimit()));
+            const int64_t limit = PixelLimit();
+            DefineBitmap(bits->CharacterId, DecodeLossless(*bits, limit),
+                         [bits, limit] { return DecodeLossless(*bits, limit); });
             return;
         }
         case TTagCode::DefineFont:
@@ -201,9 +206,20 @@ private:
         D.Characters.emplace(id, TCharacter(std::forward<T>(def)));
     }
 
-    void DefineBitmap(uint16_t id, QImage image) {
+    // Decoding checked the data; a bitmap over the bytes kept keeps only
+    // its tag, to be decoded again by decode when drawn.
+    void DefineBitmap(uint16_t id, QImage image, std::function<QImage()> decode) {
         TotalPixels += int64_t(image.width()) * image.height();
-        Define(id, TBitmapDef{std::move(image)});
+        TBitmapDef def{image};
+        image = QImage();
+        const int64_t bytes = def.Padded.sizeInBytes();
+        if (KeptBytes + bytes > Limits.MaxKeptBitmapBytes) {
+            def.Padded = QImage();
+            def.Decode = std::move(decode);
+        } else {
+            KeptBytes += bytes;
+        }
+        Define(id, std::move(def));
     }
 
     TTextDef BuildText(const swf::TSWFDefineText& text) {
@@ -303,6 +319,7 @@ private:
     TPlayerMovieData& D;
     const TPlayerLimits& Limits;
     int64_t TotalPixels = 0;
+    int64_t KeptBytes = 0;
 };
 
 // The header's length is checked by the reader, before it inflates.

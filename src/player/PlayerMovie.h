@@ -25,6 +25,9 @@ struct TPlayerLimits {
     size_t MaxFileSize = size_t(1) << 30;    // the file as stored, and uncompressed
     int64_t MaxBitmapPixels = int64_t(1) << 26; // one bitmap, width times height
     int64_t MaxTotalBitmapPixels = int64_t(1) << 28; // all decoded bitmaps together
+    // Decoded bitmaps held from loading on, in bytes; the pixels of those
+    // beyond are let go and decoded again when drawn.
+    int64_t MaxKeptBitmapBytes = int64_t(64) << 20;
     int MaxStageSide = 8192;                 // pixels, each way
 };
 

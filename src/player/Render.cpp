@@ -199,19 +199,20 @@ private:
                    double& opacity) {
         opacity = 1;
         if (cx.IsIdentity())
-            return bitmap.Padded;
+            return D.BitmapPixels(id, bitmap);
         if (cx.IsAlphaOnly()) {
             opacity = std::clamp(cx.MultA, 0.0, 1.0);
-            return bitmap.Padded;
+            return D.BitmapPixels(id, bitmap);
         }
         if (!W.Transform(int64_t(bitmap.Size.width()) * bitmap.Size.height()))
             return {};
-        return D.TransformedBitmap(id, bitmap.Padded, cx);
+        const QImage pixels = D.BitmapPixels(id, bitmap);
+        return pixels.isNull() ? pixels : D.TransformedBitmap(id, pixels, cx);
     }
 
     void FillBitmap(const TFillStyle& fill, QPainterPath path, const TColorTransform& cx) {
         const TBitmapDef* bitmap = D.Find<TBitmapDef>(fill.BitmapId);
-        if (!bitmap || bitmap->Padded.isNull())
+        if (!bitmap || bitmap->Size.isEmpty())
             return;
         double opacity = 1;
         const QImage padded = Colored(fill.BitmapId, *bitmap, cx, opacity);
@@ -262,7 +263,7 @@ private:
     // A bitmap placed as a character: one pixel to the twips of a pixel.
     void DrawBitmap(const TBitmapDef& bitmap, uint16_t id, const QTransform& m,
                     const TColorTransform& cx) {
-        if (bitmap.Padded.isNull())
+        if (bitmap.Size.isEmpty())
             return;
         const QTransform toDevice =
             QTransform::fromScale(swf::TwipsPerPixel, swf::TwipsPerPixel) * m * Base;

@@ -45,13 +45,8 @@ TOutputBuild BuildForOutput(const model::TShowState& state, const TPublishFiles&
     generator::TBuildResult result = generator::BuildMovie(state, progress, options);
     generator::CheckCancelled(progress);
     TOutputBuild build{std::move(result.Movie), {}};
-    for (const generator::TBuildWarning& warning : result.Warnings) {
-        // Most reasons name the file already.
-        if (warning.Message.find(warning.FileName) == std::string::npos)
-            build.Warnings.push_back(warning.FileName + ": " + warning.Message);
-        else
-            build.Warnings.push_back(warning.Message);
-    }
+    for (const generator::TBuildWarning& warning : result.Warnings)
+        build.Warnings.push_back(generator::WarningText(warning));
     return build;
 }
 

@@ -287,6 +287,77 @@ TEST(Render, ColourTransformsOnSolidsAndBitmaps) {
     EXPECT_TRUE(HasColor(image, 100, 20, Blue));
 }
 
+// Every level of every channel, opaque and translucent, against the
+// transform worked out on the straight colour of each pixel.
+TEST(Render, ColourTransformOfEveryLevel) {
+    QImage image(256, 4, QImage::Format_ARGB32_Premultiplied);
+    for (int x = 0; x < 256; ++x) {
+        image.setPixel(x, 0, qRgba(x, 255 - x, x / 2, 255));
+        image.setPixel(x, 1, qPremultiply(qRgba(x, 255 - x, 90, 255 - x)));
+        image.setPixel(x, 2, qPremultiply(qRgba(255 - x, x, 200, 1 + x % 254)));
+        image.setPixel(x, 3, qRgba(x % 7, x % 11, x % 13, 255));
+    }
+    const player::TColorTransform transforms[] = {
+        {0.5, 1.25, 1, 1, 20, -40, 0, 0},
+        {1, 1, 1, 0.5, 0, 0, 0, 0},
+        {0.25, 0.25, 0.25, 1, 191, 191, 191, 0},
+        {1, 0.5, 1, 1, 50, 0, 0, 64},
+        {2, 2, 2, 0.3, -255, 0, 255, -10},
+    };
+    auto channel = [](int v, double mult, double add) {
+        return int(std::lround(std::clamp(v * mult + add, 0.0, 255.0)));
+    };
+    for (const player::TColorTransform& cx : transforms) {
+        const QImage out = player::ApplyColorTransform(image, cx);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb in = image.pixel(x, y);
+                const QRgb p = qUnpremultiply(in);
+                const QRgb expected =
+                    qAlpha(in) == 0
+                        ? in
+                        : qPremultiply(qRgba(channel(qRed(p), cx.MultR, cx.AddR),
+                                             channel(qGreen(p), cx.MultG, cx.AddG),
+                                             channel(qBlue(p), cx.MultB, cx.AddB),
+                                             channel(qAlpha(p), cx.MultA, cx.AddA)));
+                ASSERT_EQ(out.pixel(x, y), expected) << x << ',' << y << " mult " << cx.MultR;
+            }
+        }
+    }
+}
+
+// A movie whose bitmaps are over the bytes kept draws the same frames: their
+// pixels are decoded again when drawn, colour transforms included.
+TEST(Render, BitmapsNotKeptAreDecodedWhenDrawn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(40, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            picture.setPixel(x, y, qRgb(x * 6, y * 6, 100));
+    const QString jpeg = dir.filePath("ramp.jpg");
+    ASSERT_TRUE(picture.save(jpeg, "JPEG", 95));
+
+    auto movie = NewMovie(200, 100);
+    auto& ramp = movie->AddImage(jpeg.toStdString());
+    auto& plain = movie->AddRectangle(10, 10, 90, 90);
+    plain.SetBitmapFill(ramp, flash::TBitmapFillMode::Fit);
+    movie->PlaceObject(plain, 1);
+    auto& tile = AddBitmap(*movie, 10, 10, swf::TSourcePixels::BGR24, Yellow, Cyan);
+    auto& tinted = movie->AddRectangle(100, 10, 190, 90);
+    tinted.SetBitmapFill(tile, flash::TBitmapFillMode::Tiled);
+    movie->PlaceObject(tinted, 2).ColorTransform().SetAddB(-200);
+    movie->ShowFrame();
+
+    const Bytes bytes = Written(*movie);
+    const QImage kept = RenderFrame(*player::LoadMovie(bytes), 0);
+    const auto letGo = player::LoadMovie(bytes, {.MaxKeptBitmapBytes = 0});
+    EXPECT_TRUE(std::get<player::TBitmapDef>(letGo->Data().Characters.at(ramp.CharacterId()))
+                    .Padded.isNull());
+    EXPECT_EQ(RenderFrame(*letGo, 0), kept);
+    EXPECT_EQ(RenderFrame(*letGo, 0), kept) << "drawn again from the cache";
+}
+
 // A bitmap's colour transform works on the straight colour of each pixel
 // that shows, as Ruffle does: a clear pixel stays clear even when alpha is
 // added.

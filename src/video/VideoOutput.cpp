@@ -1,0 +1,291 @@
+#include "video/VideoOutput.h"
+
+#include "generator/Colors.h"
+#include "player/DisplayList.h"
+#include "player/MovieData.h"
+#include "player/PlayerMovie.h"
+#include "player/Render.h"
+#include "player/SoundMixer.h"
+#include "player/SoundTrack.h"
+#include "swf/SWFError.h"
+#include "swf/Streams.h"
+#include "video/VideoEncoder.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace video {
+
+namespace {
+
+constexpr const char* ProgressCaption = "Create Video";
+constexpr unsigned FileMode = 0666;
+
+// The largest picture side the player draws is the largest we encode.
+constexpr int MaxSide = player::TPlayerLimits{}.MaxStageSide;
+
+std::string LowerCase(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+[[noreturn]] void FailFile(const std::string& what, const std::string& fileName,
+                           swf::TErrorKind kind = swf::TErrorKind::OutputFile) {
+    throw swf::ESWFError(what + " \"" + fileName + "\": " + std::strerror(errno), kind);
+}
+
+// The temporary file the encoder writes, beside the target; removed unless
+// it was renamed over the target.
+class TTempFile {
+public:
+    explicit TTempFile(const std::string& target) : Target(target), Path(target + ".tmp-XXXXXX") {
+        const int fd = ::mkstemp(Path.data());
+        if (fd < 0)
+            FailFile("Cannot create", Target);
+        const mode_t mask = ::umask(022); // read by setting it; put straight back
+        ::umask(mask);
+        const bool ok = ::fchmod(fd, FileMode & ~mask) == 0;
+        ::close(fd);
+        if (!ok) {
+            const int error = errno;
+            ::unlink(Path.c_str());
+            errno = error;
+            FailFile("Cannot set permissions of", Target);
+        }
+    }
+    ~TTempFile() {
+        if (!Committed)
+            ::unlink(Path.c_str());
+    }
+    TTempFile(const TTempFile&) = delete;
+    TTempFile& operator=(const TTempFile&) = delete;
+
+    const std::string& Name() const { return Path; }
+
+    // On the disk, then in place of the target.
+    void Commit() {
+        const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            FailFile("Cannot write", Target);
+        const bool synced = ::fsync(fd) == 0;
+        const int error = errno;
+        if (::close(fd) != 0 || !synced) {
+            if (!synced)
+                errno = error;
+            FailFile("Cannot write", Target);
+        }
+        if (::rename(Path.c_str(), Target.c_str()) != 0)
+            FailFile("Cannot replace", Target);
+        Committed = true;
+    }
+
+private:
+    std::string Target;
+    std::string Path;
+    bool Committed = false;
+};
+
+// Closes the progress also when the work fails half-way.
+class TProgressShown {
+public:
+    TProgressShown(generator::TProgress& progress, int frames) : Progress(progress) {
+        Progress.ProgressShow(ProgressCaption, 0, frames, 0);
+    }
+    ~TProgressShown() { Progress.ProgressClose(); }
+    TProgressShown(const TProgressShown&) = delete;
+    TProgressShown& operator=(const TProgressShown&) = delete;
+
+private:
+    generator::TProgress& Progress;
+};
+
+struct TLoadedShow {
+    std::shared_ptr<const player::TPlayerMovie> Movie;
+    std::vector<generator::TBuildWarning> Warnings;
+};
+
+// The show as the video plays it: once through, as with AutoPlay, and with
+// the navigator only when asked for. The one place that turns the show into
+// a movie for the player.
+TLoadedShow BuildVideoMovie(const model::TShowState& state, const TVideoSettings& settings,
+                            generator::TProgress& progress,
+                            const generator::TBuildOptions& buildOptions) {
+    model::TShowState shown = state.Copy();
+    shown.SlideShow.AutoPlay = true;
+    if (!settings.Navigator)
+        shown.SlideShow.NavigatorStyle = model::TNavigatorStyle::None;
+    generator::TBuildResult built = generator::BuildMovie(shown, progress, buildOptions);
+    TLoadedShow loaded{nullptr, std::move(built.Warnings)};
+    if (!built.Movie)
+        return loaded;
+    std::vector<uint8_t> bytes;
+    {
+        swf::TMemoryStream stream;
+        built.Movie->SaveToStream(stream);
+        built.Movie.reset(); // the movie's objects go before the player's copy is made
+        bytes = std::move(stream.Data);
+    }
+    // Played once in order: each picture is needed for a slide or two, so
+    // none is held from loading on; the player decodes them as they come.
+    player::TPlayerLimits limits;
+    limits.MaxKeptBitmapBytes = 0;
+    loaded.Movie = player::LoadMovie(bytes, limits);
+    return loaded;
+}
+
+struct TLayout {
+    QSize Size;   // of the video, even
+    QRectF Stage; // where the stage is drawn in it
+};
+
+int EvenUp(int side) { return side + side % 2; }
+
+TLayout LayoutOf(QSize stage, const TVideoSettings& settings) {
+    if (settings.Width <= 0 || settings.Height <= 0) {
+        // Drawn pixel for pixel; an odd side gets one line of background.
+        return {QSize(EvenUp(stage.width()), EvenUp(stage.height())),
+                QRectF(QPointF(0, 0), QSizeF(stage))};
+    }
+    // Inside the size asked for, so an odd side loses a line.
+    const QSize size(std::max(2, settings.Width - settings.Width % 2),
+                     std::max(2, settings.Height - settings.Height % 2));
+    const double scale = std::min(double(size.width()) / stage.width(),
+                                  double(size.height()) / stage.height());
+    // Whole pixels, so the stage's edges stay sharp against the bars.
+    const int width = std::clamp(int(std::lround(stage.width() * scale)), 1, size.width());
+    const int height = std::clamp(int(std::lround(stage.height() * scale)), 1, size.height());
+    return {size, QRectF((size.width() - width) / 2, (size.height() - height) / 2, width, height)};
+}
+
+void CheckSize(const TVideoSettings& settings, const std::string& fileName) {
+    if (settings.Width <= MaxSide && settings.Height <= MaxSide)
+        return;
+    throw swf::ESWFError("Cannot write \"" + fileName + "\": a video is at most " +
+                             std::to_string(MaxSide) + " pixels each way",
+                         swf::TErrorKind::Limit);
+}
+
+// The sample the frame begins at, at the output rate.
+int64_t FrameSample(int64_t frame, int frameRate) {
+    return frame * player::SoundOutputRate / frameRate;
+}
+
+} // namespace
+
+std::optional<TVideoFormat> VideoFormatOf(const std::string& fileName) {
+    const std::string name = LowerCase(fileName);
+    if (name.ends_with(".mp4"))
+        return TVideoFormat::MP4;
+    if (name.ends_with(".webm"))
+        return TVideoFormat::WebM;
+    return std::nullopt;
+}
+
+publish::TPublishFiles VideoFiles(const std::string& targetFileName) {
+    return {{{targetFileName, "the video"}}, {}};
+}
+
+int VideoFrameCount(const model::TShowState& state) {
+    int64_t frames = 0;
+    for (const auto& slide : state.Slides)
+        frames += int64_t(slide->TransitionFrames) + slide->IntervalFrames;
+    return int(std::min<int64_t>(frames, std::numeric_limits<int>::max()));
+}
+
+TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowState& state,
+                        const TVideoSettings& settings, generator::TProgress& progress,
+                        const generator::TBuildOptions& buildOptions) {
+    const std::optional<TVideoFormat> format = VideoFormatOf(targetFileName);
+    if (!format)
+        throw swf::ESWFError("Cannot write \"" + targetFileName +
+                                 "\": a video file's name ends in .mp4 or .webm",
+                             swf::TErrorKind::OutputFile);
+    CheckSize(settings, targetFileName);
+    const int frames = VideoFrameCount(state);
+    if (frames <= 0)
+        throw swf::ESWFError("Cannot write \"" + targetFileName + "\": the show has no slides");
+    const int frameRate = state.SlideShow.FramePerSecond;
+    if (frameRate <= 0)
+        throw swf::ESWFError("Cannot write \"" + targetFileName + "\": the frame rate is " +
+                             std::to_string(frameRate));
+
+    TLoadedShow show = BuildVideoMovie(state, settings, progress, buildOptions);
+    TVideoResult result;
+    result.Warnings = std::move(show.Warnings);
+    if (!show.Movie)
+        return result;
+    const player::TPlayerMovie& movie = *show.Movie;
+    // The movie holds the pass and the way back to the first slide after it.
+    assert(movie.FrameCount() >= frames && "the movie holds every frame of the pass");
+    const TLayout layout = LayoutOf(movie.StageSize(), settings);
+
+    auto track = std::make_shared<const player::TSoundTrack>(player::LoadSoundTrack(movie.File()));
+    for (const std::string& warning : track->Warnings)
+        result.Warnings.push_back({"", warning});
+    player::TSoundMixer mixer;
+    mixer.SetTrack(track);
+
+    TTempFile file(targetFileName);
+    TEncoderSettings encoding;
+    encoding.Format = *format;
+    encoding.Quality = settings.Quality;
+    encoding.Width = layout.Size.width();
+    encoding.Height = layout.Size.height();
+    encoding.FrameRate = frameRate;
+    encoding.FrameCount = frames;
+    TVideoEncoder encoder(file.Name(), targetFileName, encoding);
+
+    const QColor bars = generator::ToQColor(state.SlideShow.BackColor);
+    QImage picture(layout.Size, QImage::Format_ARGB32_Premultiplied);
+    player::TDisplayList list;
+    player::TDisplayList drawn;
+    std::vector<int16_t> sound;
+    bool toldInPart = false;
+    TProgressShown shown(progress, frames);
+    for (int frame = 0; frame < frames; ++frame) {
+        if (progress.ProgressCancelled())
+            throw swf::ESWFError("The video was cancelled", swf::TErrorKind::Cancelled);
+        player::ApplyFrame(movie.Data(), frame, list);
+        // What the player shows is its display list: an unchanged list is
+        // the same picture, so a hold is drawn and converted once.
+        if (frame > 0 && list == drawn) {
+            encoder.RepeatFrame();
+        } else {
+            picture.fill(bars);
+            QPainter painter(&picture);
+            painter.fillRect(layout.Stage, movie.BackgroundColor());
+            const bool complete =
+                player::PaintDisplayList(painter, movie, list, {}, layout.Stage);
+            painter.end();
+            if (!complete && !toldInPart) {
+                toldInPart = true;
+                result.Warnings.push_back({"", player::DrawnInPartMessage(frame + 1)});
+            }
+            encoder.AddFrame(picture);
+            drawn = list;
+        }
+        mixer.FrameEntered(frame, true);
+        const int64_t samples = FrameSample(frame + 1, frameRate) - FrameSample(frame, frameRate);
+        sound.resize(size_t(samples) * player::SoundOutputChannels);
+        mixer.Mix(sound.data(), int(samples));
+        encoder.AddSound(sound);
+        progress.ProgressPosition(frame + 1);
+    }
+    encoder.Finish();
+    file.Commit();
+    result.Written = true;
+    result.Frames = frames;
+    result.Width = layout.Size.width();
+    result.Height = layout.Size.height();
+    return result;
+}
+
+} // namespace video
