@@ -1,7 +1,7 @@
 // The publish dialog, its settings dialogs and the progress window, answered
 // by pressing their buttons: the enabling rules, settings that start anew at
 // every opening, outputs that stay open when they fail or are cancelled, and
-// every output writing exactly what parvane-cli publish writes.
+// every output writing what parvane-cli publish writes.
 
 #include "GuiTestSupport.h"
 #include "gui/MainWindow.h"
@@ -11,6 +11,7 @@
 #include "gui/widgets/PreviewPage.h"
 #include "gui/widgets/ThumbnailCache.h"
 #include "project/ProgramFolders.h"
+#include "video/VideoOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,11 +20,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -36,10 +41,14 @@ using TChoice = gui::TPublishDialog::TChoice;
 constexpr int CliWaitMs = 300000;
 constexpr int BuildWaitMs = 120000;
 
-const char* const ChoiceNames[] = {"SwfChoice", "ExeChoice", "HtmlChoice", "AutoRunExeChoice",
-                                   "AutoRunHtmlChoice"};
-const char* const SettingsNames[] = {nullptr, "ExeSettingsButton", "HtmlSettingsButton",
-                                     "AutoRunExeSettingsButton", "AutoRunHtmlSettingsButton"};
+const char* const ChoiceNames[] = {"SwfChoice",        "ExeChoice",         "HtmlChoice",
+                                   "AutoRunExeChoice", "AutoRunHtmlChoice", "VideoChoice"};
+const char* const SettingsNames[] = {nullptr,
+                                     "ExeSettingsButton",
+                                     "HtmlSettingsButton",
+                                     "AutoRunExeSettingsButton",
+                                     "AutoRunHtmlSettingsButton",
+                                     "VideoSettingsButton"};
 
 template <class T = QAbstractButton> T* Find(QWidget* parent, const char* name) {
     T* widget = parent->findChild<T*>(QString::fromLatin1(name));
@@ -80,6 +89,17 @@ void ExpectSameTree(const QString& window, const QString& cli) {
     ASSERT_FALSE(windowNames.empty());
     for (const auto& [name, bytes] : windowFiles)
         EXPECT_TRUE(bytes == cliFiles.at(name)) << name.toStdString() << " differs";
+}
+
+// A video's streams as ffprobe reads them, frames counted by decoding.
+QJsonArray VideoStreams(const QString& file) {
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
+                            "stream=codec_type,codec_name,nb_read_frames,width,height", "-of",
+                            "json", file});
+    EXPECT_TRUE(probe.waitForFinished(CliWaitMs));
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(probe.readAllStandardOutput())["streams"].toArray();
 }
 
 class PublishDialogTest : public ::testing::Test {
@@ -126,11 +146,21 @@ protected:
             [this] { Window->Action("PublishItem")->trigger(); }, answer);
     }
 
-    void RunCli(const QStringList& args) {
+    void RunCli(const QStringList& args) { RunCliCommand(QStringList{"publish", Project, "-q"} + args); }
+
+    static void RunCliCommand(const QStringList& args) {
         QProcess cli;
-        cli.start(PARVANE_CLI, QStringList{"publish", Project, "-q"} + args);
+        cli.start(PARVANE_CLI, args);
         ASSERT_TRUE(cli.waitForFinished(CliWaitMs));
         ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    }
+
+    // A show of a few frames on a tiny stage, so a video of it is quick.
+    void MakeShowTiny() {
+        RunCliCommand({"set", Project, "MovieWidth=64", "MovieHeight=48", "FramePerSecond=10"});
+        RunCliCommand({"set", Project, "--all-slides", "TransitionFrames=2", "IntervalFrames=3"});
+        ASSERT_TRUE(Window->OpenProjectFile(Project));
+        ASSERT_EQ(Window->Document().State().SlideShow.MovieWidth, 64);
     }
 
     QString Work;
@@ -155,7 +185,8 @@ TEST_F(PublishDialogTest, EnablingRulesAndSettingsThatStartAnewAtEveryOpening) {
             for (int other = 1; other < gui::TPublishDialog::ChoiceCount; ++other)
                 EXPECT_EQ(Find(dialog, SettingsNames[other])->isEnabled(), other == choice)
                     << ChoiceNames[choice] << " " << SettingsNames[other];
-            const bool autoRun = choice >= int(TChoice::AutoRunExecutable);
+            const bool autoRun = choice == int(TChoice::AutoRunExecutable) ||
+                                 choice == int(TChoice::AutoRunHtml);
             for (const char* name : {"BurnChoice", "FolderChoice", "IconLabel", "SelectIconButton"})
                 EXPECT_EQ(Find<QWidget>(dialog, name)->isEnabled(), autoRun)
                     << ChoiceNames[choice] << " " << name;
@@ -281,20 +312,29 @@ protected:
 };
 
 TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
-    const QString movie = QDir(Work).filePath("cancelled.swf");
-    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
-        TCancelOnShow cancel;
-        Dialogs.FilesToSave.push_back(movie);
-        Press(dialog, "OKButton");
-        EXPECT_EQ(cancel.Cancels, 1);
-        EXPECT_TRUE(dialog->isVisible()) << "a cancelled output keeps the dialog open";
-        EXPECT_FALSE(dialog->ProgressWindow().isVisible());
-        Press(dialog, "CancelButton");
-    }));
-    EXPECT_FALSE(QFile::exists(movie));
-    EXPECT_EQ(QDir(Work).entryList({"*.swf*", ".*swf*"}, QDir::Files | QDir::Hidden),
-              QStringList{});
-    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << "a cancelled build is no error";
+    MakeShowTiny();
+    for (const auto& [choice, extension] :
+         {std::pair{"SwfChoice", "swf"}, std::pair{"VideoChoice", "mp4"}}) {
+        SCOPED_TRACE(choice);
+        Dialogs.Asked.clear();
+        const QString movie = QDir(Work).filePath(QString("cancelled.") + extension);
+        ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+            Press(dialog, choice);
+            TCancelOnShow cancel;
+            Dialogs.FilesToSave.push_back(movie);
+            Press(dialog, "OKButton");
+            EXPECT_EQ(cancel.Cancels, 1);
+            EXPECT_TRUE(dialog->isVisible()) << "a cancelled output keeps the dialog open";
+            EXPECT_FALSE(dialog->ProgressWindow().isVisible());
+            Press(dialog, "CancelButton");
+        }));
+        EXPECT_FALSE(QFile::exists(movie));
+        const QString pattern = QString("*.%1*").arg(extension);
+        EXPECT_EQ(QDir(Work).entryList({pattern, "." + pattern}, QDir::Files | QDir::Hidden),
+                  QStringList{});
+        EXPECT_TRUE(Dialogs.Errors.isEmpty()) << "a cancelled build is no error";
+        EXPECT_TRUE(Dialogs.Asked.isEmpty()) << Dialogs.Asked.join('\n').toStdString();
+    }
 
     // The preview's build: no temporary movie, no player, nothing to explain.
     QFile::remove(QString::fromStdString(project::TmpFlashFile()));
@@ -440,6 +480,79 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         ExpectSameTree(windowTree, c.Target.isEmpty() ? burnFolder : cliFolder);
         ++index;
     }
+}
+
+// The video's settings start from the stage's size, reach the file as set,
+// and the window's video is the command line's with the same settings.
+TEST_F(PublishDialogTest, VideoOutputTakesItsSettingsAsTheCommandLineDoes) {
+    MakeShowTiny();
+    const QString target = QDir(guitest::NewFolder("window")).filePath("show.mp4");
+    const QString cliTarget = QDir(guitest::NewFolder("cli")).filePath("show.mp4");
+    Dialogs.Asked.clear();
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        Press(dialog, "VideoChoice");
+        EXPECT_TRUE(guitest::AnswerDialog<gui::TVideoSettingsDialog>(
+            [&] { Press(dialog, "VideoSettingsButton"); },
+            [](gui::TVideoSettingsDialog* settings) {
+                EXPECT_EQ(settings->windowTitle(), "Video Settings");
+                auto* stage = Find<QRadioButton>(settings, "StageSizeChoice");
+                EXPECT_TRUE(stage->isChecked());
+                EXPECT_TRUE(stage->text().contains(QString::fromUtf8("64 \u00d7 48")))
+                    << stage->text().toStdString();
+                auto* width = Find<QSpinBox>(settings, "WidthBox");
+                auto* height = Find<QSpinBox>(settings, "HeightBox");
+                EXPECT_EQ(width->value(), 64);
+                EXPECT_EQ(height->value(), 48);
+                EXPECT_FALSE(width->isEnabled());
+                auto* quality = Find<QComboBox>(settings, "QualityBox");
+                EXPECT_EQ(quality->currentText(), "Medium");
+                EXPECT_EQ(quality->count(), 3);
+                EXPECT_EQ(quality->itemText(0), "Low");
+                EXPECT_EQ(quality->itemText(2), "High");
+                EXPECT_TRUE(Find<QCheckBox>(settings, "NavigatorCheck")->isChecked());
+                EXPECT_EQ(Find<QCheckBox>(settings, "NavigatorCheck")->accessibleName(),
+                          "Show the navigator");
+                Press(settings, "ChosenSizeChoice");
+                EXPECT_TRUE(width->isEnabled());
+                width->setValue(32);
+                height->setValue(20);
+                quality->setCurrentIndex(2);
+                Find<QCheckBox>(settings, "NavigatorCheck")->setChecked(false);
+                Press(settings, "OKButton");
+            }));
+        EXPECT_EQ(dialog->VideoSettings().Width, 32);
+        EXPECT_EQ(dialog->VideoSettings().Height, 20);
+        EXPECT_EQ(dialog->VideoSettings().Quality, video::TVideoQuality::High);
+        EXPECT_FALSE(dialog->VideoSettings().Navigator);
+        Dialogs.FilesToSave.push_back(target);
+        Dialogs.Answers.push_back(QMessageBox::Yes);
+        Press(dialog, "OKButton");
+    }));
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('\n').toStdString();
+    EXPECT_EQ(Dialogs.LastFilter, "MP4 video (*.mp4)|*.mp4|WebM video (*.webm)|*.webm");
+    EXPECT_EQ(Dialogs.Asked, QStringList{"Video|Video file created, open it?"});
+    EXPECT_EQ(Dialogs.OpenedDocuments, QStringList{target});
+
+    RunCli({"--video", cliTarget, "--size", "32x20", "--quality", "HIGH", "--no-navigator"});
+    const QJsonArray streams = VideoStreams(target);
+    EXPECT_EQ(streams, VideoStreams(cliTarget));
+    ASSERT_FALSE(streams.isEmpty());
+    const QJsonObject picture = streams.first().toObject();
+    EXPECT_EQ(picture["codec_type"].toString(), "video");
+    EXPECT_EQ(picture["width"].toInt(), 32);
+    EXPECT_EQ(picture["height"].toInt(), 20);
+    EXPECT_EQ(picture["nb_read_frames"].toString().toInt(),
+              video::VideoFrameCount(Window->Document().State()));
+    // The encoders are deterministic: the same settings give the same bytes.
+    EXPECT_TRUE(ReadAll(target) == ReadAll(cliTarget));
+
+    // The next opening starts from the defaults again.
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        EXPECT_EQ(dialog->VideoSettings().Width, 0);
+        EXPECT_EQ(dialog->VideoSettings().Quality, video::TVideoQuality::Medium);
+        EXPECT_TRUE(dialog->VideoSettings().Navigator);
+        Press(dialog, "CancelButton");
+    }));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "project/Settings.h"
 #include "publish/Publish.h"
 #include "swf/SWFError.h"
+#include "video/VideoOutput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@ constexpr const char* SwfFilter = "SWF files (*.swf)|*.swf";
 constexpr const char* HtmlFilter = "HTML files (*.htm)|*.htm";
 // The player programs are native programs without an extension here.
 constexpr const char* ExeFilter = "Programs (*)|*";
+constexpr const char* VideoFilter = "MP4 video (*.mp4)|*.mp4|WebM video (*.webm)|*.webm";
 
 using TChoice = TPublishDialog::TChoice;
 
@@ -49,6 +51,8 @@ constexpr std::array<TChoiceRow, TPublishDialog::ChoiceCount> ChoiceRows{{
      "AutoRunExeSettingsButton"},
     {"AutoRunHtmlChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "AutoRun CD/DVD with HTML file"),
      "AutoRunHtmlSettingsButton"},
+    {"VideoChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "Video (.mp4)"),
+     "VideoSettingsButton"},
 }};
 
 bool IsAutoRun(TChoice choice) {
@@ -173,6 +177,11 @@ void TPublishDialog::UpdateEnabled() {
 }
 
 void TPublishDialog::EditSettings(TChoice choice) {
+    if (choice == TChoice::Video) {
+        const model::TSlideShow& slideShow = Show.SlideShow;
+        EditVideoSettings(this, QSize(slideShow.MovieWidth, slideShow.MovieHeight), Video);
+        return;
+    }
     // Both dialogs edit the one title.
     if (IsHtml(choice)) {
         if (!EditHtmlSettings(this, Html))
@@ -220,6 +229,8 @@ bool TPublishDialog::RunOutput() {
     const TChoice choice = Choice();
     if (IsAutoRun(choice))
         return PublishAutoRun(choice == TChoice::AutoRunHtml);
+    if (choice == TChoice::Video)
+        return PublishVideo(show);
 
     if (choice == TChoice::Swf) {
         const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter),
@@ -282,6 +293,29 @@ bool TPublishDialog::PublishAutoRun(bool html) {
         return false;
     if (burn)
         Burn(written);
+    return true;
+}
+
+bool TPublishDialog::PublishVideo(const model::TShowState& show) {
+    const QString fileName =
+        Dialogs.SaveFile(this, QString::fromLatin1(VideoFilter), QStringLiteral("mp4"));
+    if (fileName.isEmpty())
+        return false;
+    const std::string target = Path(fileName);
+    bool written = false;
+    if (!Publish([&](generator::TProgress& progress) {
+            publish::CheckPublishFiles(show, video::VideoFiles(target));
+            written = video::WriteVideo(target, show, Video, progress).Written;
+        }))
+        return false;
+    if (!written) {
+        Dialogs.ShowError(this, QString::fromStdString(publish::NotComposedMessage(show)));
+        return false;
+    }
+    if (Dialogs.Ask(this, tr("Video"), tr("Video file created, open it?"),
+                    QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Question) == QMessageBox::Yes)
+        Dialogs.OpenDocument(fileName);
     return true;
 }
 

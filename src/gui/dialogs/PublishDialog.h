@@ -1,8 +1,8 @@
 #pragma once
 
-// The "Publish" dialog: one of five outputs (the movie, a player program, an
+// The "Publish" dialog: one of six outputs (the movie, a player program, an
 // HTML page with its movie, an AutoRun disc with the program or with the
-// page), their settings, and for the AutoRun outputs whether to burn the disc
+// page, a video file), their settings, and for the AutoRun outputs whether to burn the disc
 // or save the files in a folder and the disc's icon. OK runs the output and
 // closes the dialog only when it succeeded. The settings start from their
 // defaults at every opening.
@@ -10,6 +10,7 @@
 #include "model/ShowState.h"
 #include "publish/ExeOutput.h"
 #include "publish/HtmlPage.h"
+#include "video/VideoOutput.h"
 
 #include <QDialog>
 #include <array>
@@ -35,8 +36,8 @@ class TPublishDialog : public QDialog {
 
 public:
     // The choices, in the dialog's order.
-    enum class TChoice { Swf, Executable, Html, AutoRunExecutable, AutoRunHtml };
-    static constexpr int ChoiceCount = 5;
+    enum class TChoice { Swf, Executable, Html, AutoRunExecutable, AutoRunHtml, Video };
+    static constexpr int ChoiceCount = 6;
 
     TPublishDialog(const model::TShowState& show, IDialogs& dialogs, QWidget* parent);
     ~TPublishDialog() override;
@@ -44,6 +45,7 @@ public:
     TChoice Choice() const;
     const publish::THtmlSettings& HtmlSettings() const { return Html; }
     const publish::TExeSettings& ExeSettings() const { return Exe; }
+    const video::TVideoSettings& VideoSettings() const { return Video; }
     TProgressWindow& ProgressWindow() const { return *Progress; }
 
     // Runs the checked output; true when it wrote its files.
@@ -60,6 +62,7 @@ private:
     // the user cancelled, when it threw.
     bool Publish(const std::function<void(generator::TProgress&)>& work);
     bool PublishAutoRun(bool html);
+    bool PublishVideo(const model::TShowState& show);
     void Burn(const std::string& folder);
     void SetBusy(bool busy);
 
@@ -67,6 +70,7 @@ private:
     IDialogs& Dialogs;
     publish::THtmlSettings Html;
     publish::TExeSettings Exe;
+    video::TVideoSettings Video;
     std::array<QRadioButton*, ChoiceCount> Choices{};
     std::array<QPushButton*, ChoiceCount> SettingsButtons{};
     QGroupBox* PublishGroup = nullptr;

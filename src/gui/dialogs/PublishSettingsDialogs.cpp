@@ -1,17 +1,26 @@
 #include "gui/dialogs/PublishSettingsDialogs.h"
 
+#include "player/PlayerMovie.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace gui {
 namespace {
 
 constexpr int FieldWidth = 240;
+// The smallest picture the encoders take, and the largest the player draws.
+constexpr int MinVideoSide = 2;
+constexpr int MaxVideoSide = player::TPlayerLimits{}.MaxStageSide;
 
 // The names of the player's window styles and exit keys, in value order.
 const char* const StyleNames[] = {QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Normal"),
@@ -25,6 +34,10 @@ const char* const KeyNames[] = {QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "No
                                 QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Space"),
                                 QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Enter"),
                                 QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Any")};
+// In the order of video::TVideoQuality.
+const char* const QualityNames[] = {QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog", "Low"),
+                                    QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog", "Medium"),
+                                    QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog", "High")};
 
 template <class T> T* Named(T* widget, const char* name, const QString& accessible) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -121,6 +134,70 @@ publish::TExeSettings TExeSettingsDialog::Settings() const {
     return settings;
 }
 
+TVideoSettingsDialog::TVideoSettingsDialog(const video::TVideoSettings& settings, QSize stage,
+                                           QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("VideoSettingsForm"));
+    setWindowTitle(tr("Video Settings"));
+    setAccessibleName(windowTitle());
+    const QString stageCaption =
+        tr("The stage's size (%1 \u00d7 %2)").arg(stage.width()).arg(stage.height());
+    StageSize = Named(new QRadioButton(stageCaption, this), "StageSizeChoice", stageCaption);
+    ChosenSize = Named(new QRadioButton(tr("Size:"), this), "ChosenSizeChoice", tr("Size:"));
+    const bool chosen = settings.Width > 0 && settings.Height > 0;
+    (chosen ? ChosenSize : StageSize)->setChecked(true);
+    auto side = [this](const char* name, const QString& caption, int value) {
+        auto* box = Named(new QSpinBox(this), name, caption);
+        box->setRange(MinVideoSide, MaxVideoSide);
+        box->setValue(value);
+        return box;
+    };
+    Width = side("WidthBox", tr("Width"), chosen ? settings.Width : stage.width());
+    Height = side("HeightBox", tr("Height"), chosen ? settings.Height : stage.height());
+    auto* qualityBox = Named(new QComboBox(this), "QualityBox", tr("Quality:"));
+    for (const char* item : QualityNames)
+        qualityBox->addItem(tr(item));
+    qualityBox->setCurrentIndex(int(settings.Quality));
+    Quality = qualityBox;
+    Navigator = Named(new QCheckBox(tr("Show the navigator"), this), "NavigatorCheck",
+                      tr("Show the navigator"));
+    Navigator->setChecked(settings.Navigator);
+
+    auto* chosenRow = new QHBoxLayout;
+    chosenRow->addWidget(ChosenSize);
+    chosenRow->addWidget(Width);
+    chosenRow->addWidget(new QLabel(QStringLiteral("\u00d7"), this));
+    chosenRow->addWidget(Height);
+    chosenRow->addStretch(1);
+    auto* form = new QFormLayout;
+    form->addRow(StageSize);
+    form->addRow(chosenRow);
+    form->addRow(tr("Quality:"), Quality);
+    form->addRow(Navigator);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    AddButtons(*this, *layout);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(ChosenSize, &QRadioButton::toggled, this, &TVideoSettingsDialog::UpdateEnabled);
+    UpdateEnabled();
+}
+
+void TVideoSettingsDialog::UpdateEnabled() {
+    Width->setEnabled(ChosenSize->isChecked());
+    Height->setEnabled(ChosenSize->isChecked());
+}
+
+video::TVideoSettings TVideoSettingsDialog::Settings() const {
+    video::TVideoSettings settings;
+    if (ChosenSize->isChecked()) {
+        settings.Width = Width->value();
+        settings.Height = Height->value();
+    }
+    settings.Quality = video::TVideoQuality(Quality->currentIndex());
+    settings.Navigator = Navigator->isChecked();
+    return settings;
+}
+
 bool EditHtmlSettings(QWidget* parent, publish::THtmlSettings& settings) {
     THtmlSettingsDialog dialog(settings, parent);
     if (dialog.exec() != QDialog::Accepted)
@@ -131,6 +208,14 @@ bool EditHtmlSettings(QWidget* parent, publish::THtmlSettings& settings) {
 
 bool EditExeSettings(QWidget* parent, publish::TExeSettings& settings) {
     TExeSettingsDialog dialog(settings, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings = dialog.Settings();
+    return true;
+}
+
+bool EditVideoSettings(QWidget* parent, QSize stage, video::TVideoSettings& settings) {
+    TVideoSettingsDialog dialog(settings, stage, parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     settings = dialog.Settings();

@@ -2,17 +2,20 @@
 
 // The settings dialogs of the publish dialog: "HTML File Settings" (title,
 // the movie's file name, the web player) and "Executable File Settings"
-// (title, window style, key for exit). Each edits a copy and writes it back
-// only on OK.
+// (title, window style, key for exit), "Video Settings" (picture size,
+// quality, the navigator). Each edits a copy and writes it back only on OK.
 
 #include "publish/ExeOutput.h"
 #include "publish/HtmlPage.h"
+#include "video/VideoOutput.h"
 
 #include <QDialog>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QRadioButton;
+class QSpinBox;
 
 namespace gui {
 
@@ -43,9 +46,29 @@ private:
     QComboBox* KeyForExit = nullptr;
 };
 
+class TVideoSettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // stage is the show's own size, offered as the first choice.
+    TVideoSettingsDialog(const video::TVideoSettings& settings, QSize stage, QWidget* parent);
+    video::TVideoSettings Settings() const;
+
+private:
+    void UpdateEnabled();
+
+    QRadioButton* StageSize = nullptr;
+    QRadioButton* ChosenSize = nullptr;
+    QSpinBox* Width = nullptr;
+    QSpinBox* Height = nullptr;
+    QComboBox* Quality = nullptr;
+    QCheckBox* Navigator = nullptr;
+};
+
 // Opens the dialog on settings; true, with settings changed to what was
 // typed, when the user pressed OK.
 bool EditHtmlSettings(QWidget* parent, publish::THtmlSettings& settings);
 bool EditExeSettings(QWidget* parent, publish::TExeSettings& settings);
+bool EditVideoSettings(QWidget* parent, QSize stage, video::TVideoSettings& settings);
 
 } // namespace gui
