@@ -3,10 +3,11 @@
 // every opening, outputs that stay open when they fail or are cancelled, and
 // every output writing what parvane-cli publish writes.
 
+#include "gui/dialogs/PublishDialog.h"
+
 #include "GuiTestSupport.h"
 #include "gui/MainWindow.h"
 #include "gui/dialogs/ProgressWindow.h"
-#include "gui/dialogs/PublishDialog.h"
 #include "gui/dialogs/PublishSettingsDialogs.h"
 #include "gui/widgets/PreviewPage.h"
 #include "gui/widgets/ThumbnailCache.h"
@@ -28,8 +29,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -94,9 +95,9 @@ void ExpectSameTree(const QString& window, const QString& cli) {
 // A video's streams as ffprobe reads them, frames counted by decoding.
 QJsonArray VideoStreams(const QString& file) {
     QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
-                            "stream=codec_type,codec_name,nb_read_frames,width,height", "-of",
-                            "json", file});
+    probe.start("ffprobe",
+                {"-v", "error", "-count_frames", "-show_entries",
+                 "stream=codec_type,codec_name,nb_read_frames,width,height", "-of", "json", file});
     EXPECT_TRUE(probe.waitForFinished(CliWaitMs));
     EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(probe.readAllStandardOutput())["streams"].toArray();
@@ -146,7 +147,9 @@ protected:
             [this] { Window->Action("PublishItem")->trigger(); }, answer);
     }
 
-    void RunCli(const QStringList& args) { RunCliCommand(QStringList{"publish", Project, "-q"} + args); }
+    void RunCli(const QStringList& args) {
+        RunCliCommand(QStringList{"publish", Project, "-q"} + args);
+    }
 
     static void RunCliCommand(const QStringList& args) {
         QProcess cli;
@@ -185,8 +188,8 @@ TEST_F(PublishDialogTest, EnablingRulesAndSettingsThatStartAnewAtEveryOpening) {
             for (int other = 1; other < gui::TPublishDialog::ChoiceCount; ++other)
                 EXPECT_EQ(Find(dialog, SettingsNames[other])->isEnabled(), other == choice)
                     << ChoiceNames[choice] << " " << SettingsNames[other];
-            const bool autoRun = choice == int(TChoice::AutoRunExecutable) ||
-                                 choice == int(TChoice::AutoRunHtml);
+            const bool autoRun =
+                choice == int(TChoice::AutoRunExecutable) || choice == int(TChoice::AutoRunHtml);
             for (const char* name : {"BurnChoice", "FolderChoice", "IconLabel", "SelectIconButton"})
                 EXPECT_EQ(Find<QWidget>(dialog, name)->isEnabled(), autoRun)
                     << ChoiceNames[choice] << " " << name;
@@ -286,6 +289,17 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Dialogs.Errors.size(), 2);
         EXPECT_TRUE(Dialogs.Asked.filter("HTML|").isEmpty()) << "no offer to open a failed page";
+
+        // A video in a format there is no encoder for.
+        Press(dialog, "VideoChoice");
+        Dialogs.FilesToSave.push_back(QDir(Work).filePath("show.avi"));
+        Press(dialog, "OKButton");
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_EQ(Dialogs.Errors.size(), 3);
+        EXPECT_TRUE(Dialogs.Errors.back().contains("show.avi"))
+            << Dialogs.Errors.back().toStdString();
+        EXPECT_FALSE(QFile::exists(QDir(Work).filePath("show.avi")));
+        EXPECT_TRUE(Dialogs.Asked.filter("Video|").isEmpty()) << "no offer to open a failed video";
         Press(dialog, "CancelButton");
     }));
 }

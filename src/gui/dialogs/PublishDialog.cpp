@@ -247,10 +247,7 @@ bool TPublishDialog::RunOutput() {
                 publish::PublishHtml(show, Path(fileName), Html, progress);
             }))
             return false;
-        if (Dialogs.Ask(this, tr("HTML"), tr("HTML file created, open it?"),
-                        QMessageBox::Yes | QMessageBox::No,
-                        QMessageBox::Question) == QMessageBox::Yes)
-            Dialogs.OpenDocument(fileName);
+        OfferToOpen(tr("HTML"), tr("HTML file created, open it?"), fileName);
         return true;
     }
 
@@ -312,11 +309,15 @@ bool TPublishDialog::PublishVideo(const model::TShowState& show) {
         Dialogs.ShowError(this, QString::fromStdString(publish::NotComposedMessage(show)));
         return false;
     }
-    if (Dialogs.Ask(this, tr("Video"), tr("Video file created, open it?"),
-                    QMessageBox::Yes | QMessageBox::No,
+    OfferToOpen(tr("Video"), tr("Video file created, open it?"), fileName);
+    return true;
+}
+
+void TPublishDialog::OfferToOpen(const QString& title, const QString& question,
+                                 const QString& fileName) {
+    if (Dialogs.Ask(this, title, question, QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::Question) == QMessageBox::Yes)
         Dialogs.OpenDocument(fileName);
-    return true;
 }
 
 void TPublishDialog::Burn(const std::string& folder) {

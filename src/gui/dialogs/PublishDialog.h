@@ -63,6 +63,8 @@ private:
     bool Publish(const std::function<void(generator::TProgress&)>& work);
     bool PublishAutoRun(bool html);
     bool PublishVideo(const model::TShowState& show);
+    // Asks question and opens the written file with the desktop's program on Yes.
+    void OfferToOpen(const QString& title, const QString& question, const QString& fileName);
     void Burn(const std::string& folder);
     void SetBusy(bool busy);
 
