@@ -16,9 +16,6 @@ namespace cli {
 namespace {
 
 constexpr char SizeSeparator = 'x';
-// The smallest picture the encoders take, and the largest we draw.
-constexpr int MinSide = 2;
-constexpr int MaxSide = 8192;
 
 constexpr std::array<std::pair<std::string_view, video::TVideoQuality>, 3> QualityNames{{
     {"LOW", video::TVideoQuality::Low},
@@ -31,7 +28,8 @@ int SideOf(std::string_view text, bool& ok) {
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
     ok = ok && !text.empty() && text.front() != '-' && text.front() != '+' &&
-         error == std::errc() && stop == end && value >= MinSide && value <= MaxSide;
+         error == std::errc() && stop == end && value >= video::MinVideoSide &&
+         value <= video::MaxVideoSide;
     return value;
 }
 
@@ -47,15 +45,15 @@ video::TVideoSettings SettingsOf(const TArguments& args) {
         }
         if (!ok)
             throw EUsageError(std::string(SizeOption) + " takes WxH, each side " +
-                              std::to_string(MinSide) + " to " + std::to_string(MaxSide) +
-                              ", not '" + *size + "'");
+                              std::to_string(video::MinVideoSide) + " to " +
+                              std::to_string(video::MaxVideoSide) + ", not '" + *size + "'");
     }
     if (auto quality = args.Value(QualityOption)) {
         const auto found = std::find_if(QualityNames.begin(), QualityNames.end(),
                                         [&](const auto& named) { return named.first == *quality; });
         if (found == QualityNames.end())
-            throw EUsageError(std::string(QualityOption) + " must be one of LOW|MEDIUM|HIGH, not '" +
-                              *quality + "'");
+            throw EUsageError(std::string(QualityOption) +
+                              " must be one of LOW|MEDIUM|HIGH, not '" + *quality + "'");
         settings.Quality = found->second;
     }
     settings.Navigator = !args.Has(NoNavigatorOption);
@@ -66,8 +64,8 @@ video::TVideoSettings SettingsOf(const TArguments& args) {
 
 int PublishVideo(const TArguments& args, const std::string& target) {
     if (!video::VideoFormatOf(target))
-        throw EUsageError(std::string(VideoOption) + " takes a file ending in .mp4 or .webm, not '" +
-                          target + "'");
+        throw EUsageError(std::string(VideoOption) +
+                          " takes a file ending in .mp4 or .webm, not '" + target + "'");
     const video::TVideoSettings settings = SettingsOf(args);
 
     const std::string& projectFile = args.Positionals.front();
@@ -76,8 +74,8 @@ int PublishVideo(const TArguments& args, const std::string& target) {
     video::TVideoResult result;
     try {
         publish::CheckPublishFiles(state, video::VideoFiles(target));
-        result = video::WriteVideo(target, state, settings, *BuildProgress(args),
-                                   MovieOptions(args));
+        result =
+            video::WriteVideo(target, state, settings, *BuildProgress(args), MovieOptions(args));
     } catch (const swf::ESWFError& e) {
         // Its message names the file.
         throw ECommandError(e.what());
@@ -87,9 +85,9 @@ int PublishVideo(const TArguments& args, const std::string& target) {
         throw ECommandError(projectFile + ": the slides could not be composed");
     std::error_code sizeError;
     const uintmax_t size = std::filesystem::file_size(target, sizeError);
-    std::cout << "Video written to " << WrittenPath(target) << " (" << result.Frames
-              << " frames, " << result.Width << 'x' << result.Height << ", "
-              << (sizeError ? 0 : size) << " bytes)\n";
+    std::cout << "Video written to " << WrittenPath(target) << " (" << result.Frames << " frames, "
+              << result.Width << 'x' << result.Height << ", " << (sizeError ? 0 : size)
+              << " bytes)\n";
     return ExitSuccess;
 }
 

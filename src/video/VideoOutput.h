@@ -7,6 +7,7 @@
 #include "generator/BuildMovie.h"
 #include "generator/Progress.h"
 #include "model/ShowState.h"
+#include "player/PlayerMovie.h"
 #include "publish/PublishFiles.h"
 
 #include <optional>
@@ -16,6 +17,11 @@
 namespace video {
 
 enum class TVideoFormat { MP4, WebM };
+
+// The sides a chosen video size may take: the smallest picture the encoders
+// take, and the largest stage our player draws.
+inline constexpr int MinVideoSide = 2;
+inline constexpr int MaxVideoSide = player::TPlayerLimits{}.MaxStageSide;
 enum class TVideoQuality { Low, Medium, High };
 
 struct TVideoSettings {

@@ -1,6 +1,6 @@
 #include "gui/dialogs/PublishSettingsDialogs.h"
 
-#include "player/PlayerMovie.h"
+#include "video/VideoOutput.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,8 +19,6 @@ namespace {
 
 constexpr int FieldWidth = 240;
 // The smallest picture the encoders take, and the largest the player draws.
-constexpr int MinVideoSide = 2;
-constexpr int MaxVideoSide = player::TPlayerLimits{}.MaxStageSide;
 
 // The names of the player's window styles and exit keys, in value order.
 const char* const StyleNames[] = {QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Normal"),
@@ -148,7 +146,7 @@ TVideoSettingsDialog::TVideoSettingsDialog(const video::TVideoSettings& settings
     (chosen ? ChosenSize : StageSize)->setChecked(true);
     auto side = [this](const char* name, const QString& caption, int value) {
         auto* box = Named(new QSpinBox(this), name, caption);
-        box->setRange(MinVideoSide, MaxVideoSide);
+        box->setRange(video::MinVideoSide, video::MaxVideoSide);
         box->setValue(value);
         return box;
     };
