@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs what the project needs, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test in parallel.
+# UndefinedBehaviorSanitizer and runs every test in parallel, after checking
+# the layout of the code.
 set -eu
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
 ./scripts/install-e2e.sh
+./scripts/lint.sh
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPARVANE_SANITIZE=ON
 cmake --build build/asan
 

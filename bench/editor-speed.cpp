@@ -52,7 +52,8 @@ QImage PhotoLike(QSize size, quint32 seed) {
         painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 140, 200, 90));
         painter.setPen(Qt::NoPen);
         const int r = int(random.bounded(size.height() / 3)) + 20;
-        painter.drawEllipse(QPoint(int(random.bounded(size.width())), int(random.bounded(size.height()))), r, r);
+        painter.drawEllipse(
+            QPoint(int(random.bounded(size.width())), int(random.bounded(size.height()))), r, r);
     }
     painter.end();
     for (int y = 0; y < size.height(); ++y) {
@@ -116,7 +117,8 @@ int main(int argc, char* argv[]) {
     std::printf("making %d photos of %dx%d in %s\n", count, PhotoSize.width(), PhotoSize.height(),
                 qPrintable(folder));
     for (int i = 0; i < count; ++i)
-        dialogs.Files << EnsurePhoto(folder, QStringLiteral("photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
+        dialogs.Files << EnsurePhoto(folder,
+                                     QStringLiteral("photo%1.jpg").arg(i, 4, 10, QLatin1Char('0')),
                                      PhotoSize, quint32(i));
     const QString large = EnsurePhoto(folder, QStringLiteral("large.jpg"), LargePhotoSize, 9999);
 
@@ -174,8 +176,8 @@ int main(int argc, char* argv[]) {
     model::TSlideShow show = document.SlideShow();
     show.MovieWidth = PhotoSize.width();
     show.MovieHeight = PhotoSize.height();
-    document.UndoStack()->push(
-        new gui::TSetSlideShowCommand(document, document.SlideShow(), show, QStringLiteral("Stage")));
+    document.UndoStack()->push(new gui::TSetSlideShowCommand(document, document.SlideShow(), show,
+                                                             QStringLiteral("Stage")));
     model::TSlideImage slide = document.Slide(0);
     slide.ImageFile = large.toStdString();
     slide.ImageStyle = model::TImageStyle::FitSize;
@@ -191,7 +193,8 @@ int main(int argc, char* argv[]) {
         model::TSlideImage changed = document.Slide(0);
         changed.TitleAlpha = 10 + run;
         document.UndoStack()->push(new gui::TSetSlidesCommand(
-            document, {{document.SlideIdAt(0), document.Slide(0), changed}}, QStringLiteral("Alpha")));
+            document, {{document.SlideIdAt(0), document.Slide(0), changed}},
+            QStringLiteral("Alpha")));
         clock.restart();
         window.RedrawDesignView();
         redraws.push_back(double(clock.nsecsElapsed()) / 1e6);

@@ -30,8 +30,8 @@ int RunBuild(const TArguments& args) {
         publish::CheckPublishFiles(state, publish::MovieFiles(*movieFile));
         // Streamed into the file: a show of any length builds in bounded
         // memory.
-        result = generator::BuildMovieFile(state, *BuildProgress(args), MovieOptions(args),
-                                           *movieFile);
+        result =
+            generator::BuildMovieFile(state, *BuildProgress(args), MovieOptions(args), *movieFile);
     } catch (const swf::ESWFError& e) {
         // Its message names the file or record.
         throw ECommandError(e.what());

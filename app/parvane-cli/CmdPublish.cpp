@@ -250,8 +250,8 @@ int RunPublish(const TArguments& args) {
         } else {
             const auto where = output == BurnOption ? publish::TAutoRunTarget::Burn
                                                     : publish::TAutoRunTarget::Folder;
-            result = publish::PublishAutoRun(state, where, target,
-                                             AutoRunSettings(args, *variant), *progress, options);
+            result = publish::PublishAutoRun(state, where, target, AutoRunSettings(args, *variant),
+                                             *progress, options);
         }
     } catch (const publish::EExecutableError& e) {
         throw ECommandError(std::string(e.what()) + " " + e.Detail());

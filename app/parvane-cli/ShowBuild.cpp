@@ -2,8 +2,8 @@
 
 #include "TerminalProgress.h"
 #include "generator/BuildMovie.h"
-#include "publish/Publish.h"
 #include "project/ProjectFile.h"
+#include "publish/Publish.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
 

@@ -32,7 +32,7 @@ int32_t StageTwips(int32_t pixels, const char* side) {
     const int64_t twips = int64_t(pixels) * TwipsPerPixel;
     if (twips < std::numeric_limits<int32_t>::min() || twips > std::numeric_limits<int32_t>::max())
         throw swf::ESWFError(std::string("Movie: a stage ") + side + " of " +
-                             std::to_string(pixels) + " pixels is out of range",
+                                 std::to_string(pixels) + " pixels is out of range",
                              swf::TErrorKind::Limit);
     return int32_t(twips);
 }
@@ -112,8 +112,8 @@ uint16_t MovieFrames(const model::TShowState& state) {
     const int64_t frames = PlannedFrames(state);
     if (frames > MaxMovieFrames)
         throw swf::ESWFError("Movie: the slides take " + std::to_string(frames) +
-                             " frames, more than the " + std::to_string(MaxMovieFrames) +
-                             " frames of a movie",
+                                 " frames, more than the " + std::to_string(MaxMovieFrames) +
+                                 " frames of a movie",
                              swf::TErrorKind::Limit);
     return uint16_t(std::max<int64_t>(frames, 1));
 }

@@ -104,8 +104,13 @@ TRowPlan PlanRows(std::span<const uint8_t> ihdr) {
     }
     // Adam7: where each pass starts and how far apart its pixels lie.
     constexpr std::array<std::array<uint32_t, 4>, 7> Adam7{{
-        {0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-        {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2},
+        {0, 0, 8, 8},
+        {4, 0, 8, 8},
+        {0, 4, 4, 8},
+        {2, 0, 4, 4},
+        {0, 2, 2, 4},
+        {1, 0, 2, 2},
+        {0, 1, 1, 2},
     }};
     for (const auto& [x0, y0, dx, dy] : Adam7) {
         const uint32_t columns = width > x0 ? (width - x0 + dx - 1) / dx : 0;

@@ -22,13 +22,13 @@ constexpr std::array<std::string_view, 2> BooleanNames{"False", "True"};
 constexpr std::array<std::string_view, 4> LinkTargetNames{"_blank", "_parent", "_self", "_top"};
 
 constexpr std::array<TNamedColor, 20> ColorTable{{
-    {0x000000, "Black"},  {0x000080, "Maroon"},      {0x008000, "Green"},
-    {0x008080, "Olive"},  {0x800000, "Navy"},        {0x800080, "Purple"},
-    {0x808000, "Teal"},   {0x808080, "Gray"},        {0xC0C0C0, "Silver"},
-    {0x0000FF, "Red"},    {0x00FF00, "Lime"},        {0x00FFFF, "Yellow"},
-    {0xFF0000, "Blue"},   {0xFF00FF, "Fuchsia"},     {0xFFFF00, "Aqua"},
-    {0xFFFFFF, "White"},  {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"},
-    {0xF0FBFF, "Cream"},  {0xA4A0A0, "Medium Gray"},
+    {0x000000, "Black"}, {0x000080, "Maroon"},      {0x008000, "Green"},
+    {0x008080, "Olive"}, {0x800000, "Navy"},        {0x800080, "Purple"},
+    {0x808000, "Teal"},  {0x808080, "Gray"},        {0xC0C0C0, "Silver"},
+    {0x0000FF, "Red"},   {0x00FF00, "Lime"},        {0x00FFFF, "Yellow"},
+    {0xFF0000, "Blue"},  {0xFF00FF, "Fuchsia"},     {0xFFFF00, "Aqua"},
+    {0xFFFFFF, "White"}, {0xC0DCC0, "Money Green"}, {0xF0CAA6, "Sky Blue"},
+    {0xF0FBFF, "Cream"}, {0xA4A0A0, "Medium Gray"},
 }};
 
 // Field access, one template per kind of value, from the member they touch.
@@ -63,34 +63,43 @@ template <class R, auto M>
 TPropertyRow<R> NumberRow(std::string_view key, std::optional<int32_t> min,
                           std::optional<int32_t> max, uint32_t followUps,
                           TRowGroup group = TRowGroup::None) {
-    return {key,   TRowKind::Number, TValueKind::Integer, TRowEditor::None, group, followUps, {},
-            min,   max,              &GetNumber<R, M>,    &SetNumber<R, M>};
+    return {key, TRowKind::Number, TValueKind::Integer, TRowEditor::None, group, followUps, {}, min,
+            max, &GetNumber<R, M>, &SetNumber<R, M>};
 }
 template <class R, auto M>
 TPropertyRow<R> TextRow(std::string_view key, uint32_t followUps,
                         TRowGroup group = TRowGroup::None) {
-    return {key, TRowKind::Text,      TValueKind::Text,   TRowEditor::None, group, followUps,
-            {},  {},                  {},                 &GetString<R, M>, &SetString<R, M>};
+    return {key, TRowKind::Text,   TValueKind::Text, TRowEditor::None, group, followUps, {}, {},
+            {},  &GetString<R, M>, &SetString<R, M>};
 }
 template <class R, auto M>
 TPropertyRow<R> EnumRow(std::string_view key, uint32_t followUps,
                         TRowGroup group = TRowGroup::None) {
     using TField = std::remove_cvref_t<decltype(std::declval<R>().*M)>;
-    return {key, TRowKind::Choice, TValueKind::Enumeration, TRowEditor::None, group, followUps,
-            model::TEnumNames<TField>::Names, {}, {}, &GetNumber<R, M>, &SetNumber<R, M>};
+    return {key,
+            TRowKind::Choice,
+            TValueKind::Enumeration,
+            TRowEditor::None,
+            group,
+            followUps,
+            model::TEnumNames<TField>::Names,
+            {},
+            {},
+            &GetNumber<R, M>,
+            &SetNumber<R, M>};
 }
 template <class R, auto M>
 TPropertyRow<R> BooleanRow(std::string_view key, uint32_t followUps,
                            TRowGroup group = TRowGroup::None) {
-    return {key,          TRowKind::Choice, TValueKind::Boolean, TRowEditor::None, group,
-            followUps,    BooleanNames,     {},                  {},               &GetNumber<R, M>,
-            &SetNumber<R, M>};
+    return {key,   TRowKind::Choice, TValueKind::Boolean, TRowEditor::None,
+            group, followUps,        BooleanNames,        {},
+            {},    &GetNumber<R, M>, &SetNumber<R, M>};
 }
 template <class R, auto M>
 TPropertyRow<R> FileRow(std::string_view key, TRowEditor editor, uint32_t followUps,
                         TRowGroup group = TRowGroup::None) {
-    return {key, TRowKind::Dialog, TValueKind::Path, editor, group, followUps, {}, {}, {},
-            &GetString<R, M>, &SetString<R, M>};
+    return {key, TRowKind::Dialog, TValueKind::Path, editor, group, followUps, {}, {},
+            {},  &GetString<R, M>, &SetString<R, M>};
 }
 template <class R, auto M>
 TPropertyRow<R> ColorRow(std::string_view key, uint32_t followUps,
@@ -98,15 +107,31 @@ TPropertyRow<R> ColorRow(std::string_view key, uint32_t followUps,
     return {key, TRowKind::Dialog, TValueKind::Color, TRowEditor::Color, group, followUps, {}, {},
             {},  &GetNumber<R, M>, &SetNumber<R, M>};
 }
-template <class R, auto M>
-TPropertyRow<R> FontRow(std::string_view key, uint32_t followUps) {
-    return {key, TRowKind::Dialog, TValueKind::Font, TRowEditor::Font, TRowGroup::None, followUps,
-            {},  {},               {},               &GetFont<R, M>,   &SetFont<R, M>};
+template <class R, auto M> TPropertyRow<R> FontRow(std::string_view key, uint32_t followUps) {
+    return {key,
+            TRowKind::Dialog,
+            TValueKind::Font,
+            TRowEditor::Font,
+            TRowGroup::None,
+            followUps,
+            {},
+            {},
+            {},
+            &GetFont<R, M>,
+            &SetFont<R, M>};
 }
-template <class R, auto M>
-TPropertyRow<R> FontColorRow(std::string_view key, uint32_t followUps) {
-    return {key, TRowKind::Dialog,      TValueKind::Color,    TRowEditor::Color, TRowGroup::None,
-            followUps, {}, {}, {}, &GetFontColor<R, M>, &SetFontColor<R, M>};
+template <class R, auto M> TPropertyRow<R> FontColorRow(std::string_view key, uint32_t followUps) {
+    return {key,
+            TRowKind::Dialog,
+            TValueKind::Color,
+            TRowEditor::Color,
+            TRowGroup::None,
+            followUps,
+            {},
+            {},
+            {},
+            &GetFontColor<R, M>,
+            &SetFontColor<R, M>};
 }
 
 constexpr uint32_t Picture = ListThumbnail | SlideNavPictures | DesignView;
@@ -119,8 +144,16 @@ const std::vector<TSlideRow>& SlideTable() {
         FileRow<S, &S::ImageFile>("ImageFile", TRowEditor::PictureFile,
                                   ListThumbnail | SlideNavPictures | SelectionRefresh | DesignView),
         NumberRow<S, &S::IntervalFrames>("IntervalFrames", 1, {}, NoFollowUp),
-        {"TransitionEffect", TRowKind::Dialog, TValueKind::Effect, TRowEditor::Transition,
-         TRowGroup::None, NoFollowUp, {}, {}, {}, &GetNumber<S, &S::TransitionEffect>,
+        {"TransitionEffect",
+         TRowKind::Dialog,
+         TValueKind::Effect,
+         TRowEditor::Transition,
+         TRowGroup::None,
+         NoFollowUp,
+         {},
+         {},
+         {},
+         &GetNumber<S, &S::TransitionEffect>,
          &SetNumber<S, &S::TransitionEffect>},
         NumberRow<S, &S::TransitionFrames>("TransitionFrames", 1, {}, NoFollowUp),
         TextRow<S, &S::TitleText>("TitleText", DesignView, TRowGroup::Title),
@@ -140,8 +173,16 @@ const std::vector<TSlideRow>& SlideTable() {
         BooleanRow<S, &S::Sound>("Sound", NoFollowUp, TRowGroup::Sound),
         FileRow<S, &S::SoundFile>("SoundFile", TRowEditor::SoundFile, NoFollowUp),
         TextRow<S, &S::LinkURL>("LinkURL", NoFollowUp, TRowGroup::Link),
-        {"LinkTarget", TRowKind::Choice, TValueKind::Text, TRowEditor::None, TRowGroup::None,
-         NoFollowUp, LinkTargetNames, {}, {}, &GetString<S, &S::LinkTarget>,
+        {"LinkTarget",
+         TRowKind::Choice,
+         TValueKind::Text,
+         TRowEditor::None,
+         TRowGroup::None,
+         NoFollowUp,
+         LinkTargetNames,
+         {},
+         {},
+         &GetString<S, &S::LinkTarget>,
          &SetString<S, &S::LinkTarget>},
     };
     return rows;
@@ -191,8 +232,8 @@ const std::vector<TShowRow>& ShowTable() {
 }
 
 template <class TRow> const TRow* FindRow(std::span<const TRow> rows, std::string_view key) {
-    const auto it = std::find_if(rows.begin(), rows.end(),
-                                 [key](const TRow& row) { return row.Key == key; });
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [key](const TRow& row) { return row.Key == key; });
     return it == rows.end() ? nullptr : &*it;
 }
 

@@ -29,7 +29,15 @@ enum class TRowKind : uint8_t {
 enum class TValueKind : uint8_t { Integer, Boolean, Enumeration, Text, Path, Font, Color, Effect };
 
 // The editor of a dialog row.
-enum class TRowEditor : uint8_t { None, PictureFile, FrameImageFile, SoundFile, Font, Color, Transition };
+enum class TRowEditor : uint8_t {
+    None,
+    PictureFile,
+    FrameImageFile,
+    SoundFile,
+    Font,
+    Color,
+    Transition
+};
 
 // The group a row opens, whose icon the grid draws beside its key.
 enum class TRowGroup : uint8_t {

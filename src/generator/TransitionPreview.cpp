@@ -38,8 +38,7 @@ QImage TransitionBitmap(const model::TSlideImage& slide, std::string_view projec
     // The picture is stretched over the bitmap, so it is decoded only as large
     // as the bitmap in each direction.
     const std::string path = model::ResolvePath(slide.ImageFile, projectFileName);
-    const TThumbnailPicture picture =
-        LoadReducedPicture(path, [size](QSize) { return size; });
+    const TThumbnailPicture picture = LoadReducedPicture(path, [size](QSize) { return size; });
     if (picture.Image.isNull()) {
         if (warnings && !picture.Error.empty())
             warnings->push_back({path, picture.Error});

@@ -145,8 +145,8 @@ QAction* TMainWindow::Action(const QString& objectName) const {
 }
 
 void TMainWindow::BuildActions() {
-    const auto add = [this](const char* name, const QString& text, auto run,
-                            QKeySequence keys = {}, QIcon icon = {}) {
+    const auto add = [this](const char* name, const QString& text, auto run, QKeySequence keys = {},
+                            QIcon icon = {}) {
         QAction* action = MakeAction(this, name, text);
         action->setShortcut(keys);
         action->setIcon(icon);
@@ -154,6 +154,8 @@ void TMainWindow::BuildActions() {
         addAction(action);
         return action;
     };
+    // The actions are a table, laid out by hand.
+    // clang-format off
     add("NewItem", tr("New..."), [this] { NewProject(); }, QKeySequence::New,
         ThemedIcon("document-new", "new-project"))
         ->setToolTip(tr("New Project"));
@@ -219,14 +221,15 @@ void TMainWindow::BuildActions() {
         ->setVisible(!HomePage.isEmpty());
     add("WhatsNewItem", tr("What's New..."), [this] { ShowWhatsNew(false); });
     add("AboutItem", tr("About..."), [this] { ShowAbout(); });
+    // clang-format on
     for (QAction* action : actions())
         action->setIconVisibleInMenu(false);
 }
 
 void TMainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addActions({Action("NewItem"), Action("OpenItem"), Action("SaveItem"),
-                      Action("SaveAsItem")});
+    file->addActions(
+        {Action("NewItem"), Action("OpenItem"), Action("SaveItem"), Action("SaveAsItem")});
     RecentMenu = file->addMenu(tr("Recent Projects"));
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
     file->addSeparator();
@@ -295,8 +298,8 @@ void TMainWindow::BuildToolBar() {
     ToolBar->setAccessibleName(QStringLiteral("ToolBar1"));
     ToolBar->setIconSize({ToolBarIconEdge, ToolBarIconEdge});
     ToolBar->setMovable(false);
-    ToolBar->addActions({Action("NewItem"), Action("OpenItem"), Action("SaveItem"),
-                         Action("PublishItem")});
+    ToolBar->addActions(
+        {Action("NewItem"), Action("OpenItem"), Action("SaveItem"), Action("PublishItem")});
     ToolBar->addSeparator();
     ToolBar->addActions({Action("AddSlideItem"), Action("MoveUpItem"), Action("MoveDownItem")});
     ToolBar->addWidget(new TLogoPanel(*this, ToolBar));
@@ -446,17 +449,14 @@ void TMainWindow::ConnectDocument() {
     connect(&Doc, &TShowDocument::slideChanged, this,
             [this](int index, const model::TSlideImage& before) {
                 UpdateSlideStatus();
-                if (generator::ChangedFollowUps(generator::SlideRows(), before,
-                                                Doc.Slide(index)) &
+                if (generator::ChangedFollowUps(generator::SlideRows(), before, Doc.Slide(index)) &
                     Redrawn)
                     ScheduleRedraw();
             });
-    connect(&Doc, &TShowDocument::slideShowChanged, this,
-            [this](const model::TSlideShow& before) {
-                if (generator::ChangedFollowUps(generator::ShowRows(), before, Doc.SlideShow()) &
-                    Redrawn)
-                    ScheduleRedraw();
-            });
+    connect(&Doc, &TShowDocument::slideShowChanged, this, [this](const model::TSlideShow& before) {
+        if (generator::ChangedFollowUps(generator::ShowRows(), before, Doc.SlideShow()) & Redrawn)
+            ScheduleRedraw();
+    });
     connect(&Doc, &TShowDocument::reset, this, changed);
     connect(&Doc, &TShowDocument::slideMoved, this, [this, changed](int, int to) {
         // The moved slide is the selected one, wherever it went.
@@ -492,8 +492,7 @@ void TMainWindow::Startup() {
 }
 
 void TMainWindow::FillStrips() {
-    FrameStrip->Fill(QString::fromStdString(
-        project::DataFile(project::FrameImagesFolderName)));
+    FrameStrip->Fill(QString::fromStdString(project::DataFile(project::FrameImagesFolderName)));
     if (Splash)
         Splash->repaint();
     BackStrip->Fill(QString::fromStdString(project::DataFile(project::BackImagesFolderName)));
@@ -626,8 +625,7 @@ void TMainWindow::ClearSlides() {
     if (Doc.SlideCount() == 0)
         return;
     if (Dialogs.Ask(this, tr("Confirm"), tr("Delete all slides?"),
-                    QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Question) != QMessageBox::Yes)
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
         return;
     gui::ClearSlides(Doc);
 }
@@ -665,8 +663,7 @@ void TMainWindow::ApplyToAllSlides() {
         return;
     if (Dialogs.Ask(this, tr("Apply to all"),
                     tr("Apply \"%1\" property to all slides").arg(SlideProperties->Key(row)),
-                    QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Question) != QMessageBox::Yes)
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
         return;
     SlideProperties->ApplyToAllSlides(row);
 }
@@ -701,8 +698,7 @@ void TMainWindow::DropStripPicture(TStripKind kind, const QString& fileName) {
         Dialogs.Ask(this, tr("Background Image"),
                     tr("Set slide show background image and set the image style Stretch or "
                        "Tiled, Stretch?"),
-                    QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Question) == QMessageBox::Yes;
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) == QMessageBox::Yes;
     SetBackImage(Doc, path, stretched);
 }
 
@@ -722,8 +718,7 @@ void TMainWindow::ShowWhatsNew(bool atStartup) {
     TWhatsNewDialog dialog(QString::fromUtf8(file.readAll()), plan.CheckBoxVisible, this);
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (project::ShouldStoreVersion(
-            ok ? project::TWhatsNewClose::OK : project::TWhatsNewClose::CloseBox,
-            dialog.Touched()))
+            ok ? project::TWhatsNewClose::OK : project::TWhatsNewClose::CloseBox, dialog.Touched()))
         project::WriteStoredVersion(settings, PARVANE_VERSION);
 }
 
@@ -754,8 +749,7 @@ void TMainWindow::ToggleToolsMenu() {
 
 void TMainWindow::UpdateTitle() {
     const QString fileName = QString::fromStdString(Doc.ProjectFileName());
-    const QString name =
-        fileName.isEmpty() ? tr("Untitled") : QFileInfo(fileName).fileName();
+    const QString name = fileName.isEmpty() ? tr("Untitled") : QFileInfo(fileName).fileName();
     setWindowTitle(QStringLiteral("%1[*] - %2").arg(name, QString::fromLatin1(ApplicationTitle)));
     setWindowModified(Doc.IsModified());
     ProjectLabel->setText(ProjectStatusText());
@@ -812,10 +806,10 @@ void TMainWindow::RedrawDesignView() {
     // would come back with every redraw.
     QString message;
     if (!warnings.empty())
-        message = tr("I/O Error.") + QLatin1Char(' ') +
-                  QString::fromStdString(warnings.front().FileName.empty()
-                                             ? warnings.front().Message
-                                             : warnings.front().FileName);
+        message =
+            tr("I/O Error.") + QLatin1Char(' ') +
+            QString::fromStdString(warnings.front().FileName.empty() ? warnings.front().Message
+                                                                     : warnings.front().FileName);
     DesignMessageLabel->setText(message);
 }
 

@@ -183,9 +183,9 @@ QImage ApplyColorTransform(const QImage& image, const TColorTransform& cx) {
     const int opaqueAlpha = channel(Levels - 1, cx.MultA, cx.AddA);
     std::array<std::array<uint8_t, Levels>, 3> opaque{};
     for (int v = 0; v < Levels; ++v) {
-        const QRgb p = qPremultiply(qRgba(channel(v, cx.MultR, cx.AddR),
-                                          channel(v, cx.MultG, cx.AddG),
-                                          channel(v, cx.MultB, cx.AddB), opaqueAlpha));
+        const QRgb p =
+            qPremultiply(qRgba(channel(v, cx.MultR, cx.AddR), channel(v, cx.MultG, cx.AddG),
+                               channel(v, cx.MultB, cx.AddB), opaqueAlpha));
         opaque[0][size_t(v)] = uint8_t(qRed(p));
         opaque[1][size_t(v)] = uint8_t(qGreen(p));
         opaque[2][size_t(v)] = uint8_t(qBlue(p));

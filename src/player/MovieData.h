@@ -181,7 +181,7 @@ private:
     // entry): two 1920x1080 pictures, the two slides of a transition.
     static constexpr int64_t CacheBytes = int64_t(24) << 20;
     mutable std::mutex CacheLock;
-    mutable std::list<TCachedBitmap> BitmapCache; // most recent first
+    mutable std::list<TCachedBitmap> BitmapCache;                // most recent first
     mutable std::list<std::pair<uint16_t, QImage>> DecodedCache; // most recent first
     // Drops the oldest entries beyond CacheBytes.
     template <typename TList, typename TBytes> static void TrimCache(TList& cache, TBytes bytesOf);

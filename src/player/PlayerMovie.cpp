@@ -89,15 +89,17 @@ private:
         }
         case TTagCode::DefineBitsJPEG2:
         case TTagCode::DefineBitsJPEG3: {
-            std::shared_ptr<const swf::TSWFDefineBits> bits = ReadTag<swf::TSWFDefineBits>(file, tag);
+            std::shared_ptr<const swf::TSWFDefineBits> bits =
+                ReadTag<swf::TSWFDefineBits>(file, tag);
             if (!bits)
                 return;
             std::span<const uint8_t> alpha;
             if (auto* j3 = dynamic_cast<const swf::TSWFDefineBitsJPEG3*>(bits.get()))
                 alpha = j3->AlphaData;
             const int64_t limit = PixelLimit();
-            DefineBitmap(bits->CharacterId, DecodeJPEG(JPEGBytes(*bits), alpha, limit),
-                         [bits, alpha, limit] { return DecodeJPEG(JPEGBytes(*bits), alpha, limit); });
+            DefineBitmap(
+                bits->CharacterId, DecodeJPEG(JPEGBytes(*bits), alpha, limit),
+                [bits, alpha, limit] { return DecodeJPEG(JPEGBytes(*bits), alpha, limit); });
             return;
         }
         case TTagCode::DefineBitsLossless:

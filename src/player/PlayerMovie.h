@@ -22,13 +22,13 @@ namespace player {
 
 // What the player refuses to take on from outside data.
 struct TPlayerLimits {
-    size_t MaxFileSize = size_t(1) << 30;    // the file as stored, and uncompressed
-    int64_t MaxBitmapPixels = int64_t(1) << 26; // one bitmap, width times height
+    size_t MaxFileSize = size_t(1) << 30;            // the file as stored, and uncompressed
+    int64_t MaxBitmapPixels = int64_t(1) << 26;      // one bitmap, width times height
     int64_t MaxTotalBitmapPixels = int64_t(1) << 28; // all decoded bitmaps together
     // Decoded bitmaps held from loading on, in bytes; the pixels of those
     // beyond are let go and decoded again when drawn.
     int64_t MaxKeptBitmapBytes = int64_t(64) << 20;
-    int MaxStageSide = 8192;                 // pixels, each way
+    int MaxStageSide = 8192; // pixels, each way
 };
 
 class TPlayerMovieData; // the player's own, see PlayerMovie.cpp
@@ -39,9 +39,9 @@ public:
     TPlayerMovie(const TPlayerMovie&) = delete;
     TPlayerMovie& operator=(const TPlayerMovie&) = delete;
 
-    int FrameCount() const;      // frames the movie holds (ShowFrame tags), at least 1
-    double FrameRate() const;    // frames per second; a rate of 0 plays at 12
-    QSize StageSize() const;     // the frame rectangle in pixels
+    int FrameCount() const;         // frames the movie holds (ShowFrame tags), at least 1
+    double FrameRate() const;       // frames per second; a rate of 0 plays at 12
+    QSize StageSize() const;        // the frame rectangle in pixels
     QColor BackgroundColor() const; // the last SetBackgroundColor, white without one
     const swf::TSWFFile& File() const;
 

@@ -3,9 +3,9 @@
 #include "swf/Streams.h"
 
 #include <array>
+#include <cassert>
 #include <fstream>
 #include <functional>
-#include <cassert>
 #include <limits>
 
 namespace publish {

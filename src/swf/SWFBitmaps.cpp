@@ -482,5 +482,4 @@ std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint
     return out;
 }
 
-
 } // namespace swf

@@ -396,5 +396,4 @@ bool operator==(const TSWFDefineButton2& a, const TSWFDefineButton2& b) {
                       [](const auto& x, const auto& y) { return *x == *y; });
 }
 
-
 } // namespace swf

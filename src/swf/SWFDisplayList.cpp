@@ -704,5 +704,4 @@ void TSWFMetadata::Describe(TJsonWriter& out) const {
     out.Field("Metadata", Metadata);
 }
 
-
 } // namespace swf

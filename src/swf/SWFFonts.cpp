@@ -819,5 +819,4 @@ bool operator==(const TSWFDefineEditText& a, const TSWFDefineEditText& b) {
     return fields(a) == fields(b);
 }
 
-
 } // namespace swf

@@ -948,5 +948,4 @@ void TSWFDefineShape4::DescribeBoundsExtension(TJsonWriter& out) const {
     out.Field("UsesScalingStrokes", UsesScalingStrokes);
 }
 
-
 } // namespace swf

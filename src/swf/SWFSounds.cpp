@@ -431,5 +431,4 @@ bool TSWFDefineButtonSound::operator==(const TSWFDefineButtonSound& other) const
 
 // --- factory ------------------------------------------------------------------------------
 
-
 } // namespace swf

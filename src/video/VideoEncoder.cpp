@@ -70,11 +70,11 @@ std::string AvError(int code) {
     return text.data();
 }
 
-template <typename T, void (*Free)(T**)>
-struct TAvFree {
+template <typename T, void (*Free)(T**)> struct TAvFree {
     void operator()(T* p) const { Free(&p); }
 };
-using TCodecContext = std::unique_ptr<AVCodecContext, TAvFree<AVCodecContext, avcodec_free_context>>;
+using TCodecContext =
+    std::unique_ptr<AVCodecContext, TAvFree<AVCodecContext, avcodec_free_context>>;
 using TFrame = std::unique_ptr<AVFrame, TAvFree<AVFrame, av_frame_free>>;
 using TPacket = std::unique_ptr<AVPacket, TAvFree<AVPacket, av_packet_free>>;
 using TResampler = std::unique_ptr<SwrContext, TAvFree<SwrContext, swr_free>>;

@@ -146,7 +146,9 @@ struct TLayout {
     QRectF Stage; // where the stage is drawn in it
 };
 
-int EvenUp(int side) { return side + side % 2; }
+int EvenUp(int side) {
+    return side + side % 2;
+}
 
 TLayout LayoutOf(QSize stage, const TVideoSettings& settings) {
     if (settings.Width <= 0 || settings.Height <= 0) {
@@ -157,8 +159,8 @@ TLayout LayoutOf(QSize stage, const TVideoSettings& settings) {
     // Inside the size asked for, so an odd side loses a line.
     const QSize size(std::max(2, settings.Width - settings.Width % 2),
                      std::max(2, settings.Height - settings.Height % 2));
-    const double scale = std::min(double(size.width()) / stage.width(),
-                                  double(size.height()) / stage.height());
+    const double scale =
+        std::min(double(size.width()) / stage.width(), double(size.height()) / stage.height());
     // Whole pixels, so the stage's edges stay sharp against the bars.
     const int width = std::clamp(int(std::lround(stage.width() * scale)), 1, size.width());
     const int height = std::clamp(int(std::lround(stage.height() * scale)), 1, size.height());
@@ -262,8 +264,7 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
             picture.fill(bars);
             QPainter painter(&picture);
             painter.fillRect(layout.Stage, movie.BackgroundColor());
-            const bool complete =
-                player::PaintDisplayList(painter, movie, list, {}, layout.Stage);
+            const bool complete = player::PaintDisplayList(painter, movie, list, {}, layout.Stage);
             painter.end();
             if (!complete && !toldInPart) {
                 toldInPart = true;

@@ -405,10 +405,10 @@ TEST_F(CarelessInput, HtmlMakesItsFolderAndConcurrentWebPlayersBothSucceed) {
                   QStringList({"held-sound.js", "offline", "p0.htm", "p0.swf", "p1.htm", "p1.swf",
                                "ruffle"}));
         EXPECT_EQ(ReadAll(folder + "/ruffle/ruffle.js"), "stand-in web player");
-        EXPECT_EQ(QDir(folder + "/offline").entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                                          QDir::Hidden,
-                                                      QDir::Name),
-                  QStringList({"loader.js", "p0.swf", "p1.swf", "ruffle"}));
+        EXPECT_EQ(
+            QDir(folder + "/offline")
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            QStringList({"loader.js", "p0.swf", "p1.swf", "ruffle"}));
     }
 }
 

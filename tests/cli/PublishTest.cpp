@@ -169,9 +169,8 @@ TEST(Publish, HtmlPageWithMovieAndWebPlayer) {
 
     TRun player = Publish({"--html", page, "--web-player"}, env);
     ASSERT_EQ(player.ExitCode, 0) << player.Err.toStdString();
-    EXPECT_EQ(Entries(dir.filePath("site")),
-              QStringList({"held-sound.js", "intro.swf", "offline", "ruffle", "show.htm",
-                           "show.swf"}));
+    EXPECT_EQ(Entries(dir.filePath("site")), QStringList({"held-sound.js", "intro.swf", "offline",
+                                                          "ruffle", "show.htm", "show.swf"}));
     EXPECT_EQ(ReadAll(dir.filePath("site/ruffle/ruffle.js")), "player");
     EXPECT_EQ(Entries(dir.filePath("site/offline")),
               QStringList({"loader.js", "ruffle", "show.swf"}));

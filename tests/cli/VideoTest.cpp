@@ -61,8 +61,8 @@ std::vector<TStream> Probe(const QString& file) {
 // The sound decoded as 44.1 kHz stereo, one value per sample frame (the
 // larger magnitude of the two channels).
 std::vector<int> DecodedSound(const QString& file) {
-    const TRun run = Tool("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-f", "s16le",
-                                     "-ac", "2", "-ar", QString::number(SoundRate), "-"});
+    const TRun run = Tool("ffmpeg", {"-v", "error", "-i", file, "-map", "0:a", "-f", "s16le", "-ac",
+                                     "2", "-ar", QString::number(SoundRate), "-"});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     std::vector<int> levels(size_t(run.Out.size()) / 4);
     const auto* samples = reinterpret_cast<const int16_t*>(run.Out.constData());
@@ -127,8 +127,8 @@ void WriteClick(const QString& file, int clickSamples, int totalSamples) {
     auto le32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
     auto le16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     QByteArray wav = "RIFF" + le32(uint32_t(36 + data.size())) + "WAVEfmt " + le32(16) + le16(1) +
-                     le16(1) + le32(SoundRate) + le32(SoundRate * 2) + le16(2) + le16(16) +
-                     "data" + le32(uint32_t(data.size())) + data;
+                     le16(1) + le32(SoundRate) + le32(SoundRate * 2) + le16(2) + le16(16) + "data" +
+                     le32(uint32_t(data.size())) + data;
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(wav);
@@ -158,7 +158,8 @@ QString SmallShow(const QTemporaryDir& dir, const QStringList& extraPictures = {
     run = RunCli({"set", show, "--all-slides", "TransitionFrames=" + QString::number(SmallT),
                   "IntervalFrames=" + QString::number(SmallI)});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    run = RunCli({"set", show, "--slide", "2", "Sound=True", "SoundFile=" + dir.filePath("click.wav")});
+    run = RunCli(
+        {"set", show, "--slide", "2", "Sound=True", "SoundFile=" + dir.filePath("click.wav")});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     return show;
 }
@@ -277,8 +278,8 @@ TEST(Video, NavigatorLeftOut) {
     ASSERT_LT(LumaPsnr(navigator, bare), 30.0) << "the demo shows a navigator";
 
     const QString video = dir.filePath("bare.mp4");
-    const TRun run = RunCli({"publish", DemoProject, "--video", video, "--no-navigator",
-                             "--quality", "HIGH", "-q"});
+    const TRun run = RunCli(
+        {"publish", DemoProject, "--video", video, "--no-navigator", "--quality", "HIGH", "-q"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const QImage ours = VideoFrame(video, hold, dir.filePath("v.png"));
     EXPECT_GE(LumaPsnr(ours, bare), 35.0);

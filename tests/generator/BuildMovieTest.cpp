@@ -1,8 +1,8 @@
 #include "generator/BuildMovie.h"
-#include "GuiApplication.h"
-#include "RecordingProgress.h"
 
 #include "../flash/WrittenMovie.h"
+#include "GuiApplication.h"
+#include "RecordingProgress.h"
 #include "flash/FlashImage.h"
 #include "flash/FlashMovie.h"
 #include "flash/JPEGInfo.h"

@@ -45,7 +45,10 @@ struct TPng {
 
 // Non-interlaced rows of zeros: a filter byte and the row's pixels each.
 Bytes ZeroRows(const TPng& png) {
-    const uint32_t channels = png.ColorType == 2 ? 3 : png.ColorType == 4 ? 2 : png.ColorType == 6 ? 4 : 1;
+    const uint32_t channels = png.ColorType == 2   ? 3
+                              : png.ColorType == 4 ? 2
+                              : png.ColorType == 6 ? 4
+                                                   : 1;
     const size_t rowBytes = 1 + (size_t(png.Width) * png.Depth * channels + 7) / 8;
     return Bytes(rowBytes * png.Height, 0);
 }
@@ -94,7 +97,9 @@ TEST(PngCheck, FaultsLibpngStopsOnAreNamedAndItsWarningsPass) {
          [] { return MakePng({.Depth = 16, .ColorType = 0, .Interlace = 1, .Raw = Bytes(6, 0)}); },
          ""},
         {"image data that is no deflate stream",
-         [] { return MakePng({.Idat = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF}}); },
+         [] {
+             return MakePng({.Idat = {0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF}});
+         },
          "image data is damaged"},
         {"image data that ends early", [] { return MakePng({.Raw = Bytes(3, 0)}); },
          "ends before the image"},
@@ -108,7 +113,10 @@ TEST(PngCheck, FaultsLibpngStopsOnAreNamedAndItsWarningsPass) {
          "ends before the image"},
         {"more image data than the image", [] { return MakePng({.Raw = Bytes(20, 0)}); },
          "more than the image"},
-        {"a row with filter 5", [] { return MakePng({.Raw = {5, 0, 0, 0, 0, 0, 0}}); },
+        {"a row with filter 5",
+         [] {
+             return MakePng({.Raw = {5, 0, 0, 0, 0, 0, 0}});
+         },
          "unknown filter"},
         {"interlaced rows counted by pass",
          [] { return MakePng({.Depth = 16, .ColorType = 0, .Interlace = 1, .Raw = Bytes(3, 0)}); },

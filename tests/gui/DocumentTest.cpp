@@ -12,8 +12,8 @@
 #include <QAbstractItemModelTester>
 #include <QMimeData>
 #include <functional>
-#include <set>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -57,7 +57,10 @@ TEST_F(DocumentTest, EveryKindOfStepUndoesAndRedoesToTheSameRecords) {
         const char* Name;
         std::function<bool(TShowDocument&)> Step;
     } steps[] = {
-        {"add", [](TShowDocument& d) { return gui::AddSlides(d, {"x.png", "y.png"}); }},
+        {"add",
+         [](TShowDocument& d) {
+             return gui::AddSlides(d, {"x.png", "y.png"});
+         }},
         {"delete", [](TShowDocument& d) { return gui::DeleteSlide(d, 2); }},
         {"clear", [](TShowDocument& d) { return gui::ClearSlides(d); }},
         {"move", [](TShowDocument& d) { return gui::MoveSlide(d, 4, 1); }},
@@ -99,9 +102,11 @@ TEST_F(DocumentTest, StepsThatChangeNothingPushNothing) {
 
 TEST_F(DocumentTest, MovesFollowTheListRule) {
     ASSERT_TRUE(gui::MoveSlide(Document, 2, 0));
-    EXPECT_EQ(Files(Document), (std::vector<std::string>{"c.jpg", "a.jpg", "b.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(Files(Document),
+              (std::vector<std::string>{"c.jpg", "a.jpg", "b.jpg", "d.jpg", "e.jpg"}));
     ASSERT_TRUE(gui::MoveSlide(Document, 0, 4));
-    EXPECT_EQ(Files(Document), (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg", "e.jpg", "c.jpg"}));
+    EXPECT_EQ(Files(Document),
+              (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg", "e.jpg", "c.jpg"}));
 }
 
 TEST_F(DocumentTest, RandomEffectsAreOneStepAndReachTheWholeTable) {
@@ -157,7 +162,8 @@ TEST_F(DocumentTest, ModifiedFollowsSavesAndUndo) {
     Document.UndoStack()->redo();
     EXPECT_FALSE(Document.IsModified());
 
-    const project::TProjectResult failed = Document.Save(folder.filePath("no/such/dir/x.pvs").toStdString());
+    const project::TProjectResult failed =
+        Document.Save(folder.filePath("no/such/dir/x.pvs").toStdString());
     EXPECT_FALSE(failed.Ok);
     EXPECT_EQ(Document.ProjectFileName(), file) << "a failed save keeps the name";
 }
@@ -174,7 +180,8 @@ TEST_F(DocumentTest, ListModelStaysConsistentThroughEveryChange) {
     gui::SetRandomEffects(Document, 3);
     while (Document.UndoStack()->canUndo())
         Document.UndoStack()->undo();
-    EXPECT_EQ(Files(Document), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(Files(Document),
+              (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
     gui::ClearSlides(Document);
     EXPECT_EQ(model.rowCount(), 0);
     model::TShowState fresh;
@@ -192,10 +199,12 @@ TEST_F(DocumentTest, DraggingASlideOntoAnEntryTakesThatEntrysPlace) {
         model.dropMimeData(data.get(), Qt::MoveAction, -1, 0, model.index(onto));
     };
     drop(2, 0);
-    EXPECT_EQ(Files(Document), (std::vector<std::string>{"c.jpg", "a.jpg", "b.jpg", "d.jpg", "e.jpg"}));
+    EXPECT_EQ(Files(Document),
+              (std::vector<std::string>{"c.jpg", "a.jpg", "b.jpg", "d.jpg", "e.jpg"}));
     Document.UndoStack()->undo();
     drop(2, 4);
-    EXPECT_EQ(Files(Document), (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg", "e.jpg", "c.jpg"}));
+    EXPECT_EQ(Files(Document),
+              (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg", "e.jpg", "c.jpg"}));
     Document.UndoStack()->undo();
     drop(2, 2);
     EXPECT_EQ(Document.UndoStack()->index(), 0) << "a slide dropped on itself stays";

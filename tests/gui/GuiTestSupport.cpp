@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
 #include <QDir>
-#include <QTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <cassert>
 #include <cstdlib>
 #include <memory>
@@ -43,7 +43,8 @@ const QString& ScratchFolder() {
 
 QString NewFolder(const QString& name) {
     static int counter = 0;
-    const QString path = QDir(ScratchFolder()).filePath(QStringLiteral("%1-%2").arg(name).arg(++counter));
+    const QString path =
+        QDir(ScratchFolder()).filePath(QStringLiteral("%1-%2").arg(name).arg(++counter));
     QDir().mkpath(path);
     return path;
 }
@@ -71,8 +72,7 @@ QString TScriptedDialogs::SaveProjectFile(QWidget*, const QString&) {
 }
 
 QMessageBox::StandardButton TScriptedDialogs::Ask(QWidget*, const QString& caption,
-                                                  const QString& text,
-                                                  QMessageBox::StandardButtons,
+                                                  const QString& text, QMessageBox::StandardButtons,
                                                   QMessageBox::Icon) {
     Asked << caption + QLatin1Char('|') + text;
     return Take(Answers);
@@ -133,8 +133,7 @@ bool TScriptedDialogs::ChooseTransition(QWidget*, const model::TShowState&, int 
     return true;
 }
 
-bool AnswerModal(const std::function<void()>& action,
-                 const std::function<void(QWidget*)>& answer) {
+bool AnswerModal(const std::function<void()>& action, const std::function<void(QWidget*)>& answer) {
     auto answered = std::make_shared<bool>(false);
     auto* poll = new QTimer;
     poll->setInterval(10);

@@ -52,8 +52,7 @@ public:
     QString OpenProjectFile(QWidget*) override;
     QString SaveProjectFile(QWidget*, const QString&) override;
     QMessageBox::StandardButton Ask(QWidget*, const QString& caption, const QString& text,
-                                    QMessageBox::StandardButtons,
-                                    QMessageBox::Icon) override;
+                                    QMessageBox::StandardButtons, QMessageBox::Icon) override;
     void ShowError(QWidget*, const QString& text) override;
     QString OpenFile(QWidget*, const QString& filter, const QString& current) override;
     bool EditColor(QWidget*, model::TColor& color) override;
@@ -77,8 +76,7 @@ public:
 // Runs answer on the next modal window that opens while action runs, e.g.
 // to choose a file in a real file dialog or press a message box's button.
 // Returns false if no modal window opened.
-bool AnswerModal(const std::function<void()>& action,
-                 const std::function<void(QWidget*)>& answer);
+bool AnswerModal(const std::function<void()>& action, const std::function<void(QWidget*)>& answer);
 
 // AnswerModal for a dialog of class T that answer closes; a test failure (and
 // the window closed) when another window opens or the answer leaves it open.

@@ -3,8 +3,9 @@
 // and once each the real dialogs and message boxes, answered by pressing
 // their buttons.
 
-#include "GuiTestSupport.h"
 #include "gui/MainWindow.h"
+
+#include "GuiTestSupport.h"
 #include "gui/dialogs/StartupWindows.h"
 #include "gui/document/SlideOperations.h"
 #include "gui/models/SlideListModel.h"
@@ -151,23 +152,27 @@ TEST_F(MainWindowTest, MovesGoWhereTheCommandsSayAndDoNothingAtTheEnds) {
     Trigger("MoveUpItem");
     EXPECT_EQ(Window->CurrentSlide(), 1) << "the moved slide stays selected";
     Trigger("MoveLastItem");
-    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "b.png", "d.png", "e.png", "c.png"}));
+    EXPECT_EQ(Files(*Window),
+              (std::vector<std::string>{"a.png", "b.png", "d.png", "e.png", "c.png"}));
     EXPECT_EQ(Window->CurrentSlide(), 4);
     Trigger("MoveFirstItem");
     Trigger("MoveDownItem");
-    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "c.png", "b.png", "d.png", "e.png"}));
+    EXPECT_EQ(Files(*Window),
+              (std::vector<std::string>{"a.png", "c.png", "b.png", "d.png", "e.png"}));
 
     // Keyboard: Ctrl+Down moves the selected slide.
     Window->show();
     QApplication::setActiveWindow(Window.get());
     Window->SlideList().setFocus();
     QTest::keyClick(&Window->SlideList(), Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.png"}));
+    EXPECT_EQ(Files(*Window),
+              (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.png"}));
     Window->hide();
 
     while (Window->Document().UndoStack()->canUndo())
         Trigger("UndoItem");
-    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.png"}));
+    EXPECT_EQ(Files(*Window),
+              (std::vector<std::string>{"a.png", "b.png", "c.png", "d.png", "e.png"}));
     EXPECT_FALSE(Window->Document().IsModified());
 }
 

@@ -2,9 +2,10 @@
 // plays it; the buttons, the track bar and the counter follow the player; the
 // Design page frees it again.
 
+#include "gui/widgets/PreviewPage.h"
+
 #include "GuiTestSupport.h"
 #include "gui/MainWindow.h"
-#include "gui/widgets/PreviewPage.h"
 #include "gui/widgets/ThumbnailCache.h"
 #include "player/PlayerWidget.h"
 #include "project/ProgramFolders.h"

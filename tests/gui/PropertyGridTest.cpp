@@ -2,33 +2,33 @@
 // cells through their real editors, the dialog rows, "Apply the property to
 // all slides", what each change redraws, and undo.
 
+#include "gui/widgets/PropertyGrid.h"
+
 #include "GuiTestSupport.h"
+#include "generator/TransitionEffects.h"
 #include "gui/MainWindow.h"
 #include "gui/commands/ShowCommands.h"
 #include "gui/document/SlideOperations.h"
 #include "gui/models/PropertyModel.h"
 #include "gui/widgets/DesignView.h"
-#include "gui/widgets/PropertyGrid.h"
 #include "gui/widgets/SlideListView.h"
 #include "gui/widgets/ThumbnailCache.h"
 
-#include "generator/TransitionEffects.h"
-
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
-#include <QLabel>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,7 +46,10 @@ int RowOf(TPropertyGrid& grid, const QString& key) {
 }
 
 QString Cell(TPropertyGrid& grid, const QString& key) {
-    return grid.PropertyModel()->index(RowOf(grid, key), TPropertyModel::ValueColumn).data().toString();
+    return grid.PropertyModel()
+        ->index(RowOf(grid, key), TPropertyModel::ValueColumn)
+        .data()
+        .toString();
 }
 
 // Opens the row's editor, as a click on its value cell does.
@@ -127,12 +130,9 @@ TEST_F(PropertyGridTest, NumberCellsCommitClampedOnLeavingAndRevertNonNumbers) {
         const char* Shown;
         bool Changes;
     } cases[] = {
-        {false, "FramePerSecond", "2000", "80", true},
-        {true, "TitleAlpha (%)", "150", "100", true},
-        {false, "NavRound", "-3", "0", false},
-        {true, "IntervalFrames", "0", "1", true},
-        {true, "IntervalFrames", "abc", "1", false},
-        {true, "IntervalFrames", "1", "1", false},
+        {false, "FramePerSecond", "2000", "80", true}, {true, "TitleAlpha (%)", "150", "100", true},
+        {false, "NavRound", "-3", "0", false},         {true, "IntervalFrames", "0", "1", true},
+        {true, "IntervalFrames", "abc", "1", false},   {true, "IntervalFrames", "1", "1", false},
         {false, "MovieWidth", "+640", "640", true},
     };
     for (const auto& c : cases) {
@@ -183,12 +183,12 @@ TEST_F(PropertyGridTest, ChoicesTakeTheirNames) {
         const char* Key;
         const char* Choice;
     } cases[] = {
-        {true, "ImageStyle", "FitSize"},       {true, "TitleAlign", "Right"},
-        {true, "FootLayout", "Center"},        {true, "Sound", "True"},
-        {true, "LinkTarget", "_blank"},
-        {false, "AutoPlay", "False"},          {false, "BorderStyle", "Line"},
-        {false, "BackStyle", "ImageTiled"},    {false, "NavigatorStyle", "All"},
-        {false, "NavigatorButtons", "PlayPause"}, {false, "NavigatorAlign", "TopCenter"},
+        {true, "ImageStyle", "FitSize"},        {true, "TitleAlign", "Right"},
+        {true, "FootLayout", "Center"},         {true, "Sound", "True"},
+        {true, "LinkTarget", "_blank"},         {false, "AutoPlay", "False"},
+        {false, "BorderStyle", "Line"},         {false, "BackStyle", "ImageTiled"},
+        {false, "NavigatorStyle", "All"},       {false, "NavigatorButtons", "PlayPause"},
+        {false, "NavigatorAlign", "TopCenter"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Key);
@@ -240,7 +240,8 @@ TEST_F(PropertyGridTest, DialogRowsTakeOnlyAConfirmedDifferentValue) {
     slide.OpenRowEditor(row);
     Dialogs.FileToOpen.push_back(Picture("a.png"));
     slide.OpenRowEditor(row);
-    EXPECT_EQ(Window->Document().UndoStack()->count(), 0) << "cancel and the same file change nothing";
+    EXPECT_EQ(Window->Document().UndoStack()->count(), 0)
+        << "cancel and the same file change nothing";
     Dialogs.FileToOpen.push_back(Picture("c.png"));
     slide.OpenRowEditor(row);
     EXPECT_EQ(Slide(0).ImageFile, Picture("c.png").toStdString());
@@ -305,10 +306,12 @@ TEST_F(PropertyGridTest, ApplyToAllCopiesWhatTheRowShows) {
     first.TitleFont = {"DejaVu Serif", 0x0000FF, 30, 0, 0};
     first.FootText = "Foot";
     first.Sound = true;
-    document.UndoStack()->push(new gui::TSetSlidesCommand(document, {{document.SlideIdAt(0), Slide(0), first}}, "x"));
+    document.UndoStack()->push(
+        new gui::TSetSlidesCommand(document, {{document.SlideIdAt(0), Slide(0), first}}, "x"));
     model::TSlideImage third = Slide(2);
     third.TitleFont = {"DejaVu Sans", 0x000000, 12, model::FontStyleBold, 0};
-    document.UndoStack()->push(new gui::TSetSlidesCommand(document, {{document.SlideIdAt(2), Slide(2), third}}, "x"));
+    document.UndoStack()->push(
+        new gui::TSetSlidesCommand(document, {{document.SlideIdAt(2), Slide(2), third}}, "x"));
     document.UndoStack()->clear();
 
     const auto apply = [&](const char* key, QMessageBox::StandardButton answer) {
@@ -318,7 +321,8 @@ TEST_F(PropertyGridTest, ApplyToAllCopiesWhatTheRowShows) {
         Window->findChild<QPushButton*>("ApplyButton")->click();
         return Dialogs.Asked.back();
     };
-    EXPECT_EQ(apply("TitleFontColor", QMessageBox::No), "Apply to all|Apply \"TitleFontColor\" property to all slides");
+    EXPECT_EQ(apply("TitleFontColor", QMessageBox::No),
+              "Apply to all|Apply \"TitleFontColor\" property to all slides");
     EXPECT_EQ(document.UndoStack()->count(), 0);
 
     apply("TitleFontColor", QMessageBox::Yes);
@@ -441,7 +445,6 @@ TEST(ComposedInTheWindow, TheSavedProjectHoldsWhatTheGridsSet) {
     EXPECT_EQ(slides[1].toObject()["TitleText"].toString(), "");
     window.Thumbnails().WaitForIdle();
 }
-
 
 // The show the end-to-end script makes with `parvane-cli new` and `set`,
 // composed instead through the window: the window saves the very project the

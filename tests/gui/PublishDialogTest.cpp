@@ -119,9 +119,8 @@ protected:
         QFile::setPermissions(writer, QFile::permissions(writer) | QFile::ExeOwner);
         qputenv(project::LibexecDirVariable, Libexec.toLocal8Bit());
 
-        Dialogs.PictureFiles.push_back(
-            {guitest::WritePicture(Work, "a.png", {64, 48}, Qt::red),
-             guitest::WritePicture(Work, "b.png", {64, 48}, Qt::blue)});
+        Dialogs.PictureFiles.push_back({guitest::WritePicture(Work, "a.png", {64, 48}, Qt::red),
+                                        guitest::WritePicture(Work, "b.png", {64, 48}, Qt::blue)});
         Window = std::make_unique<gui::TMainWindow>(&Dialogs);
         Window->Action("AddSlideItem")->trigger();
         Project = QDir(Work).filePath("show.pvs");
@@ -279,7 +278,8 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
         Press(dialog, "OKButton");
         EXPECT_TRUE(dialog->isVisible());
         ASSERT_EQ(Dialogs.Errors.size(), 1);
-        EXPECT_TRUE(Dialogs.Errors.front().contains("a.png")) << Dialogs.Errors.front().toStdString();
+        EXPECT_TRUE(Dialogs.Errors.front().contains("a.png"))
+            << Dialogs.Errors.front().toStdString();
         EXPECT_EQ(ReadAll(picture), pictureBytes);
 
         // The HTML page where no folder can be made.
@@ -384,7 +384,8 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         QStringList CliArgs;
     } cases[] = {
         {"movie", TChoice::Swf, {}, "show.swf", {"--swf"}},
-        {"executable", TChoice::Executable,
+        {"executable",
+         TChoice::Executable,
          [](gui::TPublishDialog* dialog) {
              EXPECT_TRUE(guitest::AnswerDialog<gui::TExeSettingsDialog>(
                  [&] { Press(dialog, "ExeSettingsButton"); },
@@ -395,8 +396,10 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
                      Press(settings, "OKButton");
                  }));
          },
-         "show", {"--exe"}},
-        {"page", TChoice::Html,
+         "show",
+         {"--exe"}},
+        {"page",
+         TChoice::Html,
          [](gui::TPublishDialog* dialog) {
              EXPECT_TRUE(guitest::AnswerDialog<gui::THtmlSettingsDialog>(
                  [&] { Press(dialog, "HtmlSettingsButton"); },
@@ -406,8 +409,10 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
                      Press(settings, "OKButton");
                  }));
          },
-         "show.htm", {"--html"}},
-        {"disc folder with the program", TChoice::AutoRunExecutable,
+         "show.htm",
+         {"--html"}},
+        {"disc folder with the program",
+         TChoice::AutoRunExecutable,
          [&](gui::TPublishDialog* dialog) {
              Press(dialog, "FolderChoice");
              Dialogs.FileToOpen.push_back(icon);
@@ -415,7 +420,8 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
              EXPECT_EQ(Dialogs.LastFilter, "Icons (*.ico)|*.ico");
              EXPECT_EQ(Find<QLabel>(dialog, "IconPathPanel")->text(), icon);
          },
-         "disc", {"--autorun"}},
+         "disc",
+         {"--autorun"}},
         {"burnt disc with the page", TChoice::AutoRunHtml, {}, {}, {"--burn"}},
     };
     const QStringList settingsArgs[] = {
@@ -432,7 +438,8 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         SCOPED_TRACE(c.Name);
         const QString windowFolder = guitest::NewFolder("window");
         const QString cliFolder = guitest::NewFolder("cli");
-        const QString target = c.Target.isEmpty() ? QString() : QDir(windowFolder).filePath(c.Target);
+        const QString target =
+            c.Target.isEmpty() ? QString() : QDir(windowFolder).filePath(c.Target);
         QDir(burnFolder).removeRecursively();
         QFile::remove(QDir(Libexec).filePath("burnt"));
         Dialogs.Asked.clear();
@@ -482,7 +489,8 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         if (c.Target.isEmpty()) {
             // The staging folder, burnt through the disc writer.
             EXPECT_TRUE(refusedInput);
-            EXPECT_EQ(ReadAll(QDir(Libexec).filePath("burnt")).trimmed(), ("B" + burnFolder).toUtf8());
+            EXPECT_EQ(ReadAll(QDir(Libexec).filePath("burnt")).trimmed(),
+                      ("B" + burnFolder).toUtf8());
             windowTree = QDir(Work).filePath("burn-window");
             QDir(windowTree).removeRecursively();
             ASSERT_TRUE(QDir().rename(burnFolder, windowTree));

@@ -1,8 +1,9 @@
 // The transition dialog: the rows and the row it opens on, OK and Cancel and
 // what ChooseTransition returns, and the preview movie of each selection.
 
-#include "GuiTestSupport.h"
 #include "gui/dialogs/TransitionDialog.h"
+
+#include "GuiTestSupport.h"
 #include "player/PlayerMovie.h"
 #include "player/PlayerWidget.h"
 #include "swf/SWFFile.h"
@@ -111,8 +112,9 @@ TEST_F(TransitionDialogTest, PreviewsTheTransitionAndItsHoldInALoop) {
         dialog.Prepare(Show, Slide, first ? nullptr : &Previous, {}, SlideFromLeft);
         ASSERT_TRUE(WaitForPreview(dialog));
         ASSERT_NE(dialog.SlideBitmap(), nullptr);
-        const QSize bitmap = TTransitionDialog::ScrollBoxClient -
-                             QSize(TTransitionDialog::PreviewInset, TTransitionDialog::PreviewInset);
+        const QSize bitmap =
+            TTransitionDialog::ScrollBoxClient -
+            QSize(TTransitionDialog::PreviewInset, TTransitionDialog::PreviewInset);
         EXPECT_EQ(dialog.SlideBitmap()->size(), bitmap);
         EXPECT_EQ(dialog.SlideBitmap()->pixel(5, 5), qRgb(255, 0, 0)) << "stretched over it";
         ASSERT_EQ(dialog.PreviousBitmap() == nullptr, first);
@@ -132,8 +134,7 @@ TEST_F(TransitionDialogTest, PreviewsTheTransitionAndItsHoldInALoop) {
         const QImage frame = player.Control().Render();
         const int y = frame.height() / 2;
         EXPECT_EQ(frame.pixel(2, y), qRgb(255, 0, 0));
-        EXPECT_EQ(frame.pixel(frame.width() - 3, y),
-                  first ? qRgb(255, 255, 255) : qRgb(0, 0, 255));
+        EXPECT_EQ(frame.pixel(frame.width() - 3, y), first ? qRgb(255, 255, 255) : qRgb(0, 0, 255));
         EXPECT_EQ(player.Control().DisplayList().Find(1) == nullptr, first);
     }
 }
@@ -165,7 +166,8 @@ TEST_F(TransitionDialogTest, APreviewThatCannotBeBuiltSaysWhyAndOkStillWorks) {
             if (dialog->FailureText().isEmpty()) {
                 EXPECT_TRUE(failed.wait(BuildWaitMs));
             }
-            EXPECT_TRUE(dialog->FailureText().contains("65535")) << dialog->FailureText().toStdString();
+            EXPECT_TRUE(dialog->FailureText().contains("65535"))
+                << dialog->FailureText().toStdString();
             EXPECT_FALSE(dialog->Player().isVisibleTo(dialog));
             QTest::keyClick(&dialog->EffectBox(), Qt::Key_Down);
             QTest::mouseClick(&dialog->OkButton(), Qt::LeftButton);
@@ -181,9 +183,12 @@ TEST_F(TransitionDialogTest, EveryControlHasItsNameAndCaption) {
     const struct {
         const char* Name;
         const char* Text;
-    } controls[] = {{"Label1", "Transition Effect:"}, {"ComboBox1", nullptr},
-                    {"ScrollBox1", nullptr},         {"Player", nullptr},
-                    {"Button1", "&OK"},              {"Button2", "&Cancel"}};
+    } controls[] = {{"Label1", "Transition Effect:"},
+                    {"ComboBox1", nullptr},
+                    {"ScrollBox1", nullptr},
+                    {"Player", nullptr},
+                    {"Button1", "&OK"},
+                    {"Button2", "&Cancel"}};
     for (const auto& c : controls) {
         SCOPED_TRACE(c.Name);
         auto* widget = dialog.findChild<QWidget*>(c.Name);

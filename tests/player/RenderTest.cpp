@@ -298,10 +298,8 @@ TEST(Render, ColourTransformOfEveryLevel) {
         image.setPixel(x, 3, qRgba(x % 7, x % 11, x % 13, 255));
     }
     const player::TColorTransform transforms[] = {
-        {0.5, 1.25, 1, 1, 20, -40, 0, 0},
-        {1, 1, 1, 0.5, 0, 0, 0, 0},
-        {0.25, 0.25, 0.25, 1, 191, 191, 191, 0},
-        {1, 0.5, 1, 1, 50, 0, 0, 64},
+        {0.5, 1.25, 1, 1, 20, -40, 0, 0},        {1, 1, 1, 0.5, 0, 0, 0, 0},
+        {0.25, 0.25, 0.25, 1, 191, 191, 191, 0}, {1, 0.5, 1, 1, 50, 0, 0, 64},
         {2, 2, 2, 0.3, -255, 0, 255, -10},
     };
     auto channel = [](int v, double mult, double add) {
@@ -314,12 +312,11 @@ TEST(Render, ColourTransformOfEveryLevel) {
                 const QRgb in = image.pixel(x, y);
                 const QRgb p = qUnpremultiply(in);
                 const QRgb expected =
-                    qAlpha(in) == 0
-                        ? in
-                        : qPremultiply(qRgba(channel(qRed(p), cx.MultR, cx.AddR),
-                                             channel(qGreen(p), cx.MultG, cx.AddG),
-                                             channel(qBlue(p), cx.MultB, cx.AddB),
-                                             channel(qAlpha(p), cx.MultA, cx.AddA)));
+                    qAlpha(in) == 0 ? in
+                                    : qPremultiply(qRgba(channel(qRed(p), cx.MultR, cx.AddR),
+                                                         channel(qGreen(p), cx.MultG, cx.AddG),
+                                                         channel(qBlue(p), cx.MultB, cx.AddB),
+                                                         channel(qAlpha(p), cx.MultA, cx.AddA)));
                 ASSERT_EQ(out.pixel(x, y), expected) << x << ',' << y << " mult " << cx.MultR;
             }
         }

@@ -166,8 +166,8 @@ const TReader Readers[] = {
      [](const std::vector<uint8_t>& file) { return publish::ParseExecutable(file, "show.exe"); }},
     {"header from the file", false,
      [](const std::vector<uint8_t>& file) {
-         const fs::path path = fs::temp_directory_path() /
-                               ("parvane-exe-" + std::to_string(::getpid())) / "show.exe";
+         const fs::path path =
+             fs::temp_directory_path() / ("parvane-exe-" + std::to_string(::getpid())) / "show.exe";
          fs::create_directories(path.parent_path());
          std::ofstream(path, std::ios::binary)
              .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));

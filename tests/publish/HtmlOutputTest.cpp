@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -130,7 +130,8 @@ TEST_F(HtmlOutputTest, PageWithWebPlayerLoadsItInTheHead) {
         "RufflePlayer.config={autoplay:\"on\",unmuteOverlay:\"visible\"};"
         "if(location.protocol==\"file:\")"
         "document.write(\"<SCRIPT SRC=\\\"offline/loader.js\\\"><\\/SCRIPT>\")</SCRIPT>\r\n"
-        "<SCRIPT SRC=\"held-sound.js\"></SCRIPT><SCRIPT SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n";
+        "<SCRIPT SRC=\"held-sound.js\"></SCRIPT><SCRIPT "
+        "SRC=\"ruffle/ruffle.js\"></SCRIPT></HEAD>\r\n";
     ASSERT_EQ(page.substr(0, head.size()), head);
     // The rest is the plain page from its second line on.
     EXPECT_EQ(page.substr(head.size()), plain.substr(plain.find("\r\n") + 2));

@@ -200,8 +200,7 @@ TEST(BitmapTags, MalformedBodiesThrow) {
          {0x01, 0x00, 0x03, 0x01, 0x00, 0x01, 0x00}},
     };
     for (const auto& c : cases)
-        EXPECT_THROW(testdata::ReadBody(uint16_t(c.Code), c.Body), ESWFError)
-            << c.Name;
+        EXPECT_THROW(testdata::ReadBody(uint16_t(c.Code), c.Body), ESWFError) << c.Name;
 }
 
 // --- lossless payload layouts ------------------------------------------------------------

@@ -15,11 +15,11 @@ namespace swf {
 namespace {
 
 using testdata::Bytes;
-using testdata::WriteBody;
 using testdata::Change;
 using testdata::Edge;
 using testdata::End;
 using testdata::Records;
+using testdata::WriteBody;
 
 struct FontTagCase {
     std::string Name;
@@ -235,10 +235,10 @@ class FontTagVectors : public testing::TestWithParam<FontTagCase> {};
 
 TEST_P(FontTagVectors, RoundTrip) {
     const auto& c = GetParam();
-    testdata::ExpectRoundTrip(testdata::BodyCase(
-        c.Name, c.Code, c.Make,
-        testdata::SameTag<TSWFDefineFont, TSWFDefineText, TSWFDefineEditText>, c.Expected,
-        c.ReadBack, c.Version));
+    testdata::ExpectRoundTrip(
+        testdata::BodyCase(c.Name, c.Code, c.Make,
+                           testdata::SameTag<TSWFDefineFont, TSWFDefineText, TSWFDefineEditText>,
+                           c.Expected, c.ReadBack, c.Version));
 }
 
 TEST_P(FontTagVectors, EveryTruncationIsAnError) {

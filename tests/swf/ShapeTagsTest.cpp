@@ -14,12 +14,12 @@ namespace swf {
 namespace {
 
 using testdata::Bytes;
-using testdata::WriteBody;
 using testdata::Change;
 using testdata::Curve;
 using testdata::Edge;
 using testdata::End;
 using testdata::Records;
+using testdata::WriteBody;
 
 constexpr uint32_t Red = MakeSWFRGBA(0xFF, 0, 0, 0xFF);
 

@@ -95,7 +95,7 @@ inline Bytes TagBytes(uint16_t code, const Bytes& body) {
 inline TagCase BodyCase(std::string name, uint16_t code, TagMaker make,
                         std::function<bool(const TSWFObject&, const TSWFObject&)> equal,
                         const Bytes& body, TagMaker readBack = {}, uint8_t swfVersion = 6) {
-    return {std::move(name), std::move(make), std::move(equal), TagBytes(code, body), "",
+    return {std::move(name),     std::move(make), std::move(equal), TagBytes(code, body), "",
             std::move(readBack), swfVersion};
 }
 

@@ -8,8 +8,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -84,9 +84,9 @@ TEST_F(VideoOutput, CancelBetweenFramesLeavesNoFile) {
 TEST_F(VideoOutput, ShowWithoutSlidesIsRefused) {
     State.Slides.clear();
     TRecordingProgress progress;
-    EXPECT_THROW(video::WriteVideo(Dir.filePath("empty.mp4").toStdString(), State, Settings,
-                                   progress),
-                 swf::ESWFError);
+    EXPECT_THROW(
+        video::WriteVideo(Dir.filePath("empty.mp4").toStdString(), State, Settings, progress),
+        swf::ESWFError);
     EXPECT_TRUE(QDir(Dir.path()).isEmpty());
 }
 

@@ -155,10 +155,11 @@ QImage WoodGrain() {
         const double warp = streaks.At(u, v);
         // The growth rings: dark late wood between wide light bands.
         const double ring = 0.5 + 0.5 * std::sin((within * 0.24 + warp * 18.0) * 1.3);
-        double tone = 0.62 + 0.5 * (warp - 0.5) - 0.42 * std::pow(ring, 6.0) - 0.22 * (fibres.At(u, v) - 0.5) +
-                      tint[board];
+        double tone = 0.62 + 0.5 * (warp - 0.5) - 0.42 * std::pow(ring, 6.0) -
+                      0.22 * (fibres.At(u, v) - 0.5) + tint[board];
         // Each board's upper edge catches the light, its lower edge is in shade.
-        tone += 0.10 * SmoothStep(4, 0, within) - 0.10 * SmoothStep(BoardHeight - 6.0, BoardHeight - 1.0, within);
+        tone += 0.10 * SmoothStep(4, 0, within) -
+                0.10 * SmoothStep(BoardHeight - 6.0, BoardHeight - 1.0, within);
         QColor wood = Mix(dark, light, tone);
         // Grooves between boards and at the joints.
         const double dx = std::abs(x - joint[board]);

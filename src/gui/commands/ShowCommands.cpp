@@ -38,8 +38,7 @@ void TRemoveSlidesCommand::undo() {
     Held.clear();
 }
 
-TMoveSlideCommand::TMoveSlideCommand(TShowDocument& document, int from, int to,
-                                     const QString& text)
+TMoveSlideCommand::TMoveSlideCommand(TShowDocument& document, int from, int to, const QString& text)
     : QUndoCommand(text), Document(document), From(from), To(to) {}
 
 void TMoveSlideCommand::redo() {

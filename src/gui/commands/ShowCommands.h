@@ -14,8 +14,8 @@ namespace gui {
 // New slides at a position of the list.
 class TInsertSlidesCommand : public QUndoCommand {
 public:
-    TInsertSlidesCommand(TShowDocument& document, int index,
-                         std::vector<model::TSlideImage> slides, const QString& text);
+    TInsertSlidesCommand(TShowDocument& document, int index, std::vector<model::TSlideImage> slides,
+                         const QString& text);
     void redo() override;
     void undo() override;
 
@@ -84,8 +84,8 @@ class TSetSlideShowCommand : public QUndoCommand {
 public:
     static constexpr int NoMerge = -1;
 
-    TSetSlideShowCommand(TShowDocument& document, model::TSlideShow before,
-                         model::TSlideShow after, const QString& text, int mergeKey = NoMerge);
+    TSetSlideShowCommand(TShowDocument& document, model::TSlideShow before, model::TSlideShow after,
+                         const QString& text, int mergeKey = NoMerge);
     void redo() override;
     void undo() override;
     int id() const override { return MergeKey; }

@@ -6,9 +6,9 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
-#include <QFileInfo>
 #include <cassert>
 
 namespace gui {
@@ -58,8 +58,7 @@ QString TDialogs::SaveProjectFile(QWidget* parent, const QString& startName) {
 }
 
 QMessageBox::StandardButton TDialogs::Ask(QWidget* parent, const QString& caption,
-                                          const QString& text,
-                                          QMessageBox::StandardButtons buttons,
+                                          const QString& text, QMessageBox::StandardButtons buttons,
                                           QMessageBox::Icon icon) {
     QMessageBox box(icon, caption, text, buttons, parent);
     return QMessageBox::StandardButton(box.exec());

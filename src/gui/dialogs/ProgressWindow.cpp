@@ -24,8 +24,7 @@ public:
     TQueuedProgress(TProgressWindow* window, std::shared_ptr<std::atomic<bool>> cancelled)
         : Window(window), Cancelled(std::move(cancelled)) {}
 
-    void ProgressShow(const std::string& caption, int minimum, int maximum,
-                      int position) override {
+    void ProgressShow(const std::string& caption, int minimum, int maximum, int position) override {
         Post([caption = QString::fromStdString(caption), minimum, maximum,
               position](TProgressWindow& window) {
             window.Label().setText(caption);

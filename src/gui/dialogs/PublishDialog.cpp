@@ -200,11 +200,10 @@ void TPublishDialog::SelectIcon() {
     if (fileName.isEmpty())
         return;
     IconPath->setText(fileName);
-    const QPixmap picture =
-        QIcon(fileName).pixmap(QSize(IconEdge, IconEdge), devicePixelRatioF());
-    IconImage->setPixmap(picture.isNull() ? ProgramIcon().pixmap(QSize(IconEdge, IconEdge),
-                                                                 devicePixelRatioF())
-                                          : picture);
+    const QPixmap picture = QIcon(fileName).pixmap(QSize(IconEdge, IconEdge), devicePixelRatioF());
+    IconImage->setPixmap(picture.isNull()
+                             ? ProgramIcon().pixmap(QSize(IconEdge, IconEdge), devicePixelRatioF())
+                             : picture);
 }
 
 bool TPublishDialog::Publish(const std::function<void(generator::TProgress&)>& work) {
@@ -233,16 +232,16 @@ bool TPublishDialog::RunOutput() {
         return PublishVideo(show);
 
     if (choice == TChoice::Swf) {
-        const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter),
-                                                  QStringLiteral("swf"));
+        const QString fileName =
+            Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter), QStringLiteral("swf"));
         return !fileName.isEmpty() && Publish([&](generator::TProgress& progress) {
             publish::PublishMovie(show, Path(fileName), progress);
         });
     }
 
     if (choice == TChoice::Html) {
-        const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter),
-                                                  QStringLiteral("htm"));
+        const QString fileName =
+            Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter), QStringLiteral("htm"));
         if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
                 publish::PublishHtml(show, Path(fileName), Html, progress);
             }))
@@ -276,8 +275,7 @@ bool TPublishDialog::PublishAutoRun(bool html) {
             return false;
     }
     publish::TAutoRunSettings settings;
-    settings.Variant =
-        html ? publish::TAutoRunVariant::Html : publish::TAutoRunVariant::Executable;
+    settings.Variant = html ? publish::TAutoRunVariant::Html : publish::TAutoRunVariant::Executable;
     settings.Exe = Exe;
     settings.WebPlayer = Html.WebPlayer;
     settings.IconFile = Path(IconPath->text());
@@ -285,7 +283,8 @@ bool TPublishDialog::PublishAutoRun(bool html) {
         burn ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
     std::string written;
     if (!Publish([&](generator::TProgress& progress) {
-            written = publish::PublishAutoRun(show, target, Path(folder), settings, progress).Folder;
+            written =
+                publish::PublishAutoRun(show, target, Path(folder), settings, progress).Folder;
         }))
         return false;
     if (burn)

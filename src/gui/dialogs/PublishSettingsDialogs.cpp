@@ -21,12 +21,11 @@ constexpr int FieldWidth = 240;
 // The smallest picture the encoders take, and the largest the player draws.
 
 // The names of the player's window styles and exit keys, in value order.
-const char* const StyleNames[] = {QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Normal"),
-                                  QT_TRANSLATE_NOOP("gui::TExeSettingsDialog",
-                                                    "Normal without border"),
-                                  QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Full screen"),
-                                  QT_TRANSLATE_NOOP("gui::TExeSettingsDialog",
-                                                    "Full screen fit size")};
+const char* const StyleNames[] = {
+    QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Normal"),
+    QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Normal without border"),
+    QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Full screen"),
+    QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Full screen fit size")};
 const char* const KeyNames[] = {QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "None"),
                                 QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Esc"),
                                 QT_TRANSLATE_NOOP("gui::TExeSettingsDialog", "Space"),
@@ -56,8 +55,8 @@ void AddButtons(QDialog& dialog, QVBoxLayout& layout) {
     QPushButton* ok = Named(buttons->addButton(QDialog::tr("&OK"), QDialogButtonBox::AcceptRole),
                             "OKButton", QDialog::tr("OK"));
     ok->setDefault(true);
-    Named(buttons->addButton(QDialog::tr("&Cancel"), QDialogButtonBox::RejectRole),
-          "CancelButton", QDialog::tr("Cancel"));
+    Named(buttons->addButton(QDialog::tr("&Cancel"), QDialogButtonBox::RejectRole), "CancelButton",
+          QDialog::tr("Cancel"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout.addWidget(buttons);

@@ -90,8 +90,7 @@ TTransitionDialog::TTransitionDialog(QWidget* parent) : QDialog(parent) {
 
     Pool.setMaxThreadCount(1);
     connect(&Watcher, &QFutureWatcher<TBuilt>::finished, this, &TTransitionDialog::BuildFinished);
-    connect(ComboBox, &QComboBox::currentIndexChanged, this,
-            &TTransitionDialog::SelectionChanged);
+    connect(ComboBox, &QComboBox::currentIndexChanged, this, &TTransitionDialog::SelectionChanged);
 
     adjustSize();
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
@@ -150,29 +149,30 @@ void TTransitionDialog::SelectionChanged() {
 
 void TTransitionDialog::StartBuild(int32_t id) {
     assert(Source && "the dialog was prepared");
-    Watcher.setFuture(QtConcurrent::run(&Pool, [source = Source, preview = Preview,
-                                                id]() -> TBuilt {
-        TBuilt built;
-        built.Id = id;
-        built.Preview = preview;
-        if (!built.Preview) {
-            const model::TSlideImage* previous = source->Previous ? &*source->Previous : nullptr;
-            built.Preview = std::make_shared<const generator::TTransitionPreview>(
-                source->Show, source->Slide, previous, source->ProjectFileName, PreviewSize());
-        }
-        try {
-            const std::unique_ptr<flash::TFlashMovie> movie = built.Preview->Build(id);
-            // The movie goes straight to the player; compressing it would
-            // only cost time.
-            movie->SetCompressed(false);
-            swf::TMemoryStream bytes;
-            movie->SaveToStream(bytes);
-            built.Movie = player::LoadMovie(bytes.Data);
-        } catch (const swf::ESWFError& error) {
-            built.Error = QString::fromStdString(error.what());
-        }
-        return built;
-    }));
+    Watcher.setFuture(
+        QtConcurrent::run(&Pool, [source = Source, preview = Preview, id]() -> TBuilt {
+            TBuilt built;
+            built.Id = id;
+            built.Preview = preview;
+            if (!built.Preview) {
+                const model::TSlideImage* previous =
+                    source->Previous ? &*source->Previous : nullptr;
+                built.Preview = std::make_shared<const generator::TTransitionPreview>(
+                    source->Show, source->Slide, previous, source->ProjectFileName, PreviewSize());
+            }
+            try {
+                const std::unique_ptr<flash::TFlashMovie> movie = built.Preview->Build(id);
+                // The movie goes straight to the player; compressing it would
+                // only cost time.
+                movie->SetCompressed(false);
+                swf::TMemoryStream bytes;
+                movie->SaveToStream(bytes);
+                built.Movie = player::LoadMovie(bytes.Data);
+            } catch (const swf::ESWFError& error) {
+                built.Error = QString::fromStdString(error.what());
+            }
+            return built;
+        }));
 }
 
 void TTransitionDialog::BuildFinished() {

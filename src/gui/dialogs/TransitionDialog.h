@@ -90,8 +90,8 @@ private:
     struct TBuilt {
         int32_t Id = 0;
         std::shared_ptr<const TSource> Source;
-    // Null until the first build has loaded the bitmaps.
-    std::shared_ptr<const generator::TTransitionPreview> Preview;
+        // Null until the first build has loaded the bitmaps.
+        std::shared_ptr<const generator::TTransitionPreview> Preview;
         std::shared_ptr<const player::TPlayerMovie> Movie;
         QString Error;
     };

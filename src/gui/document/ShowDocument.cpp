@@ -100,8 +100,7 @@ std::vector<TSlideEntry> TShowDocument::TakeSlides(int first, int count) {
 }
 
 void TShowDocument::MoveSlide(int from, int to) {
-    assert(from >= 0 && from < SlideCount() && to >= 0 && to < SlideCount() &&
-           "move out of list");
+    assert(from >= 0 && from < SlideCount() && to >= 0 && to < SlideCount() && "move out of list");
     if (from == to)
         return;
     emit slideAboutToBeMoved(from, to);

@@ -76,13 +76,11 @@ bool SetRandomEffects(TShowDocument& document, uint32_t seed) {
 bool SetBackImage(TShowDocument& document, const std::string& file, bool stretched) {
     model::TSlideShow after = document.SlideShow();
     after.BackImageFile = file;
-    after.BackStyle =
-        stretched ? model::TBackStyle::ImageStretched : model::TBackStyle::ImageTiled;
+    after.BackStyle = stretched ? model::TBackStyle::ImageStretched : model::TBackStyle::ImageTiled;
     if (after == document.SlideShow())
         return false;
-    document.UndoStack()->push(new TSetSlideShowCommand(document, document.SlideShow(),
-                                                        std::move(after),
-                                                        Tr("Set Background Image")));
+    document.UndoStack()->push(new TSetSlideShowCommand(
+        document, document.SlideShow(), std::move(after), Tr("Set Background Image")));
     return true;
 }
 
@@ -93,8 +91,7 @@ bool SetFrameImage(TShowDocument& document, const std::string& file) {
     if (after == document.SlideShow())
         return false;
     document.UndoStack()->push(new TSetSlideShowCommand(document, document.SlideShow(),
-                                                        std::move(after),
-                                                        Tr("Set Frame Image")));
+                                                        std::move(after), Tr("Set Frame Image")));
     return true;
 }
 

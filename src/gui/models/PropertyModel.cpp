@@ -147,9 +147,9 @@ TSlidePropertyModel::TSlidePropertyModel(TShowDocument& document, QObject* paren
 }
 
 void TSlidePropertyModel::SetSlide(int index) {
-    const std::optional<TSlideId> next =
-        index >= 0 && index < Document.SlideCount() ? std::optional(Document.SlideIdAt(index))
-                                                     : std::nullopt;
+    const std::optional<TSlideId> next = index >= 0 && index < Document.SlideCount()
+                                             ? std::optional(Document.SlideIdAt(index))
+                                             : std::nullopt;
     if (next == Shown)
         return;
     beginResetModel();
@@ -194,8 +194,8 @@ bool TSlidePropertyModel::SetValue(int row, const TRowValue& value) {
     const int slide = Slide();
     TSetSlidesCommand::TChange change{*Shown, Document.Slide(slide), Document.Slide(slide)};
     r.Set(change.After, value);
-    Document.UndoStack()->push(new TSetSlidesCommand(
-        Document, {std::move(change)}, tr("Change %1").arg(Key(row)), MergeKey(row)));
+    Document.UndoStack()->push(new TSetSlidesCommand(Document, {std::move(change)},
+                                                     tr("Change %1").arg(Key(row)), MergeKey(row)));
     return true;
 }
 
@@ -216,8 +216,8 @@ bool TSlidePropertyModel::ApplyToAllSlides(int row) {
     }
     if (changes.empty())
         return false;
-    Document.UndoStack()->push(new TSetSlidesCommand(
-        Document, std::move(changes), tr("Apply %1 to All Slides").arg(Key(row))));
+    Document.UndoStack()->push(new TSetSlidesCommand(Document, std::move(changes),
+                                                     tr("Apply %1 to All Slides").arg(Key(row))));
     return true;
 }
 
@@ -254,10 +254,9 @@ bool TShowPropertyModel::SetValue(int row, const TRowValue& value) {
         return false;
     model::TSlideShow after = Document.SlideShow();
     generator::ShowRows()[size_t(row)].Set(after, value);
-    Document.UndoStack()->push(new TSetSlideShowCommand(Document, Document.SlideShow(),
-                                                        std::move(after),
-                                                        tr("Change %1").arg(Key(row)),
-                                                        MergeKey(row)));
+    Document.UndoStack()->push(
+        new TSetSlideShowCommand(Document, Document.SlideShow(), std::move(after),
+                                 tr("Change %1").arg(Key(row)), MergeKey(row)));
     return true;
 }
 

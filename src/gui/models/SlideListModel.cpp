@@ -11,8 +11,7 @@
 
 namespace gui {
 
-TSlideListModel::TSlideListModel(TShowDocument& document, TThumbnailCache& cache,
-                                 QObject* parent)
+TSlideListModel::TSlideListModel(TShowDocument& document, TThumbnailCache& cache, QObject* parent)
     : QAbstractListModel(parent), Document(document), Cache(cache) {
     connect(&Document, &TShowDocument::slidesAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
@@ -96,8 +95,7 @@ QVariant TSlideListModel::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags TSlideListModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
-           Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
 }
 
 Qt::DropActions TSlideListModel::supportedDropActions() const {

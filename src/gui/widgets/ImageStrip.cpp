@@ -11,7 +11,7 @@ namespace gui {
 namespace {
 
 const QStringList StripPatterns = {"*.png", "*.jpg", "*.jpeg", "*.gif",
-                                   "*.bmp", "*.ico", "*.emf", "*.wmf"};
+                                   "*.bmp", "*.ico", "*.emf",  "*.wmf"};
 
 } // namespace
 

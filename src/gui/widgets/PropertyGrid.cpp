@@ -105,7 +105,8 @@ private:
 
 } // namespace
 
-TPropertyDelegate::TPropertyDelegate(TPropertyGrid& grid) : QStyledItemDelegate(&grid), Grid(grid) {}
+TPropertyDelegate::TPropertyDelegate(TPropertyGrid& grid)
+    : QStyledItemDelegate(&grid), Grid(grid) {}
 
 void TPropertyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
@@ -171,9 +172,8 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
         box->setMaxVisibleItems(TPropertyGrid::MaxDropDownRows);
         box->addItems(index.data(TPropertyModel::NamesRole).toStringList());
         // A choice is taken over as soon as it is made.
-        connect(box, &QComboBox::activated, this, [this, box] {
-            emit const_cast<TPropertyDelegate*>(this)->commitData(box);
-        });
+        connect(box, &QComboBox::activated, this,
+                [this, box] { emit const_cast<TPropertyDelegate*>(this)->commitData(box); });
         return box;
     }
     if (kind == TRowKind::Dialog) {
@@ -185,9 +185,8 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
     line->setFrame(false);
     if (kind == TRowKind::Text) {
         // Texts are taken over with every change.
-        connect(line, &QLineEdit::textEdited, this, [this, line] {
-            emit const_cast<TPropertyDelegate*>(this)->commitData(line);
-        });
+        connect(line, &QLineEdit::textEdited, this,
+                [this, line] { emit const_cast<TPropertyDelegate*>(this)->commitData(line); });
     }
     return line;
 }

@@ -70,8 +70,8 @@ TSlideListView::TSlideListView(QWidget* parent) : QListView(parent) {
 }
 
 int TSlideListView::CurrentRow() const {
-    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedIndexes()
-                                                  : QModelIndexList{};
+    const QModelIndexList rows =
+        selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList{};
     return rows.isEmpty() ? -1 : rows.front().row();
 }
 

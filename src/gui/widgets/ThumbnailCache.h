@@ -6,10 +6,10 @@
 
 #include "generator/SlideThumbnail.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSize>
 #include <QThreadPool>
-#include <QDateTime>
 #include <string>
 #include <unordered_map>
 
