@@ -5,12 +5,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpacerItem>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -62,6 +65,29 @@ void AddButtons(QDialog& dialog, QVBoxLayout& layout) {
     layout.addWidget(buttons);
 }
 
+// The caption bar's icon, close button and margins, in text lines.
+constexpr int CaptionRoomLines = 5;
+// Window managers draw captions larger than a dialog's text.
+constexpr double CaptionFontScale = 1.4;
+
+// The fields, then OK and Cancel, at a fixed size wide enough for the
+// caption (ours and the program's name) that the window manager draws: these
+// small dialogs would cut it short.
+void LayOut(QDialog& dialog, QFormLayout* form) {
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(form);
+    AddButtons(dialog, *layout);
+    QFont captionFont = dialog.font();
+    captionFont.setBold(true);
+    captionFont.setPointSizeF(captionFont.pointSizeF() * CaptionFontScale);
+    const QString caption = dialog.windowTitle() + QStringLiteral(" \u2014 ") +
+                            QGuiApplication::applicationDisplayName();
+    const int width = QFontMetrics(captionFont).horizontalAdvance(caption) +
+                      CaptionRoomLines * dialog.fontMetrics().height();
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
 template <size_t N>
 QComboBox* Choices(QWidget* parent, const char* name, const QString& caption,
                    const char* const (&names)[N], int current) {
@@ -89,10 +115,7 @@ THtmlSettingsDialog::THtmlSettingsDialog(const publish::THtmlSettings& settings,
     form->addRow(tr("Title:"), Title);
     form->addRow(tr("SWF File Name:"), SwfFileName);
     form->addRow(WebPlayer);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    AddButtons(*this, *layout);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LayOut(*this, form);
 }
 
 publish::THtmlSettings THtmlSettingsDialog::Settings() const {
@@ -117,10 +140,7 @@ TExeSettingsDialog::TExeSettingsDialog(const publish::TExeSettings& settings, QW
     form->addRow(tr("Title:"), Title);
     form->addRow(tr("Style:"), Style);
     form->addRow(tr("Key For Exit:"), KeyForExit);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    AddButtons(*this, *layout);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LayOut(*this, form);
 }
 
 publish::TExeSettings TExeSettingsDialog::Settings() const {
@@ -171,10 +191,7 @@ TVideoSettingsDialog::TVideoSettingsDialog(const video::TVideoSettings& settings
     form->addRow(chosenRow);
     form->addRow(tr("Quality:"), Quality);
     form->addRow(Navigator);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    AddButtons(*this, *layout);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LayOut(*this, form);
     connect(ChosenSize, &QRadioButton::toggled, this, &TVideoSettingsDialog::UpdateEnabled);
     UpdateEnabled();
 }
