@@ -98,6 +98,14 @@ QComboBox* Choices(QWidget* parent, const char* name, const QString& caption,
     return box;
 }
 
+// Shows the dialog; its settings replace the caller's only on OK.
+template <class TDialog, class TSettings> bool TakeSettings(TDialog& dialog, TSettings& settings) {
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    settings = dialog.Settings();
+    return true;
+}
+
 } // namespace
 
 THtmlSettingsDialog::THtmlSettingsDialog(const publish::THtmlSettings& settings, QWidget* parent)
@@ -214,26 +222,17 @@ video::TVideoSettings TVideoSettingsDialog::Settings() const {
 
 bool EditHtmlSettings(QWidget* parent, publish::THtmlSettings& settings) {
     THtmlSettingsDialog dialog(settings, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    settings = dialog.Settings();
-    return true;
+    return TakeSettings(dialog, settings);
 }
 
 bool EditExeSettings(QWidget* parent, publish::TExeSettings& settings) {
     TExeSettingsDialog dialog(settings, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    settings = dialog.Settings();
-    return true;
+    return TakeSettings(dialog, settings);
 }
 
 bool EditVideoSettings(QWidget* parent, QSize stage, video::TVideoSettings& settings) {
     TVideoSettingsDialog dialog(settings, stage, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    settings = dialog.Settings();
-    return true;
+    return TakeSettings(dialog, settings);
 }
 
 } // namespace gui
