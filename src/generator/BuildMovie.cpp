@@ -199,8 +199,8 @@ TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progr
 
     // The header holds the frame count before the first tag.
     movie->SetFrameCount(frames);
-    swf::TStreamedMovieFile file(*movie, fileName,
-                                 [&progress](uint64_t) { CheckCancelled(progress); });
+    swf::TStreamedMovieFile file(
+        *movie, fileName, [&progress](uint64_t) { CheckCancelled(progress); }, options.Threads);
     movie->SetFrameCount(0);
     TMovieBuild build(state, progress, options);
     // The tags start once the stage pass has met the background music, whose

@@ -20,8 +20,9 @@ struct TBuildOptions {
     // its slide shows it, keeping proportions) to that size before it is
     // embedded; JPEGs are then encoded again at quality 90.
     bool FitPictures = false;
-    // Worker threads that decode and encode the pictures; 0 takes one per
-    // core, 1 does everything on the calling thread. The movie is the same
+    // Worker threads that decode and encode the pictures and compress the
+    // movie's coded data; 0 takes one per core, 1 does everything on the
+    // calling thread. The movie is the same
     // byte for byte whatever the count.
     unsigned Threads = 0;
 };
