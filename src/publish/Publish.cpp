@@ -46,7 +46,7 @@ TOutputBuild BuildForOutput(const model::TShowState& state, const TPublishFiles&
     generator::CheckCancelled(progress);
     TOutputBuild build{std::move(result.Movie), {}};
     for (const generator::TBuildWarning& warning : result.Warnings)
-        build.Warnings.push_back(generator::WarningText(warning));
+        build.Warnings.push_back(warning.Message);
     return build;
 }
 
