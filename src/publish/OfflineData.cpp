@@ -29,7 +29,8 @@ using TPartReader = std::function<std::span<const uint8_t>(size_t length)>;
 void WriteParts(const std::filesystem::path& folder, uint64_t dataSize, uint64_t fileSize,
                 std::string_view mimeType, TOfflineEncoding encoding, const TPartReader& read) {
     // An empty file is still one part, so the loader learns its size.
-    const uint64_t parts = std::max<uint64_t>(1, (dataSize + OfflinePartBytes - 1) / OfflinePartBytes);
+    const uint64_t parts =
+        std::max<uint64_t>(1, (dataSize + OfflinePartBytes - 1) / OfflinePartBytes);
     for (uint64_t part = 1; part <= parts; ++part) {
         const uint64_t offset = (part - 1) * OfflinePartBytes;
         const std::span<const uint8_t> chunk =

@@ -4,14 +4,13 @@
 #include "publish/Publish.h"
 
 #include "../generator/GuiApplication.h"
+#include "../generator/NoisyImage.h"
 #include "model/ProgramFolders.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFile.h"
 #include "swf/Streams.h"
 
 #include <QByteArray>
-#include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -117,14 +116,9 @@ protected:
     // Noise, so that the movie is far larger than one block of the
     // compressed stream and than the file size limit of the full-disk case.
     std::string NoisyPicture(const std::string& name, int width, int height, const char* format) {
-        QImage image(width, height, QImage::Format_RGB32);
-        QRandomGenerator random(uint32_t(width * 31 + height));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixel(x, y, random.generate() | 0xFF000000U);
         const std::string path = (Dir / "pictures" / name).string();
         fs::create_directories(Dir / "pictures");
-        EXPECT_TRUE(image.save(QString::fromStdString(path), format));
+        EXPECT_TRUE(NoisyImage(width, height).save(QString::fromStdString(path), format));
         return path;
     }
     void AddSlide(const std::string& picture) {
@@ -270,7 +264,8 @@ TEST_F(PublishTest, CancelOrFullDiskKeepsThePreviousOutput) {
         for (const long long at : {survey.Queries / 2, survey.Queries.load()}) {
             SCOPED_TRACE(at);
             TCancellingProgress progress(at);
-            expectKept(output, [&] { output.Publish(progress); }, cancelled);
+            expectKept(
+                output, [&] { output.Publish(progress); }, cancelled);
         }
 
         // A file size limit makes the movie's write fail part way, as a full
@@ -282,13 +277,14 @@ TEST_F(PublishTest, CancelOrFullDiskKeepsThePreviousOutput) {
         auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         generator::TNoProgress progress;
-        expectKept(output, [&] { output.Publish(progress); },
-                   [](const swf::ESWFError& error) {
-                       // The executable's writer reports its own I/O error.
-                       if (dynamic_cast<const publish::EExecutableError*>(&error) == nullptr) {
-                           EXPECT_EQ(error.Kind(), swf::TErrorKind::OutputFile) << error.what();
-                       }
-                   });
+        expectKept(
+            output, [&] { output.Publish(progress); },
+            [](const swf::ESWFError& error) {
+                // The executable's writer reports its own I/O error.
+                if (dynamic_cast<const publish::EExecutableError*>(&error) == nullptr) {
+                    EXPECT_EQ(error.Kind(), swf::TErrorKind::OutputFile) << error.what();
+                }
+            });
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
     }
