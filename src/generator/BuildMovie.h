@@ -3,6 +3,7 @@
 #include "Progress.h"
 #include "flash/FlashMovie.h"
 #include "model/ShowState.h"
+#include "swf/Streams.h"
 
 #include <cstdint>
 #include <limits>
@@ -55,6 +56,10 @@ struct TMovieFileResult {
 // leaves the previous file untouched and no temporary file behind.
 TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
                                 const TBuildOptions& options, const std::string& fileName);
+// The same into an open file from its position on, for an output that holds
+// the movie among its own bytes; the caller commits the file.
+TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
+                                const TBuildOptions& options, swf::TSafeFileStream& file);
 
 // An empty movie of the show's stage and frame rate: pixel units, version 6,
 // compressed. Throws swf::ESWFError for a stage out of a movie's range.

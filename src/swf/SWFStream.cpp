@@ -372,10 +372,11 @@ void TBasedSWFStream::SaveCompressed(TStream& dest) {
     deflater.Finish();
 }
 
-TStreamedMovieFile::TStreamedMovieFile(TBasedSWFStream& movie, const std::string& fileName,
+TStreamedMovieFile::TStreamedMovieFile(TBasedSWFStream& movie, TSafeFileStream& file,
                                        std::function<void(uint64_t consumed)> onBlock,
                                        unsigned threads)
-    : Movie(movie), File(fileName), Deflater(File, std::move(onBlock), threads) {
+    : Movie(movie), File(file), Start(file.Position()),
+      Deflater(File, std::move(onBlock), threads) {
     Movie.FSignature = "CWS";
     if (Movie.FVersion < MinCompressedVersion)
         Movie.FVersion = MinCompressedVersion;
@@ -384,7 +385,7 @@ TStreamedMovieFile::TStreamedMovieFile(TBasedSWFStream& movie, const std::string
     Movie.WriteHeaderTail(Deflater);
 }
 
-void TStreamedMovieFile::Commit() {
+void TStreamedMovieFile::Finish() {
     Deflater.Finish();
     const uint64_t length = FixedHeaderSize + Deflater.TotalIn();
     if (length > UINT32_MAX)
@@ -392,8 +393,7 @@ void TStreamedMovieFile::Commit() {
     Movie.FFileLength = uint32_t(length);
     TMemoryStream header;
     Movie.WriteFixedHeader(header);
-    File.WriteAt(0, header.Data);
-    File.Commit();
+    File.WriteAt(Start, header.Data);
 }
 
 void TBasedSWFStream::SaveToFile(const std::string& fileName) {

@@ -162,23 +162,26 @@ private:
     uint16_t FFrameCount = 0;
 };
 
-// A compressed movie written straight into its file while its tags are made,
-// instead of from a body in memory. The header goes out first, so the frame
-// count must be set before; the tags are written into Tags(); Commit ends the
-// zlib stream, writes the version and the file length into the plain header
-// and puts the file in place. Without Commit no file is left behind.
+// A compressed movie written straight into an open file while its tags are
+// made, instead of from a body in memory: from the file's position on, so
+// that bytes of its own may stand before the movie (a player program) and
+// after it. The header goes out first, so the frame count must be set
+// before; the tags are written into Tags(); Finish ends the zlib stream and
+// writes the version and the file length into the plain header. The file's
+// owner commits it; without that no file is left behind.
 class TStreamedMovieFile {
 public:
     // onBlock and threads as for TDeflateStream.
-    TStreamedMovieFile(TBasedSWFStream& movie, const std::string& fileName,
+    TStreamedMovieFile(TBasedSWFStream& movie, TSafeFileStream& file,
                        std::function<void(uint64_t consumed)> onBlock = {}, unsigned threads = 0);
 
     TStream& Tags() { return Deflater; }
-    void Commit();
+    void Finish();
 
 private:
     TBasedSWFStream& Movie;
-    TSafeFileStream File;
+    TSafeFileStream& File;
+    const uint64_t Start;
     TDeflateStream Deflater;
 };
 
