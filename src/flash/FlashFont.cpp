@@ -327,7 +327,7 @@ TTextRecordOffsets TFlashText::RecordOffsets() {
     // An offset the record cannot hold moves wholly to the matrix, so the
     // texts that fit are written as they always were.
     auto split = [](int64_t v, const char* what, int32_t& moved) {
-        if (v >= std::numeric_limits<int16_t>::min() && v <= std::numeric_limits<int16_t>::max())
+        if (swf::FitsTextOffset(v))
             return int16_t(v);
         if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
             throw swf::ESWFError(std::string(what) + " " + std::to_string(v) +

@@ -365,6 +365,37 @@ TEST(FlashText, TextOver255CharactersIsWrittenCompletely) {
     EXPECT_EQ(textTag->TextRecords[1]->XOffset(), x);
 }
 
+// A line longer than the 16-bit offsets reach: a later part whose start lies
+// beyond it says no XOffset, and the pen, carried on as readers do, puts
+// every glyph where its advances say.
+TEST(FlashText, LongLineBeyondTheOffsetsReachIsWrittenCompletely) {
+    auto movie = PixelMovie();
+    TFlashFont& font = movie->AddFont(Font("Arial", 24), true);
+    const std::u32string line(600, U'm');
+    movie->AddText(line, 0xFF000000, font, TextRect);
+    swf::TSWFFile file = Written(*movie);
+    auto textTag = ReadTag<swf::TSWFDefineText>(file, 1);
+    ASSERT_TRUE(textTag);
+    const int32_t advance = EmToTwips(
+        TFontService::Shared().Glyph({"Arial", false, false}, U'm').Advance, 480);
+    ASSERT_GT(int64_t(advance) * 255 + 200, 32767) << "the second part must start beyond";
+    int64_t pen = 0;
+    size_t glyphs = 0, unsaid = 0;
+    for (const auto& record : textTag->TextRecords) {
+        if (record->HasXOffset())
+            pen = record->XOffset();
+        else
+            ++unsaid;
+        for (const auto& entry : record->GlyphEntries) {
+            ASSERT_EQ(pen, 200 + int64_t(glyphs) * advance) << glyphs;
+            pen += entry.GlyphAdvance;
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, line.size());
+    EXPECT_EQ(unsaid, textTag->TextRecords.size() - 1);
+}
+
 TEST(FlashText, AnsiCodePageIsUtf8) {
     EXPECT_EQ(Utf8ToCodePoints("Gr\xC3\xBC\xC3\x9F"
                                "e"),
