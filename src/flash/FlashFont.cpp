@@ -324,14 +324,45 @@ int64_t TFlashText::ToTwips(int64_t units) const {
 }
 
 TTextRecordOffsets TFlashText::RecordOffsets() {
-    auto checked = [](int64_t v, const char* what) {
-        if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+    // An offset the record cannot hold moves wholly to the matrix, so the
+    // texts that fit are written as they always were.
+    auto split = [](int64_t v, const char* what, int32_t& moved) {
+        if (swf::FitsTextOffset(v))
+            return int16_t(v);
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
             throw swf::ESWFError(std::string(what) + " " + std::to_string(v) +
-                                 " twips does not fit in 16 bits");
-        return int16_t(v);
+                                 " twips does not fit in 32 bits");
+        moved = int32_t(v);
+        return int16_t(0);
     };
-    return {checked(FBounds.Xmin(), "XOffset"),
-            checked(int64_t(FBounds.Ymin()) + ToTwips(FFont->Ascent()), "YOffset")};
+    TTextRecordOffsets offsets;
+    offsets.X = split(FBounds.Xmin(), "XOffset", offsets.MoveX);
+    offsets.Y = split(int64_t(FBounds.Ymin()) + ToTwips(FFont->Ascent()), "YOffset",
+                      offsets.MoveY);
+    return offsets;
+}
+
+swf::TSWFMatrix TFlashText::MovedMatrix(const TTextRecordOffsets& offsets) const {
+    swf::TSWFMatrix matrix = FMatrix;
+    if (offsets.MoveX == 0 && offsets.MoveY == 0)
+        return matrix;
+    // The move is in the glyphs' space, so the matrix's own scale and skew
+    // apply to it.
+    const swf::TMatrixRec& rec = FMatrix.GetRec();
+    const double scaleX = rec.HasScale ? FMatrix.ScaleXf() : 1;
+    const double scaleY = rec.HasScale ? FMatrix.ScaleYf() : 1;
+    const double skew0 = rec.HasRotate ? FMatrix.Skew0f() : 0;
+    const double skew1 = rec.HasRotate ? FMatrix.Skew1f() : 0;
+    const double x = double(rec.TranslateX) + scaleX * offsets.MoveX + skew1 * offsets.MoveY;
+    const double y = double(rec.TranslateY) + skew0 * offsets.MoveX + scaleY * offsets.MoveY;
+    auto checked = [](double v) {
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+            throw swf::ESWFError("TextMatrix: translation " + std::to_string(int64_t(v)) +
+                                 " twips does not fit in 32 bits");
+        return int32_t(std::nearbyint(v));
+    };
+    matrix.SetTranslate(checked(x), checked(y));
+    return matrix;
 }
 
 int TFlashText::MinVersion() const {
@@ -350,7 +381,6 @@ void TFlashText::WriteToStream(swf::TBitsEngine& be) {
         tag = std::make_unique<swf::TSWFDefineText2>();
     tag->TextId = CharacterId();
     tag->TextBounds = FBounds;
-    tag->TextMatrix = FMatrix;
 
     auto record = std::make_unique<swf::TSWFTextRecord>();
     record->SetFontId(FFont->CharacterId());
@@ -362,6 +392,7 @@ void TFlashText::WriteToStream(swf::TBitsEngine& be) {
     } catch (const swf::ESWFError& e) {
         throw e.Within(name);
     }
+    tag->TextMatrix = MovedMatrix(offsets);
     record->SetYOffset(offsets.Y);
     if (offsets.X != 0)
         record->SetXOffset(offsets.X);

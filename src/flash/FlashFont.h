@@ -123,10 +123,13 @@ private:
     std::optional<TFontTextMetrics> FMetrics;
 };
 
-// Where a text's record starts, in twips from the text's origin.
+// Where a text's record starts, in twips from the origin of the text's
+// matrix, and how far that origin is moved from where the text's own matrix
+// puts it.
 struct TTextRecordOffsets {
     int16_t X = 0; // the bounds' left edge
     int16_t Y = 0; // the baseline
+    int32_t MoveX = 0, MoveY = 0;
 };
 
 // A static text: one line in one font and one colour.
@@ -154,9 +157,11 @@ public:
     // Twips added to every advance.
     int32_t LetterSpacing = 0;
 
-    // Throws ESWFError naming the offset when one does not fit the record's
-    // 16 bits, so a caller can tell which text it is before the movie is
-    // written.
+    // A record's offsets hold 16 bits: a text lying further out (on a wide or
+    // tall stage) is moved along that axis by the tag's matrix instead, and
+    // its record starts at the moved origin. Throws ESWFError naming the
+    // offset when even the matrix cannot reach it, so a caller can tell which
+    // text it is before the movie is written.
     TTextRecordOffsets RecordOffsets();
 
     void Assign(const swf::TBasedSWFObject& source) override;
@@ -165,6 +170,8 @@ public:
     void WriteToStream(swf::TBitsEngine& be) override;
 
 private:
+    // The text's matrix with its origin moved as the offsets say.
+    swf::TSWFMatrix MovedMatrix(const TTextRecordOffsets& offsets) const;
     // Em units to twips at the text's height, rounded half to even.
     int64_t ToTwips(int64_t units) const;
 

@@ -42,7 +42,7 @@ void ClearNavigator(flash::TFlashMovie& movie, const model::TSlideShow& show) {
 }
 
 // A static text in its own font; none for an empty text, which would define
-// nothing to place. A text that lies where its record cannot reach is an
+// nothing to place. A text that lies beyond what the movie can hold is an
 // error that names it ("Slide 2, TitleText: ...").
 flash::TFlashText* AddSlideText(flash::TFlashMovie& movie, const model::TSlideShow& show,
                                 const std::string& where, const std::string& text,
@@ -56,13 +56,13 @@ flash::TFlashText* AddSlideText(flash::TFlashMovie& movie, const model::TSlideSh
                                   (font.Style & model::FontStyleItalic) != 0, font.Charset};
     flash::TFlashFont& flashFont = movie.AddFont(logFont, true);
     const uint32_t color = swf::ColorToSWFRGBA(font.Color, uint8_t(PercentToAlpha(alpha)));
-    flash::TFlashText& added = movie.AddText(std::string_view(text), color, flashFont, rect);
     try {
+        flash::TFlashText& added = movie.AddText(std::string_view(text), color, flashFont, rect);
         added.RecordOffsets();
+        return &added;
     } catch (const swf::ESWFError& e) {
         throw e.Within(where);
     }
-    return &added;
 }
 
 } // namespace

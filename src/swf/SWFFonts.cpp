@@ -99,17 +99,17 @@ TTextRecordStyle StyleOf(const TSWFTextRecord& rec) {
 }
 
 // The part of a split record after the first: it only moves to where the
-// previous part ended.
+// previous part ended. A reader carries the pen on from one record to the
+// next, so a position beyond the offset's 16 bits is left unsaid.
 TTextRecordStyle ContinuationStyle(int64_t x) {
     TTextRecordStyle style;
-    style.HasXOffset = true;
+    style.HasXOffset = FitsTextOffset(x);
     style.XOffset = x;
     return style;
 }
 
 void WriteTextOffset(TBitsEngine& be, int64_t offset, const char* field) {
-    if (offset < std::numeric_limits<int16_t>::min() ||
-        offset > std::numeric_limits<int16_t>::max())
+    if (!FitsTextOffset(offset))
         throw ESWFError(std::string("TextRecord: ") + field + " " + std::to_string(offset) +
                         " does not fit in 16 bits");
     be.WriteWord(uint16_t(int16_t(offset)));

@@ -5,6 +5,8 @@
 
 #include "SWFShapeRecords.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -127,6 +129,12 @@ struct TSWFGlyphEntry {
     friend bool operator==(const TSWFGlyphEntry&, const TSWFGlyphEntry&) = default;
 };
 
+// A record's XOffset and YOffset are stored as signed 16-bit twips.
+constexpr bool FitsTextOffset(int64_t twips) {
+    return twips >= std::numeric_limits<int16_t>::min() &&
+           twips <= std::numeric_limits<int16_t>::max();
+}
+
 // One run of glyphs with the style changes before it. Setting the font id or
 // the height switches HasFont on, setting an offset its flag.
 class TSWFTextRecord {
@@ -186,8 +194,9 @@ public:
     void Assign(const TBasedSWFObject& source) override;
     void ReadFromStream(TBitsReader& reader) override;
     // A record of more than 255 glyphs is written as several, each after the
-    // first with an XOffset where the previous one ended. Throws ESWFError
-    // when GlyphBits or AdvanceBits are too small for the entries.
+    // first with an XOffset where the previous one ended when that fits.
+    // Throws ESWFError when GlyphBits or AdvanceBits are too small for the
+    // entries.
     void WriteTagBody(TBitsEngine& be) override;
     void Describe(TJsonWriter& out) const override;
     virtual bool Equals(const TSWFDefineText& other) const;

@@ -362,20 +362,27 @@ TEST_F(CarelessInput, OnlyRegularFilesAreReadAndNothingHangs) {
     EXPECT_FALSE(QFile::exists(Path("out.png")));
 }
 
-TEST_F(CarelessInput, TextBeyondARecordsReachNamesItsSlideAndField) {
+TEST_F(CarelessInput, TextBeyondTheMoviesReachNamesItsSlideAndField) {
     model::TShowState state;
     state.NewSlide();
     model::TSlideImage& slide = state.NewSlide();
     slide.TitleText = "Far away";
     slide.TitleAlign = model::TTextAlign::Left;
-    slide.TitleTextMargin = 49902;
+    // Its left edge lies beyond 32 bits of twips; one at 50000 pixels is
+    // merely off the stage and builds.
+    slide.TitleTextMargin = 107374182;
     ASSERT_TRUE(project::WriteProject(state, Path("far.pvs").toStdString()));
     const TRun run = Run({"build", Path("far.pvs"), "-o", Path("far.swf")});
     EXPECT_EQ(run.ExitCode, 1);
     ExpectOneErrorLine(run);
-    EXPECT_TRUE(run.Err.contains("Slide 2, TitleText: XOffset ")) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(" twips does not fit in 16 bits")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("Slide 2, TitleText: ")) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains("is out of range")) << run.Err.toStdString();
     EXPECT_FALSE(QFile::exists(Path("far.swf")));
+
+    slide.TitleTextMargin = 49902;
+    ASSERT_TRUE(project::WriteProject(state, Path("far.pvs").toStdString()));
+    const TRun offStage = Run({"build", Path("far.pvs"), "-o", Path("far.swf")});
+    EXPECT_EQ(offStage.ExitCode, 0) << offStage.Err.toStdString();
 }
 
 TEST_F(CarelessInput, HtmlMakesItsFolderAndConcurrentWebPlayersBothSucceed) {

@@ -151,6 +151,49 @@ TEST(FlashText, HelloInA24PixelFont) {
     }
 }
 
+// A record's offsets hold 16 bits (1638 pixels): a text further out on a
+// wide or tall stage is moved along that axis by its matrix, while one that
+// fits is written as it always was.
+TEST(FlashText, TextBeyondTheRecordsReachIsMovedByItsMatrix) {
+    constexpr int32_t Height = 240; // twips, a 12-pixel font
+    const int32_t ascent =
+        EmToTwips(TFontService::Shared().Metrics({"Arial", false, false}).Ascent, Height);
+    struct TCase {
+        const char* Name;
+        swf::TWinRect Rect; // pixels
+        int32_t MoveX, MoveY;
+    };
+    const TCase cases[] = {
+        {"fits", {10, 20, 200, 60}, 0, 0},
+        {"right of the reach", {1858, 20, 1900, 60}, 37160, 0},
+        {"below the reach", {10, 1880, 200, 1910}, 0, 37600 + ascent},
+        {"far out both ways", {3000, 2000, 3100, 2040}, 60000, 40000 + ascent},
+        {"left of the reach", {-1700, 20, 10, 60}, -34000, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto movie = PixelMovie();
+        TFlashFont& font = movie->AddFont(Font("Arial", 12), true);
+        movie->AddText(U"Hi", 0xFF000000, font, c.Rect);
+        swf::TSWFFile file = Written(*movie);
+        auto textTag = ReadTag<swf::TSWFDefineText>(file, 1);
+        ASSERT_TRUE(textTag);
+        EXPECT_EQ(textTag->TextBounds.Rec(),
+                  (swf::TRectRec{c.Rect.Left * 20, c.Rect.Right * 20, c.Rect.Top * 20,
+                                 c.Rect.Bottom * 20}));
+        const swf::TMatrixRec& matrix = textTag->TextMatrix.GetRec();
+        EXPECT_FALSE(matrix.HasScale || matrix.HasRotate);
+        EXPECT_EQ(matrix.TranslateX, c.MoveX);
+        EXPECT_EQ(matrix.TranslateY, c.MoveY);
+        const swf::TSWFTextRecord& record = *textTag->TextRecords.at(0);
+        const int32_t x = record.HasXOffset() ? record.XOffset() : 0;
+        ASSERT_TRUE(record.HasYOffset());
+        // The first glyph lands at the bounds' left edge, on the baseline.
+        EXPECT_EQ(matrix.TranslateX + x, c.Rect.Left * 20);
+        EXPECT_EQ(matrix.TranslateY + record.YOffset(), c.Rect.Top * 20 + ascent);
+    }
+}
+
 TEST(FlashText, TextsShareTheFontsCharacters) {
     // A version 5 movie: wide characters need version 6.
     TFlashMovie movie(0, 0, 4000, 4000, 12, true);
@@ -320,6 +363,37 @@ TEST(FlashText, TextOver255CharactersIsWrittenCompletely) {
     for (const auto& entry : textTag->TextRecords[0]->GlyphEntries)
         x += entry.GlyphAdvance;
     EXPECT_EQ(textTag->TextRecords[1]->XOffset(), x);
+}
+
+// A line longer than the 16-bit offsets reach: a later part whose start lies
+// beyond it says no XOffset, and the pen, carried on as readers do, puts
+// every glyph where its advances say.
+TEST(FlashText, LongLineBeyondTheOffsetsReachIsWrittenCompletely) {
+    auto movie = PixelMovie();
+    TFlashFont& font = movie->AddFont(Font("Arial", 24), true);
+    const std::u32string line(600, U'm');
+    movie->AddText(line, 0xFF000000, font, TextRect);
+    swf::TSWFFile file = Written(*movie);
+    auto textTag = ReadTag<swf::TSWFDefineText>(file, 1);
+    ASSERT_TRUE(textTag);
+    const int32_t advance = EmToTwips(
+        TFontService::Shared().Glyph({"Arial", false, false}, U'm').Advance, 480);
+    ASSERT_GT(int64_t(advance) * 255 + 200, 32767) << "the second part must start beyond";
+    int64_t pen = 0;
+    size_t glyphs = 0, unsaid = 0;
+    for (const auto& record : textTag->TextRecords) {
+        if (record->HasXOffset())
+            pen = record->XOffset();
+        else
+            ++unsaid;
+        for (const auto& entry : record->GlyphEntries) {
+            ASSERT_EQ(pen, 200 + int64_t(glyphs) * advance) << glyphs;
+            pen += entry.GlyphAdvance;
+            ++glyphs;
+        }
+    }
+    EXPECT_EQ(glyphs, line.size());
+    EXPECT_EQ(unsaid, textTag->TextRecords.size() - 1);
 }
 
 TEST(FlashText, AnsiCodePageIsUtf8) {

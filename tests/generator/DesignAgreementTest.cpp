@@ -146,6 +146,24 @@ const TShowCase ShowCases[] = {
          Texts(Middle(s), TTextAlign::Right, TTextLayout::Top, TTextAlign::Left,
                TTextLayout::Bottom);
      }},
+    // Texts beyond the 1638 pixels a text record reaches on its own.
+    {"wide-stage-right-texts",
+     [](model::TShowState& s, const TPictures& p) {
+         s = ThreeSlides(p, TImageStyle::EnlargeFit, p.Photo);
+         s.SlideShow.MovieWidth = 1920;
+         s.SlideShow.MovieHeight = 1080;
+         Texts(Middle(s), TTextAlign::Right, TTextLayout::Top, TTextAlign::Right,
+               TTextLayout::Bottom);
+     }},
+    {"portrait-stage-bottom-texts",
+     [](model::TShowState& s, const TPictures& p) {
+         s = ThreeSlides(p, TImageStyle::FitSize, p.Noisy);
+         s.SlideShow.MovieWidth = 1080;
+         s.SlideShow.MovieHeight = 1920;
+         Texts(Middle(s), TTextAlign::Center, TTextLayout::Bottom, TTextAlign::Left,
+               TTextLayout::Bottom);
+         Middle(s).TitleTextMargin = 40;
+     }},
     {"frame-over-tiled-background",
      [](model::TShowState& s, const TPictures& p) {
          s = ThreeSlides(p, TImageStyle::FitSize, p.Noisy);
