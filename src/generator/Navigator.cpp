@@ -274,16 +274,29 @@ void DrawThumbnail(QPainter& painter, const model::TShowState& state, const TPla
                    std::vector<TBuildWarning>* warnings) {
     const model::TSlideImage& slide = *state.Slides[size_t(index)];
     TPicture loaded;
+    TThumbnailPicture reduced;
     if (!given) {
-        if (!LoadPicture(loaded, slide.ImageFile, state.ProjectFileName, warnings) ||
-            loaded.Empty())
+        // A JPEG as the build makes its thumbnail: from a reduced decode.
+        const std::string path = state.ResolvePath(slide.ImageFile);
+        if (PictureFormatOf(path) == TPictureFormat::JPEG) {
+            reduced = LoadThumbnailJPEG(path, {slide.ImageStyle, wn, hn});
+            if (warnings && !reduced.Error.empty())
+                warnings->push_back({path, reduced.Error});
+        } else if (!LoadPicture(loaded, slide.ImageFile, state.ProjectFileName, warnings) ||
+                   loaded.Empty()) {
             return;
+        }
     }
-    const QImage& image = given ? given->Image : loaded.Image;
+    const QImage& image = given                    ? given->Image
+                          : reduced.Image.isNull() ? loaded.Image
+                                                   : reduced.Image;
     if (image.isNull())
         return;
     const TPictureSize original =
-        given ? given->OriginalSize : TPictureSize{image.width(), image.height()};
+        given ? given->OriginalSize
+        : !reduced.Image.isNull()
+            ? TPictureSize{reduced.OriginalSize.width(), reduced.OriginalSize.height()}
+            : TPictureSize{image.width(), image.height()};
     const TPictureSize size = StyledPictureSize(slide.ImageStyle, original, wn, hn);
     if (size.Width > 0 && size.Height > 0) {
         const QImage scaled = size == TPictureSize{image.width(), image.height()}

@@ -335,29 +335,45 @@ void PrepareDecoded(const TPicture& picture, const std::optional<TFitArea>& fit,
     EncodeARGB(picture.Image, picture.FileName, out);
 }
 
+TWantedSize ThumbnailWanted(const TThumbnailWish& wish) {
+    return [wish](QSize original) {
+        const TPictureSize size = StyledPictureSize(
+            wish.Style, TPictureSize{original.width(), original.height()}, wish.Width, wish.Height);
+        return QSize(size.Width, size.Height);
+    };
+}
+
 // The picture as the navigator draws it into an item: scaled the same way,
 // so that the item is the same whether it is made here or from the file.
-void MakeThumbnail(const QImage& image, const TThumbnailWish& wish, TPreparedImage& out) {
+// image may be reduced; original is the picture's own size.
+void MakeThumbnail(const QImage& image, TPictureSize original, const TThumbnailWish& wish,
+                   TPreparedImage& out) {
     if (image.isNull())
         return;
-    out.ThumbnailOriginal = {image.width(), image.height()};
-    const TPictureSize size =
-        StyledPictureSize(wish.Style, out.ThumbnailOriginal, wish.Width, wish.Height);
+    out.ThumbnailOriginal = original;
+    const TPictureSize size = StyledPictureSize(wish.Style, original, wish.Width, wish.Height);
     if (size.Width <= 0 || size.Height <= 0)
         out.Thumbnail = image.copy(0, 0, 1, 1);
-    else if (size == out.ThumbnailOriginal)
+    else if (size == TPictureSize{image.width(), image.height()})
         out.Thumbnail = image;
     else
         out.Thumbnail =
             image.scaled(size.Width, size.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-// An upright JPEG that goes in as it is, at its own size and with no
-// thumbnail to make, is decoded only to check it: at the smallest DCT scale,
-// which reads all its coded data for a fraction of a full decode. False when
-// the picture needs its pixels (turned, reduced, CMYK); it is read whole then.
+void MakeThumbnail(const TThumbnailPicture& picture, const TThumbnailWish& wish,
+                   TPreparedImage& out) {
+    MakeThumbnail(picture.Image, {picture.OriginalSize.width(), picture.OriginalSize.height()},
+                  wish, out);
+}
+
+// An upright JPEG that goes in as it is, at its own size, is decoded only to
+// check it and for its thumbnail: at the smallest DCT scale that gives the
+// thumbnail, which reads all its coded data for a fraction of a full decode.
+// False when the picture needs its pixels (turned, reduced, CMYK); it is
+// read whole then.
 bool PrepareCheckedJPEG(const std::string& path, const std::optional<TFitArea>& fit,
-                        TPreparedImage& out) {
+                        const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
     const std::vector<uint8_t> bytes = swf::ReadWholeFile(path, kMaxPictureFileBytes);
     const flash::TJPEGSize size = flash::ScanJPEGHeader(bytes);
     if (!size.Found() || ReadExifOrientation(bytes).Value != kOrientationUpright)
@@ -365,10 +381,13 @@ bool PrepareCheckedJPEG(const std::string& path, const std::optional<TFitArea>& 
     if (fit && ReducedPictureSize(*fit, {size.Width, size.Height}))
         return false;
     TThumbnailPicture checked;
-    if (!ReadReducedJPEG(
-            path, bytes, [](QSize) { return QSize(1, 1); }, checked))
+    const TWantedSize wanted =
+        thumbnail ? ThumbnailWanted(*thumbnail) : [](QSize) { return QSize(1, 1); };
+    if (!ReadReducedJPEG(path, bytes, wanted, checked))
         return false;
     out.Decoded = true;
+    if (thumbnail)
+        MakeThumbnail(checked, *thumbnail, out);
     PrepareUprightJPEG(path, out);
     return true;
 }
@@ -378,13 +397,17 @@ void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit
                      const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
     out.FileName = path;
     try {
-        if (!thumbnail && PictureFormatOf(path) == TPictureFormat::JPEG &&
-            PrepareCheckedJPEG(path, fit, out))
+        const bool jpeg = PictureFormatOf(path) == TPictureFormat::JPEG;
+        if (jpeg && PrepareCheckedJPEG(path, fit, thumbnail, out))
             return;
         const TPicture picture = ReadPicture(path);
         out.Decoded = true;
-        if (thumbnail)
-            MakeThumbnail(picture.Image, *thumbnail, out);
+        // A JPEG's thumbnail comes from a reduced decode wherever it is made.
+        if (thumbnail && jpeg)
+            MakeThumbnail(LoadThumbnailJPEG(path, *thumbnail), *thumbnail, out);
+        else if (thumbnail)
+            MakeThumbnail(picture.Image, {picture.Image.width(), picture.Image.height()},
+                          *thumbnail, out);
         PrepareDecoded(picture, fit, out);
     } catch (const swf::ESWFError& e) {
         out.Kind = TPreparedImage::TKind::None;
@@ -394,6 +417,10 @@ void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit
 }
 
 } // namespace
+
+TThumbnailPicture LoadThumbnailJPEG(const std::string& resolvedPath, const TThumbnailWish& wish) {
+    return LoadReducedPicture(resolvedPath, ThumbnailWanted(wish));
+}
 
 TPictureFormat PictureFormatOf(std::string_view fileName) {
     const std::string ext = UpperExtension(fileName);

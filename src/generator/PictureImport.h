@@ -2,6 +2,7 @@
 
 #include "PictureGeometry.h"
 #include "Progress.h"
+#include "SlideThumbnail.h"
 #include "model/SlideShow.h"
 
 #include <QImage>
@@ -95,6 +96,11 @@ struct TThumbnailWish {
     int32_t Width = 0;
     int32_t Height = 0;
 };
+
+// The JPEG file a navigator thumbnail is drawn from, decoded at the smallest
+// DCT scale that still gives the item all its pixels. The build and the
+// navigator both draw a JPEG's thumbnail from it, so the two agree.
+TThumbnailPicture LoadThumbnailJPEG(const std::string& resolvedPath, const TThumbnailWish& wish);
 
 // The size to reduce a picture to before it is embedded: the size its slide
 // shows it at, keeping proportions; none when the picture is no larger, or

@@ -420,7 +420,7 @@ std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data) {
                          TErrorKind::Limit);
     };
     const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-        libdeflate_alloc_compressor(ZlibDefaultLevel), libdeflate_free_compressor);
+        libdeflate_alloc_compressor(ZlibPackLevel), libdeflate_free_compressor);
     if (!compressor)
         throw fail();
     std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));

@@ -192,10 +192,11 @@ uint64_t LosslessDataSize(uint8_t format, uint16_t width, uint16_t height, uint8
 std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
                                        std::span<const uint32_t> colorTable, bool hasAlpha);
 
-// zlib stream (RFC 1950) at the default level. libdeflate rather than zlib
-// packs it: the same format, about 2.6 times as fast and slightly smaller,
-// and packing the pixels is most of the work of a show of lossless pictures.
-constexpr int ZlibDefaultLevel = 6;
+// zlib stream (RFC 1950). libdeflate packs it rather than zlib, since
+// packing pixels is most of the work of a show of lossless pictures: its
+// level 9 runs two to three times as fast as zlib's default level 6 and
+// comes within half a per cent of its size (smaller for opaque photos).
+constexpr int ZlibPackLevel = 9;
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data);
 // Inflates a lossless payload. It must inflate to exactly the header's layout
 // size; output grows only as the data produces it, and a size the compressed
