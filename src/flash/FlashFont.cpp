@@ -337,8 +337,7 @@ TTextRecordOffsets TFlashText::RecordOffsets() {
     };
     TTextRecordOffsets offsets;
     offsets.X = split(FBounds.Xmin(), "XOffset", offsets.MoveX);
-    offsets.Y = split(int64_t(FBounds.Ymin()) + ToTwips(FFont->Ascent()), "YOffset",
-                      offsets.MoveY);
+    offsets.Y = split(int64_t(FBounds.Ymin()) + ToTwips(FFont->Ascent()), "YOffset", offsets.MoveY);
     return offsets;
 }
 

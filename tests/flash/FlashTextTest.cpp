@@ -178,9 +178,8 @@ TEST(FlashText, TextBeyondTheRecordsReachIsMovedByItsMatrix) {
         swf::TSWFFile file = Written(*movie);
         auto textTag = ReadTag<swf::TSWFDefineText>(file, 1);
         ASSERT_TRUE(textTag);
-        EXPECT_EQ(textTag->TextBounds.Rec(),
-                  (swf::TRectRec{c.Rect.Left * 20, c.Rect.Right * 20, c.Rect.Top * 20,
-                                 c.Rect.Bottom * 20}));
+        EXPECT_EQ(textTag->TextBounds.Rec(), (swf::TRectRec{c.Rect.Left * 20, c.Rect.Right * 20,
+                                                            c.Rect.Top * 20, c.Rect.Bottom * 20}));
         const swf::TMatrixRec& matrix = textTag->TextMatrix.GetRec();
         EXPECT_FALSE(matrix.HasScale || matrix.HasRotate);
         EXPECT_EQ(matrix.TranslateX, c.MoveX);
@@ -376,8 +375,8 @@ TEST(FlashText, LongLineBeyondTheOffsetsReachIsWrittenCompletely) {
     swf::TSWFFile file = Written(*movie);
     auto textTag = ReadTag<swf::TSWFDefineText>(file, 1);
     ASSERT_TRUE(textTag);
-    const int32_t advance = EmToTwips(
-        TFontService::Shared().Glyph({"Arial", false, false}, U'm').Advance, 480);
+    const int32_t advance =
+        EmToTwips(TFontService::Shared().Glyph({"Arial", false, false}, U'm').Advance, 480);
     ASSERT_GT(int64_t(advance) * 255 + 200, 32767) << "the second part must start beyond";
     int64_t pen = 0;
     size_t glyphs = 0, unsaid = 0;
