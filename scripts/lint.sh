@@ -28,6 +28,22 @@ tree_paths() {
     sed -E "s|[^ \"']*/include/([a-z]+)/\\1/|$root/src/\\1/|g"
 }
 
+# A member named with a trailing underscore is kept apart from its accessor
+# (TagCode_ beside TagCode()): it takes the F prefix instead (FTagCode).
+accessor_members() {
+    python3 -c '
+import re, sys
+member = None
+for line in sys.stdin:
+    m = re.search(r"Message: +.invalid case style for (\w+) \x27+(\w+)_\x27", line)
+    if m:
+        member = m.group(2) if m.group(1) == "member" else None
+    elif member and re.match(r" +ReplacementText: +" + member + "$", line):
+        line = line.replace(member, "F" + member)
+    sys.stdout.write(line)
+'
+}
+
 case "$mode" in
 --names)
     # Every .cpp file of ours, in parallel; the headers come with them. A file that
@@ -49,7 +65,7 @@ case "$mode" in
                 sh "$build" "$work/fixes" {}
         for f in "$work"/fixes/*.yaml; do
             [ -e "$f" ] || continue
-            tree_paths <"$f" >"$f.tmp" && mv "$f.tmp" "$f"
+            tree_paths <"$f" | accessor_members >"$f.tmp" && mv "$f.tmp" "$f"
         done
         clang-apply-replacements "$work/fixes"
     fi
