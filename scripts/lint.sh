@@ -28,18 +28,29 @@ tree_paths() {
     sed -E "s|[^ \"']*/include/([a-z]+)/\\1/|$root/src/\\1/|g"
 }
 
-# A member named with a trailing underscore is kept apart from its accessor
-# (TagCode_ beside TagCode()): it takes the F prefix instead (FTagCode).
-accessor_members() {
+# clang-tidy spells a new name by re-casing each word of the old one (kRGB15
+# becomes KRgB15). A new name keeps the old spelling instead and changes only
+# its first letter's case; a constant loses its k prefix (kRGB15 becomes RGB15);
+# a member kept apart from its accessor by a trailing underscore takes the F
+# prefix (TagCode_ beside TagCode() becomes FTagCode).
+respell() {
     python3 -c '
 import re, sys
-member = None
+old = kind = None
 for line in sys.stdin:
-    m = re.search(r"Message: +.invalid case style for (\w+) \x27+(\w+)_\x27", line)
+    m = re.search(r"Message: +.invalid case style for ([\w ]+) \x27+(\w+)\x27", line)
     if m:
-        member = m.group(2) if m.group(1) == "member" else None
-    elif member and re.match(r" +ReplacementText: +" + member + "$", line):
-        line = line.replace(member, "F" + member)
+        kind, old = m.group(1), m.group(2)
+    r = re.match(r"( +ReplacementText: +)(\w+)$", line)
+    if r and old:
+        new = r.group(2)
+        if kind == "member" and old.endswith("_"):
+            new = "F" + old[:-1]
+        elif re.match(r"k[A-Z]", old) and new[0].isupper():
+            new = old[1:]
+        elif "_" not in old:
+            new = new[0] + old[1:]
+        line = r.group(1) + new + "\n"
     sys.stdout.write(line)
 '
 }
@@ -65,7 +76,7 @@ case "$mode" in
                 sh "$build" "$work/fixes" {}
         for f in "$work"/fixes/*.yaml; do
             [ -e "$f" ] || continue
-            tree_paths <"$f" | accessor_members >"$f.tmp" && mv "$f.tmp" "$f"
+            tree_paths <"$f" | respell >"$f.tmp" && mv "$f.tmp" "$f"
         done
         clang-apply-replacements "$work/fixes"
     fi
