@@ -354,7 +354,7 @@ TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
     // The preview's build: no temporary movie, no player, nothing to explain.
     QFile::remove(QString::fromStdString(project::TmpFlashFile()));
     gui::TPreviewPage& page = Window->PreviewPage();
-    QSignalSpy built(&page, &gui::TPreviewPage::built);
+    QSignalSpy built(&page, &gui::TPreviewPage::Built);
     {
         TCancelOnShow cancel;
         Window->ShowPage(1);
