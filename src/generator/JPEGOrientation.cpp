@@ -198,7 +198,7 @@ QImage TurnUpright(const QImage& stored, uint16_t orientation) {
     struct TTurn {
         bool Mirror, Flip, Quarter;
     };
-    constexpr std::array<TTurn, OrientationLast + 1> turns = {{
+    constexpr std::array<TTurn, OrientationLast + 1> Turns = {{
         {false, false, false}, // unused
         {false, false, false}, // 1
         {true, false, false},  // 2

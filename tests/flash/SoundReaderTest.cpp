@@ -337,19 +337,19 @@ TEST(MPEGaudioTest, VBRHeadersGiveFrameCount) {
         {"VBRI MPEG-1 stereo", MP3Header, MP3FrameLength, 36, false, 1152, 44100},
     };
     constexpr uint32_t Claimed = 1000;
-    constexpr uint32_t Bytes = 123456;
+    constexpr uint32_t VBRBytes = 123456;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Bytes file = Frames(c.Head, c.Length, 10);
         Bytes vbr;
         if (c.Xing) {
             vbr = {'X', 'i', 'n', 'g', 0, 0, 0, 3};
-            for (uint32_t v : {Claimed, Bytes})
+            for (uint32_t v : {Claimed, VBRBytes})
                 for (int shift = 24; shift >= 0; shift -= 8)
                     vbr.push_back(uint8_t(v >> shift));
         } else {
             vbr = {'V', 'B', 'R', 'I', 0, 1, 0, 0, 0, 0};
-            for (uint32_t v : {Bytes, Claimed})
+            for (uint32_t v : {VBRBytes, Claimed})
                 for (int shift = 24; shift >= 0; shift -= 8)
                     vbr.push_back(uint8_t(v >> shift));
         }
@@ -358,7 +358,7 @@ TEST(MPEGaudioTest, VBRHeadersGiveFrameCount) {
         const flash::TMPEGaudio mpeg(input);
         ASSERT_TRUE(mpeg.VBRFound);
         EXPECT_EQ(mpeg.VBRFrames, Claimed);
-        EXPECT_EQ(mpeg.VBRBytes, Bytes);
+        EXPECT_EQ(mpeg.VBRBytes, VBRBytes);
         EXPECT_EQ(mpeg.FrameCount, Claimed);
         EXPECT_DOUBLE_EQ(mpeg.Duration, double(Claimed) * c.Samples / c.Rate);
         // The reader lowers the count to the frames the file can hold.
