@@ -19,7 +19,7 @@ void PrintWarning(const std::string& message) {
 
 void PrintBuildWarnings(const std::vector<generator::TBuildWarning>& warnings) {
     for (const generator::TBuildWarning& warning : warnings)
-        PrintWarning(generator::WarningText(warning));
+        PrintWarning(warning.Message);
 }
 
 void ReadShow(const std::string& projectFile, model::TShowState& state) {

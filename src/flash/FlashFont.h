@@ -3,7 +3,7 @@
 #include "FlashObject.h"
 #include "FlashShape.h"
 #include "FontService.h"
-#include "swf/SWFShapes.h"
+#include "swf/SWFShapeRecords.h"
 #include "swf/SWFTools.h"
 
 #include <cstdint>

@@ -191,6 +191,15 @@ TBuildResult BuildMovie(const model::TShowState& state, TProgress& progress,
 
 TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
                                 const TBuildOptions& options, const std::string& fileName) {
+    swf::TSafeFileStream file(fileName);
+    TMovieFileResult result = BuildMovieFile(state, progress, options, file);
+    if (result.Written)
+        file.Commit();
+    return result;
+}
+
+TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
+                                const TBuildOptions& options, swf::TSafeFileStream& output) {
     const uint16_t frames = MovieFrames(state);
     auto movie = NewShowMovie(state.SlideShow);
     const int count = int(state.Slides.size());
@@ -199,8 +208,8 @@ TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progr
 
     // The header holds the frame count before the first tag.
     movie->SetFrameCount(frames);
-    swf::TStreamedMovieFile file(*movie, fileName,
-                                 [&progress](uint64_t) { CheckCancelled(progress); });
+    swf::TStreamedMovieFile file(
+        *movie, output, [&progress](uint64_t) { CheckCancelled(progress); }, options.Threads);
     movie->SetFrameCount(0);
     TMovieBuild build(state, progress, options);
     // The tags start once the stage pass has met the background music, whose
@@ -224,7 +233,7 @@ TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progr
         throw swf::ESWFError("Movie: " + std::to_string(movie->FrameCount()) +
                              " frames written where the plan has " + std::to_string(frames));
     progress.ProgressPosition(2 * count);
-    file.Commit();
+    file.Finish();
     result.Written = true;
     result.FrameCount = frames;
     result.Warnings = Distinct(build.Warnings);

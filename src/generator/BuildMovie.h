@@ -3,6 +3,7 @@
 #include "Progress.h"
 #include "flash/FlashMovie.h"
 #include "model/ShowState.h"
+#include "swf/Streams.h"
 
 #include <cstdint>
 #include <limits>
@@ -20,8 +21,9 @@ struct TBuildOptions {
     // its slide shows it, keeping proportions) to that size before it is
     // embedded; JPEGs are then encoded again at quality 90.
     bool FitPictures = false;
-    // Worker threads that decode and encode the pictures; 0 takes one per
-    // core, 1 does everything on the calling thread. The movie is the same
+    // Worker threads that decode and encode the pictures and compress the
+    // movie's coded data; 0 takes one per core, 1 does everything on the
+    // calling thread. The movie is the same
     // byte for byte whatever the count.
     unsigned Threads = 0;
 };
@@ -54,6 +56,10 @@ struct TMovieFileResult {
 // leaves the previous file untouched and no temporary file behind.
 TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
                                 const TBuildOptions& options, const std::string& fileName);
+// The same into an open file from its position on, for an output that holds
+// the movie among its own bytes; the caller commits the file.
+TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progress,
+                                const TBuildOptions& options, swf::TSafeFileStream& file);
 
 // An empty movie of the show's stage and frame rate: pixel units, version 6,
 // compressed. Throws swf::ESWFError for a stage out of a movie's range.

@@ -3,6 +3,7 @@
 #include "JPEGOrientation.h"
 #include "MetafileImport.h"
 #include "PngCheck.h"
+#include "SlideThumbnail.h"
 #include "flash/BMPReader.h"
 #include "flash/FlashImage.h"
 #include "flash/JPEGInfo.h"
@@ -258,19 +259,23 @@ void EncodeJPEG(const QImage& picture, const std::string& fileName, TPreparedIma
     out.Kind = TPreparedImage::TKind::JPEGData;
 }
 
-// Upright JPEGs by reference (progressive ones encoded again), turned ones
-// upright in memory.
+// An upright JPEG goes in by reference (a progressive one encoded again).
+void PrepareUprightJPEG(const std::string& fileName, TPreparedImage& out) {
+    flash::TJPEGInfo info = flash::ReadJPEGFileInfo(fileName, true);
+    out.Width = info.Width;
+    out.Height = info.Height;
+    if (info.Recoded) {
+        out.Data = std::move(*info.Recoded);
+        out.Kind = TPreparedImage::TKind::JPEGData;
+    } else {
+        out.Kind = TPreparedImage::TKind::JPEGFile;
+    }
+}
+
+// Upright JPEGs by reference, turned ones upright in memory.
 void PrepareJPEG(const TPicture& picture, TPreparedImage& out) {
     if (picture.Orientation == OrientationUpright) {
-        flash::TJPEGInfo info = flash::ReadJPEGFileInfo(picture.FileName, true);
-        out.Width = info.Width;
-        out.Height = info.Height;
-        if (info.Recoded) {
-            out.Data = std::move(*info.Recoded);
-            out.Kind = TPreparedImage::TKind::JPEGData;
-        } else {
-            out.Kind = TPreparedImage::TKind::JPEGFile;
-        }
+        PrepareUprightJPEG(picture.FileName, out);
         return;
     }
     const std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, MaxPictureFileBytes);
@@ -346,11 +351,35 @@ void MakeThumbnail(const QImage& image, const TThumbnailWish& wish, TPreparedIma
             image.scaled(size.Width, size.Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// An upright JPEG that goes in as it is, at its own size and with no
+// thumbnail to make, is decoded only to check it: at the smallest DCT scale,
+// which reads all its coded data for a fraction of a full decode. False when
+// the picture needs its pixels (turned, reduced, CMYK); it is read whole then.
+bool PrepareCheckedJPEG(const std::string& path, const std::optional<TFitArea>& fit,
+                        TPreparedImage& out) {
+    const std::vector<uint8_t> bytes = swf::ReadWholeFile(path, MaxPictureFileBytes);
+    const flash::TJPEGSize size = flash::ScanJPEGHeader(bytes);
+    if (!size.Found() || ReadExifOrientation(bytes).Value != OrientationUpright)
+        return false;
+    if (fit && ReducedPictureSize(*fit, {size.Width, size.Height}))
+        return false;
+    TThumbnailPicture checked;
+    if (!ReadReducedJPEG(
+            path, bytes, [](QSize) { return QSize(1, 1); }, checked))
+        return false;
+    out.Decoded = true;
+    PrepareUprightJPEG(path, out);
+    return true;
+}
+
 // Prepares the picture file at the resolved path, which exists.
 void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit,
                      const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
     out.FileName = path;
     try {
+        if (!thumbnail && PictureFormatOf(path) == TPictureFormat::JPEG &&
+            PrepareCheckedJPEG(path, fit, out))
+            return;
         const TPicture picture = ReadPicture(path);
         out.Decoded = true;
         if (thumbnail)

@@ -38,18 +38,12 @@ public:
 };
 
 // Files a build skipped (missing, unreadable, undecodable), each with the
-// reason, for the caller to report.
+// reason, for the caller to report. Message is the whole line for the user and
+// names the file: the readers name the file in what they throw, and a
+// warning made where the file is known names it there.
 struct TBuildWarning {
     std::string FileName;
     std::string Message;
 };
-
-// The warning as one line for the user: the reason, after the file's name
-// unless the reason names the file already (most do).
-inline std::string WarningText(const TBuildWarning& warning) {
-    if (warning.Message.find(warning.FileName) != std::string::npos)
-        return warning.Message;
-    return warning.FileName + ": " + warning.Message;
-}
 
 } // namespace generator

@@ -10,7 +10,6 @@
 #include "swf/SWFTools.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -27,21 +26,11 @@ void StartSlideSound(flash::TFlashMovie& movie, TMovieBuild& build,
                      const model::TSlideImage& slide) {
     if (!slide.Sound || slide.SoundFile.empty())
         return;
-    const std::string path = build.State.ResolvePath(slide.SoundFile);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        build.Warnings.push_back({path, "Sound \"" + path + "\": the file does not exist"});
-        return;
-    }
     // Loaded before it joins the movie, so a file that fails leaves no
     // empty sound behind.
     auto sound = std::make_unique<flash::TFlashSound>();
-    try {
-        sound->LoadFromFile(path);
-    } catch (const swf::ESWFError& e) {
-        build.Warnings.push_back({path, sound->LoadError.empty() ? e.what() : sound->LoadError});
+    if (!LoadSoundFile(*sound, build.State.ResolvePath(slide.SoundFile), build.Warnings))
         return;
-    }
     movie.StartSound(movie.AddCharacter(std::move(sound)));
 }
 

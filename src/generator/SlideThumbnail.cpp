@@ -92,9 +92,8 @@ void CheckPixels(const std::string& fileName, QSize size) {
                            std::to_string(size.height()) + " pixels is too large");
 }
 
-// A baseline or progressive YCbCr or greyscale JPEG at a reduced DCT scale,
-// upright; false for a JPEG the codec does not decode to RGB (CMYK), which
-// the image reader takes instead.
+} // namespace
+
 bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
                      const TWantedSize& wanted, TThumbnailPicture& out) {
     TTjHandle handle(tjInitDecompress());
@@ -137,6 +136,8 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
     out.Image = TurnUpright(stored, orientation);
     return true;
 }
+
+namespace {
 
 // PNG and GIF pictures, scaled by their readers while they decode.
 void ReadScaled(const std::string& fileName, std::span<const uint8_t> bytes, const char* format,

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace generator {
@@ -44,6 +45,13 @@ using TWantedSize = std::function<QSize(QSize original)>;
 // bitmap gets bitmapKey as its transparent colour before it is reduced.
 TThumbnailPicture LoadReducedPicture(const std::string& resolvedPath, const TWantedSize& wanted,
                                      std::optional<model::TColor> bitmapKey = std::nullopt);
+
+// A baseline or progressive YCbCr or greyscale JPEG held in data, decoded
+// as LoadReducedPicture decodes it: at a reduced DCT scale, upright. False
+// for a JPEG the codec does not decode to RGB (CMYK), which the image reader
+// takes instead; a JPEG that does not decode throws ESWFError.
+bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
+                     const TWantedSize& wanted, TThumbnailPicture& out);
 
 // The slide's list thumbnail: the card, the picture fitted into it with a
 // grey outline and "N Frames" below it; a picture that did not load leaves

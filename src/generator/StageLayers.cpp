@@ -89,18 +89,8 @@ void AddBackgroundSound(flash::TFlashMovie& movie, TMovieBuild& build) {
     const model::TSlideShow& show = build.Show();
     if (!show.BackSound || show.BackSoundFile.empty())
         return;
-    const std::string path = build.State.ResolvePath(show.BackSoundFile);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        build.Warnings.push_back({path, "Sound \"" + path + "\": the file does not exist"});
-        return;
-    }
     flash::TFlashSound& sound = movie.BackgroundSound();
-    try {
-        sound.LoadFromFile(path);
-    } catch (const swf::ESWFError& e) {
-        build.Warnings.push_back({path, sound.LoadError.empty() ? e.what() : sound.LoadError});
-    }
+    LoadSoundFile(sound, build.State.ResolvePath(show.BackSoundFile), build.Warnings);
     sound.Loop = show.BackSoundLoop;
 }
 
@@ -207,6 +197,23 @@ TMovieBuild::TMovieBuild(const model::TShowState& state, TProgress& progress,
 TSlidePicture TMovieBuild::SlidePicture(size_t index) const {
     assert(index < SlideCount() && "a slide of the list");
     return {*State.Slides[index], SlideFlashImages[index]};
+}
+
+bool LoadSoundFile(flash::TFlashSound& sound, const std::string& path,
+                   std::vector<TBuildWarning>& warnings) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        warnings.push_back({path, "Sound \"" + path + "\": the file does not exist"});
+        return false;
+    }
+    try {
+        sound.LoadFromFile(path);
+        return true;
+    } catch (const swf::ESWFError& e) {
+        // The sound's readers name the file.
+        warnings.push_back({path, e.what()});
+        return false;
+    }
 }
 
 bool BuildStage(flash::TFlashMovie* movie, TMovieBuild& build) {

@@ -9,11 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace flash {
 class TFlashImage;
 class TFlashMovie;
+class TFlashSound;
 } // namespace flash
 
 namespace generator {
@@ -59,5 +61,10 @@ struct TMovieBuild {
 // all the same. Files that are missing or fail are skipped with a warning.
 // False, writing nothing, when no movie is given.
 bool BuildStage(flash::TFlashMovie* movie, TMovieBuild& build);
+
+// Loads the sound file at path (resolved) into sound; false, with a warning,
+// when the file is missing or fails, which leaves the sound empty.
+bool LoadSoundFile(flash::TFlashSound& sound, const std::string& path,
+                   std::vector<TBuildWarning>& warnings);
 
 } // namespace generator

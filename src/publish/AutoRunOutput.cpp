@@ -113,7 +113,7 @@ std::string PrepareBurnFolder() {
 }
 
 TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSettings& settings,
-                                const model::TSlideShow& show, std::span<const uint8_t> movie) {
+                                const model::TSlideShow& show, const TMovieWriter& movie) {
     TAutoRunFiles files;
     if (settings.Variant == TAutoRunVariant::Executable) {
         WriteExecutable(Child(folder, AutoRunExeName), project::LibexecFile(PlayerStubName),

@@ -62,7 +62,7 @@ TPublishFiles AutoRunFiles(const std::string& folder, const TAutoRunSettings& se
 // autorun.exe into folder. When the show cannot be written nothing else is:
 // throws EExecutableError or swf::ESWFError.
 TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSettings& settings,
-                                const model::TSlideShow& show, std::span<const uint8_t> movie);
+                                const model::TSlideShow& show, const TMovieWriter& movie);
 
 // How the caller waits for the disc writer: blocked, or with its event loop
 // running so windows stay painted (needs a Qt application object).

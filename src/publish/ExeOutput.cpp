@@ -50,16 +50,22 @@ TPublishFiles ExecutableFiles(const std::string& targetFileName, const std::stri
 
 void WriteExecutable(const std::string& targetFileName, const std::string& stubFileName,
                      const TExeSettings& settings, const model::TSlideShow& show,
-                     std::span<const uint8_t> movie) {
+                     const TMovieWriter& movie) {
+    // The movie's own failures (a cancel, a show that cannot be built) are
+    // not the executable's I/O errors; its writes into the target are.
+    bool inMovie = false;
     try {
         // Read the stub before the target is created, so a missing stub leaves no file.
-        const std::vector<uint8_t> stub = swf::ReadWholeFile(stubFileName, MaxStubSize);
+        std::vector<uint8_t> stub = swf::ReadWholeFile(stubFileName, MaxStubSize);
         if (settings.Title.size() > size_t(std::numeric_limits<int32_t>::max()))
             throw swf::ESWFError("The title for \"" + targetFileName + "\" is too long",
                                  swf::TErrorKind::Limit);
 
         swf::TSafeFileStream target(targetFileName, ExecutableMode);
         target.Write(stub);
+        // The low 32 bits of the stub's length, as the layout stores it.
+        const auto stubSize = uint32_t(stub.size());
+        std::vector<uint8_t>().swap(stub); // not held while the movie is built
         WriteUInt32(target, show.BackColor);
         WriteInt32(target, int32_t(settings.Style));
         WriteInt32(target, int32_t(settings.KeyForExit));
@@ -67,14 +73,17 @@ void WriteExecutable(const std::string& targetFileName, const std::string& stubF
         WriteInt32(target, show.MovieHeight);
         WriteInt32(target, int32_t(settings.Title.size()));
         target.Write(settings.Title.data(), settings.Title.size());
-        target.Write(movie);
+        inMovie = true;
+        movie(target);
+        inMovie = false;
         WriteUInt32(target, ExeSignature);
-        // The low 32 bits of the stub's length, as the layout stores it.
-        WriteUInt32(target, uint32_t(stub.size()));
+        WriteUInt32(target, stubSize);
         target.Commit();
     } catch (const EExecutableError&) {
         throw;
     } catch (const swf::ESWFError& error) {
+        if (inMovie && error.Kind() != swf::TErrorKind::OutputFile)
+            throw;
         throw EExecutableError(error.what());
     }
 }

@@ -51,10 +51,12 @@ TPublishFiles ExecutableFiles(const std::string& targetFileName, const std::stri
 // Writes the stub, the settings, the title, the movie and the tail to
 // targetFileName through a temporary file in its folder, renamed over the
 // target only when complete; the result is executable. A missing stub leaves
-// no file. Throws EExecutableError.
+// no file. Throws EExecutableError when a file cannot be read or written;
+// other errors of the movie writer (a cancel, a show that cannot be built)
+// pass as they are.
 void WriteExecutable(const std::string& targetFileName, const std::string& stubFileName,
                      const TExeSettings& settings, const model::TSlideShow& show,
-                     std::span<const uint8_t> movie);
+                     const TMovieWriter& movie);
 
 // What the stub finds behind itself.
 struct TExePayload {

@@ -104,13 +104,13 @@ void WritePageScript(const fs::path& file, const std::vector<uint8_t>& script) {
     stream.Commit();
 }
 
-// The web player's files beside a page, prepared by the constructor and put
-// in place by Commit(): the player's folder, our clock for held sound and, in
-// the offline folder, the copy of the player's data, the movie's data and the
-// loader.
+// The web player's files beside a page, prepared by the constructor and
+// AddMovie and put in place by Commit(): the player's folder, our clock for
+// held sound and, in the offline folder, the copy of the player's data, the
+// movie's data and the loader.
 struct TWebPlayerFiles {
-    TWebPlayerFiles(const fs::path& pageFolder, const std::string& movieName,
-                    std::span<const uint8_t> movie) {
+    TWebPlayerFiles(const fs::path& pageFolder, const std::string& movieName)
+        : MovieName(movieName) {
         const fs::path folder = pageFolder.empty() ? fs::path(".") : pageFolder;
         const fs::path script =
             fs::path(project::DataFile(WebPlayerFolderName)) / WebPlayerScriptName;
@@ -124,7 +124,7 @@ struct TWebPlayerFiles {
         StageCopy(Player, WebPlayerFolderName, folder / WebPlayerFolderName);
 
         OfflineFolder = folder / offline;
-        const bool created = fs::create_directory(OfflineFolder, error);
+        CreatedOffline = fs::create_directory(OfflineFolder, error);
         if (error)
             Fail("Cannot create \"" + OfflineFolder.string() + "\"", error);
         try {
@@ -132,27 +132,43 @@ struct TWebPlayerFiles {
             // player asks for its files.
             StageCopy(PlayerData, offline / WebPlayerFolderName,
                       OfflineFolder / WebPlayerFolderName);
-            MovieData.emplace(OfflineFolder / movieName);
-            WriteOfflineData(MovieData->Staging(), movie, MovieMimeType, TOfflineEncoding::Plain);
         } catch (...) {
-            // A folder made for nothing goes again, once the staged ones in
-            // it are gone.
-            PlayerData.reset();
-            MovieData.reset();
-            if (created)
-                fs::remove(OfflineFolder, error);
+            Discard();
             throw;
         }
     }
+    ~TWebPlayerFiles() { Discard(); }
+    TWebPlayerFiles(const TWebPlayerFiles&) = delete;
+    TWebPlayerFiles& operator=(const TWebPlayerFiles&) = delete;
+
+    // The movie's data, from the file that holds it.
+    void AddMovie(const std::string& movieFile) {
+        MovieData.emplace(OfflineFolder / MovieName);
+        WriteOfflineFile(MovieData->Staging(), movieFile, MovieMimeType);
+    }
 
     void Commit() {
+        assert(MovieData && "the movie's data is staged before the commit");
         Player->Commit();
         PlayerData->Commit();
         MovieData->Commit();
         WritePageScript(OfflineFolder / OfflineLoaderName, Loader);
         WritePageScript(HeldSoundFile, HeldSound);
+        Committed = true;
     }
 
+    // An offline folder made for nothing goes again, once the staged ones in
+    // it are gone.
+    void Discard() {
+        if (Committed || !CreatedOffline)
+            return;
+        PlayerData.reset();
+        MovieData.reset();
+        std::error_code ignored;
+        fs::remove(OfflineFolder, ignored);
+    }
+
+    std::string MovieName;
     std::optional<TStagedFolder> Player;
     std::optional<TStagedFolder> PlayerData;
     std::optional<TStagedFolder> MovieData;
@@ -160,6 +176,8 @@ struct TWebPlayerFiles {
     std::vector<uint8_t> HeldSound;
     fs::path HeldSoundFile;
     fs::path OfflineFolder;
+    bool CreatedOffline = false;
+    bool Committed = false;
 };
 
 // The page's folder: "." for a page named without one.
@@ -222,9 +240,9 @@ void TStagedFolder::Commit() {
          std::error_code(errno, std::generic_category()));
 }
 
-void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie) {
+void WriteMovieFile(const std::string& fileName, const TMovieWriter& movie) {
     swf::TSafeFileStream stream(fileName);
-    stream.Write(movie);
+    movie(stream);
     stream.Commit();
 }
 
@@ -251,7 +269,7 @@ TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& se
 }
 
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
-                                 const model::TSlideShow& show, std::span<const uint8_t> movie) {
+                                 const model::TSlideShow& show, const TMovieWriter& movie) {
     if (!IsMovieBaseName(settings.SWFFileName))
         throw swf::ESWFError("The movie's name \"" + settings.SWFFileName +
                              "\" is not a file name: the movie must sit beside the page");
@@ -260,13 +278,18 @@ THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSet
     files.Movie = MoviePathForPage(htmlFileName, settings.SWFFileName);
     const std::string movieName = fs::path(files.Movie).filename().string();
 
+    // The player's files are checked and copied before the movie is made.
     std::optional<TWebPlayerFiles> player;
     if (settings.WebPlayer) {
-        player.emplace(fs::path(htmlFileName).parent_path(), movieName, movie);
+        player.emplace(fs::path(htmlFileName).parent_path(), movieName);
         files.WebPlayer = player->Player->Folder();
         files.Offline = player->OfflineFolder.string();
     }
-    WriteMovieFile(files.Movie, movie);
+    swf::TSafeFileStream movieFile(files.Movie);
+    movie(movieFile);
+    if (player)
+        player->AddMovie(movieFile.WorkingFileName());
+    movieFile.Commit();
     if (player)
         player->Commit();
     WriteHtmlPage(htmlFileName, HtmlPageText(show, settings.Title, movieName, settings.WebPlayer));

@@ -32,9 +32,9 @@ private:
     std::filesystem::path Temp;
 };
 
-// Writes bytes to fileName through a temporary file renamed over it when
+// Writes the movie to fileName through a temporary file renamed over it when
 // complete. Throws swf::ESWFError naming the file.
-void WriteMovieFile(const std::string& fileName, std::span<const uint8_t> movie);
+void WriteMovieFile(const std::string& fileName, const TMovieWriter& movie);
 
 struct THtmlOutputFiles {
     std::string Page;
@@ -54,10 +54,11 @@ TPublishFiles HtmlFiles(const std::string& htmlFileName, const THtmlSettings& se
 // clock for held sound (HeldSoundScriptName) and the offline folder (the data
 // folder's loader and the player's WebAssembly as data, and the movie as data
 // under its file name; data of other movies there stays), and the page.
-// Everything is prepared before anything is written, so missing player files
-// leave no page and no movie. A SWF file name setting that is not a plain name
-// (IsMovieBaseName) writes nothing. Throws swf::ESWFError.
+// Everything is prepared before anything is put in place, so missing player
+// files or a failing movie writer leave no page and no movie; the player's
+// files are checked before the movie is written. A SWF file name setting that
+// is not a plain name (IsMovieBaseName) writes nothing. Throws swf::ESWFError.
 THtmlOutputFiles WriteHtmlOutput(const std::string& htmlFileName, const THtmlSettings& settings,
-                                 const model::TSlideShow& show, std::span<const uint8_t> movie);
+                                 const model::TSlideShow& show, const TMovieWriter& movie);
 
 } // namespace publish

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace publish {
@@ -31,5 +32,9 @@ inline constexpr size_t OfflinePartBytes = size_t(4) << 20;
 // encoding. Throws swf::ESWFError naming the file that failed.
 void WriteOfflineData(const std::filesystem::path& folder, std::span<const uint8_t> bytes,
                       std::string_view mimeType, TOfflineEncoding encoding);
+// The same, plain, for the bytes of a file, read one part at a time so that a
+// large file is never held whole.
+void WriteOfflineFile(const std::filesystem::path& folder, const std::string& fileName,
+                      std::string_view mimeType);
 
 } // namespace publish

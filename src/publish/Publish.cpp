@@ -10,30 +10,68 @@ namespace publish {
 
 namespace {
 
-// Made when missing, as the AutoRun folder is.
-void EnsureFolder(const std::string& folder) {
-    if (!folder.empty() && !project::EnsureFolder(folder))
-        throw swf::ESWFError("Cannot create the folder \"" + folder + "\"",
-                             swf::TErrorKind::OutputFile);
-}
+namespace fs = std::filesystem;
 
-// The movie's complete file, built after the files were checked.
-struct TMovieBytes {
-    std::vector<uint8_t> Bytes;
-    uint16_t FrameCount = 0;
+// The folder an output is written into, made when missing before the movie
+// is; the folders it made go again (while empty) when the output fails.
+class TOutputFolder {
+public:
+    explicit TOutputFolder(const std::string& folder) {
+        if (folder.empty())
+            return;
+        fs::path path = fs::path(folder).lexically_normal();
+        if (!path.has_filename())
+            path = path.parent_path();
+        std::error_code ignored;
+        for (; !path.empty() && !fs::exists(path, ignored); path = path.parent_path())
+            Made.push_back(path);
+        if (!project::EnsureFolder(folder)) {
+            Remove();
+            throw swf::ESWFError("Cannot create the folder \"" + folder + "\"",
+                                 swf::TErrorKind::OutputFile);
+        }
+    }
+    ~TOutputFolder() { Remove(); }
+    TOutputFolder(const TOutputFolder&) = delete;
+    TOutputFolder& operator=(const TOutputFolder&) = delete;
+
+    void Keep() { Made.clear(); }
+
+private:
+    // Deepest first; a folder something was put in meanwhile stays.
+    void Remove() {
+        std::error_code ignored;
+        for (const fs::path& path : Made)
+            fs::remove(path, ignored);
+        Made.clear();
+    }
+
+    std::vector<fs::path> Made;
 };
 
-TMovieBytes BuildBytes(const model::TShowState& state, const TPublishFiles& output,
-                       generator::TProgress& progress, const generator::TBuildOptions& options,
-                       std::vector<std::string>& warnings) {
-    TOutputBuild build = BuildForOutput(state, output, progress, options);
-    warnings = std::move(build.Warnings);
-    if (!build.Movie)
-        throw swf::ESWFError(NotComposedMessage(state));
-    swf::TMemoryStream stream;
-    build.Movie->SaveToStream(stream);
-    generator::CheckCancelled(progress);
-    return {std::move(stream.Data), build.Movie->FrameCount()};
+std::vector<std::string> WarningTexts(const std::vector<generator::TBuildWarning>& warnings) {
+    std::vector<std::string> texts;
+    for (const generator::TBuildWarning& warning : warnings)
+        texts.push_back(warning.Message);
+    return texts;
+}
+
+// Builds the show straight into the output's file, collecting the frame
+// count and the skipped files into result. A show whose slides cannot be
+// composed, and a cancel even when the build did not stop early, throw, so
+// the output puts nothing in place.
+TMovieWriter ShowWriter(const model::TShowState& state, generator::TProgress& progress,
+                        const generator::TBuildOptions& options, TPublishResult& result) {
+    return [&state, &progress, &options, &result](swf::TSafeFileStream& file) {
+        const generator::TMovieFileResult built =
+            generator::BuildMovieFile(state, progress, options, file);
+        const std::vector<std::string> warnings = WarningTexts(built.Warnings);
+        result.Warnings.insert(result.Warnings.end(), warnings.begin(), warnings.end());
+        if (!built.Written)
+            throw swf::ESWFError(NotComposedMessage(state));
+        generator::CheckCancelled(progress);
+        result.FrameCount = built.FrameCount;
+    };
 }
 
 } // namespace
@@ -44,10 +82,7 @@ TOutputBuild BuildForOutput(const model::TShowState& state, const TPublishFiles&
     CheckPublishFiles(state, output);
     generator::TBuildResult result = generator::BuildMovie(state, progress, options);
     generator::CheckCancelled(progress);
-    TOutputBuild build{std::move(result.Movie), {}};
-    for (const generator::TBuildWarning& warning : result.Warnings)
-        build.Warnings.push_back(generator::WarningText(warning));
-    return build;
+    return {std::move(result.Movie), WarningTexts(result.Warnings)};
 }
 
 std::string NotComposedMessage(const model::TShowState& state) {
@@ -59,36 +94,34 @@ std::string NotComposedMessage(const model::TShowState& state) {
 TPublishResult PublishMovie(const model::TShowState& state, const std::string& fileName,
                             generator::TProgress& progress,
                             const generator::TBuildOptions& options) {
+    CheckPublishFiles(state, MovieFiles(fileName));
     TPublishResult result;
-    const TMovieBytes movie =
-        BuildBytes(state, MovieFiles(fileName), progress, options, result.Warnings);
-    WriteMovieFile(fileName, movie.Bytes);
+    WriteMovieFile(fileName, ShowWriter(state, progress, options, result));
     result.Movie = fileName;
-    result.FrameCount = movie.FrameCount;
     return result;
 }
 
 TPublishResult PublishHtml(const model::TShowState& state, const std::string& fileName,
                            const THtmlSettings& settings, generator::TProgress& progress,
                            const generator::TBuildOptions& options) {
+    CheckPublishFiles(state, HtmlFiles(fileName, settings));
     TPublishResult result;
-    const TMovieBytes movie =
-        BuildBytes(state, HtmlFiles(fileName, settings), progress, options, result.Warnings);
-    EnsureFolder(std::filesystem::path(fileName).parent_path().string());
-    result.Html = WriteHtmlOutput(fileName, settings, state.SlideShow, movie.Bytes);
+    TOutputFolder folder(fs::path(fileName).parent_path().string());
+    result.Html = WriteHtmlOutput(fileName, settings, state.SlideShow,
+                                  ShowWriter(state, progress, options, result));
+    folder.Keep();
     result.Movie = result.Html.Movie;
-    result.FrameCount = movie.FrameCount;
     return result;
 }
 
 TPublishResult PublishExecutable(const model::TShowState& state, const std::string& fileName,
                                  const TExeSettings& settings, generator::TProgress& progress,
                                  const generator::TBuildOptions& options) {
-    TPublishResult result;
     const std::string stub = project::LibexecFile(PlayerStubName);
-    const TMovieBytes movie =
-        BuildBytes(state, ExecutableFiles(fileName, stub), progress, options, result.Warnings);
-    WriteExecutable(fileName, stub, settings, state.SlideShow, movie.Bytes);
+    CheckPublishFiles(state, ExecutableFiles(fileName, stub));
+    TPublishResult result;
+    WriteExecutable(fileName, stub, settings, state.SlideShow,
+                    ShowWriter(state, progress, options, result));
     result.Executable = fileName;
     return result;
 }
@@ -103,20 +136,25 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
                               const generator::TBuildOptions& options) {
     TPublishResult result;
     result.Folder = AutoRunFolder(target, folder);
-    const TMovieBytes movie = BuildBytes(state, AutoRunFiles(result.Folder, settings), progress,
-                                         options, result.Warnings);
-    if (target == TAutoRunTarget::Burn)
-        PrepareBurnFolder();
-    else
-        EnsureFolder(result.Folder);
+    CheckPublishFiles(state, AutoRunFiles(result.Folder, settings));
+    TOutputFolder made(result.Folder);
+    TMovieWriter movie = ShowWriter(state, progress, options, result);
+    if (target == TAutoRunTarget::Burn) {
+        // The previous show's files go once the new movie is complete, so a
+        // cancelled build leaves them; the new one is not in place yet.
+        movie = [build = std::move(movie)](swf::TSafeFileStream& file) {
+            build(file);
+            PrepareBurnFolder();
+        };
+    }
+    TAutoRunFiles files = WriteAutoRunFiles(result.Folder, settings, state.SlideShow, movie);
+    made.Keep();
     std::error_code ignored;
     if (!settings.IconFile.empty() && !std::filesystem::is_regular_file(settings.IconFile, ignored))
         result.Warnings.push_back(settings.IconFile +
                                   ": no such icon file; the default icon takes its place");
-    TAutoRunFiles files = WriteAutoRunFiles(result.Folder, settings, state.SlideShow, movie.Bytes);
     if (settings.Variant == TAutoRunVariant::Html)
         result.Movie = (std::filesystem::path(result.Folder) / AutoRunMovieName).string();
-    result.FrameCount = movie.FrameCount;
     result.FolderFiles = std::move(files.Written);
     result.Warnings.insert(result.Warnings.end(), files.Warnings.begin(), files.Warnings.end());
     return result;

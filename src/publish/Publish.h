@@ -1,9 +1,10 @@
 #pragma once
 
-// The outputs as whole jobs: check the files, build the show's movie, write
-// the output and collect what was written and what was skipped. The window
-// and the command line both publish through these, so they write the same
-// files for the same show and settings.
+// The outputs as whole jobs: check the files, build the show's movie straight
+// into the output's file (never whole in memory), write the rest of the output
+// and collect what was written and what was skipped. The window and the
+// command line both publish through these, so they write the same files for
+// the same show and settings.
 
 #include "flash/FlashMovie.h"
 #include "generator/BuildMovie.h"
@@ -41,7 +42,8 @@ std::string NotComposedMessage(const model::TShowState& state);
 
 // What one output wrote; the fields of other outputs stay empty.
 struct TPublishResult {
-    // The movie file (movie, HTML and HTML AutoRun outputs) and its frames.
+    // The movie file (movie, HTML and HTML AutoRun outputs); the frames of
+    // the movie of every output.
     std::string Movie;
     uint16_t FrameCount = 0;
     // The HTML output's page, web player and offline folders.
@@ -56,8 +58,10 @@ struct TPublishResult {
 };
 
 // Each call checks, builds and writes its output, and throws swf::ESWFError
-// (EExecutableError for the executable) when the show cannot be built or
-// the output written; the message is the user's.
+// (EExecutableError for the executable's files) when the show cannot be
+// built or the output written; the message is the user's. A failure or a
+// cancel leaves no file of the output behind, no folder the call made, and
+// the previous output as it was.
 TPublishResult PublishMovie(const model::TShowState& state, const std::string& fileName,
                             generator::TProgress& progress,
                             const generator::TBuildOptions& options = {});

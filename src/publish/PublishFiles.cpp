@@ -31,6 +31,10 @@ std::optional<std::string> OutputOverOutput(const std::vector<project::TJobFile>
 
 } // namespace
 
+TMovieWriter MovieBytesWriter(std::span<const uint8_t> movie) {
+    return [movie](swf::TSafeFileStream& file) { file.Write(movie); };
+}
+
 TPublishFiles MovieFiles(const std::string& movieFileName) {
     return {{{movieFileName, "the movie"}}, {}};
 }

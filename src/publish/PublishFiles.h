@@ -2,7 +2,11 @@
 
 #include "model/ShowState.h"
 #include "project/JobFiles.h"
+#include "swf/Streams.h"
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,15 @@ struct TPublishFiles {
     std::vector<project::TJobFile> Written;
     std::vector<project::TJobFile> Read;
 };
+
+// Writes a movie into an output's open file, from its position on, as the
+// output comes to it; the output then writes what follows and commits. A
+// writer that throws (no movie, a cancelled build) leaves the output's files
+// as they were.
+using TMovieWriter = std::function<void(swf::TSafeFileStream& file)>;
+
+// The writer of a movie already made; the bytes must outlive the writer.
+TMovieWriter MovieBytesWriter(std::span<const uint8_t> movie);
 
 // The plain movie output.
 TPublishFiles MovieFiles(const std::string& movieFileName);

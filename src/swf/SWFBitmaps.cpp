@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <libdeflate.h>
+#include <memory>
 #include <string>
 #include <zlib.h>
 
@@ -412,15 +414,20 @@ std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
 }
 
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data) {
-    uLongf size = compressBound(uLong(data.size()));
-    std::vector<uint8_t> out(size);
-    // compress2 fails only for want of memory, the output having room for any input.
-    if (int rc =
-            compress2(out.data(), &size, data.data(), uLong(data.size()), Z_DEFAULT_COMPRESSION);
-        rc != Z_OK)
-        throw ESWFError("Cannot compress " + std::to_string(data.size()) +
-                            " bytes of bitmap data (zlib error " + std::to_string(rc) + ")",
-                        TErrorKind::Limit);
+    auto fail = [&] {
+        return ESWFError("Cannot compress " + std::to_string(data.size()) +
+                             " bytes of bitmap data: not enough memory",
+                         TErrorKind::Limit);
+    };
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(ZlibDefaultLevel), libdeflate_free_compressor);
+    if (!compressor)
+        throw fail();
+    std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    // The bound leaves room for any input, so only a fault could fill it.
+    const size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(),
+                                                 out.data(), out.size());
+    assert(size > 0 && "the compress bound holds any input");
     out.resize(size);
     return out;
 }

@@ -192,7 +192,10 @@ uint64_t LosslessDataSize(uint8_t format, uint16_t width, uint16_t height, uint8
 std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
                                        std::span<const uint32_t> colorTable, bool hasAlpha);
 
-// zlib stream (RFC 1950) at the default level.
+// zlib stream (RFC 1950) at the default level. libdeflate rather than zlib
+// packs it: the same format, about 2.6 times as fast and slightly smaller,
+// and packing the pixels is most of the work of a show of lossless pictures.
+constexpr int ZlibDefaultLevel = 6;
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data);
 // Inflates a lossless payload. It must inflate to exactly the header's layout
 // size; output grows only as the data produces it, and a size the compressed

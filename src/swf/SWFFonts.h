@@ -3,7 +3,7 @@
 // Embedded fonts and static texts: DefineFont, DefineFont2, DefineText,
 // DefineText2 and DefineEditText. Glyph outlines are shape records.
 
-#include "SWFShapes.h"
+#include "SWFShapeRecords.h"
 
 #include <memory>
 #include <span>

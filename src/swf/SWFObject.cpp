@@ -48,7 +48,11 @@ TTagHeader ReadTagHeader(TBitsReader& reader) {
 
 void TSWFObject::Assign(const TBasedSWFObject& source) {
     assert(typeid(source) == typeid(*this) && "Assign copies an object of the same class");
-    FBodySize = static_cast<const TSWFObject&>(source).FBodySize;
+    const auto& s = static_cast<const TSWFObject&>(source);
+    // A class written under more than one code (DefineShape2 or 3) keeps the
+    // source's, which its fields were made for.
+    FTagCode = s.FTagCode;
+    FBodySize = s.FBodySize;
 }
 
 void TSWFObject::WriteToStream(TBitsEngine& be) {

@@ -5,7 +5,10 @@
 #include "Streams.h"
 
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,14 +24,19 @@ enum class TProgressStage : uint8_t { Build = 1, Compress = 2 };
 // A zlib stream (RFC 1950: default level, 32 KiB window, memory level 8)
 // written into another stream through a 64 KiB output buffer. Payloads marked
 // packed go in as stored blocks, since deflating them again gains next to
-// nothing, and entropy-coded payloads at the fastest level; the level
-// switches between them end a deflate block, so the stream stays one valid
-// zlib stream that every reader inflates.
+// nothing; entropy-coded payloads at the fastest level, in chunks compressed
+// side by side on several threads (each chunk primed with the 32 KiB before
+// it in the payload, and ended on a byte boundary so the chunks join); the
+// rest at the default level. The stream stays one valid zlib stream that
+// every reader inflates, and its bytes are the same for any thread count.
 class TDeflateStream final : public TStream {
 public:
     // onBlock: called after every output block handed on, with the bytes
-    // taken in so far; it may throw to stop the work.
-    explicit TDeflateStream(TStream& dest, std::function<void(uint64_t consumed)> onBlock = {});
+    // taken in so far; it may throw to stop the work. threads: how many coded
+    // chunks are compressed at once; 0 takes one per core, 1 compresses them
+    // on the calling thread.
+    explicit TDeflateStream(TStream& dest, std::function<void(uint64_t consumed)> onBlock = {},
+                            unsigned threads = 0);
     ~TDeflateStream() override;
     TDeflateStream(const TDeflateStream&) = delete;
     TDeflateStream& operator=(const TDeflateStream&) = delete;
@@ -38,23 +46,55 @@ public:
     void SetPayloadKind(TPayloadKind kind) override;
     // Ends the zlib stream (last block and checksum) and hands on the rest.
     void Finish();
-    uint64_t TotalIn() const { return Z.total_in; }
+    uint64_t TotalIn() const { return ConsumedIn; }
+
+    // A coded chunk as raw deflate blocks, and the checksum of its input.
+    struct TCodedChunk {
+        std::vector<uint8_t> Deflated;
+        uint32_t Adler = 0;
+        size_t InSize = 0;
+    };
 
 private:
+    // Runs work, after which a failure stops the stream for good: every
+    // later call throws the first error again.
+    template <typename TWork> void Guarded(TWork&& work);
+    void Take(std::span<const uint8_t> bytes);
+    void SwitchKind(TPayloadKind kind);
+    void End();
     int Step(int flush);
     // Hands the output so far on; report tells OnBlock.
     void HandOver(bool report = true);
     void ResetOutput();
-    // After a failed hand-over the output is in doubt: every later call fails.
+    void Emit(std::span<const uint8_t> bytes);
     void CheckWorking() const;
+    void SetLevel(int level);
+    void WriteCoded(std::span<const uint8_t> bytes);
+    // Sends the gathered coded bytes off to be compressed.
+    void SubmitChunk();
+    void EmitChunk(const TCodedChunk& chunk);
+    // Writes out every coded chunk, in order, and starts the main deflater
+    // afresh after them.
+    void EndCodedPayload();
 
     TStream& Dest;
     std::function<void(uint64_t)> OnBlock;
     std::vector<uint8_t> Buffer;
     z_stream Z{};
     int Level = Z_DEFAULT_COMPRESSION;
+    TPayloadKind Kind = TPayloadKind::Plain;
+    unsigned Threads = 1;
+    // Checksum and count of every byte taken in, coded chunks included once
+    // they are written.
+    uint32_t Adler = 1;
+    uint64_t ConsumedIn = 0;
+    std::vector<uint8_t> Chunk;
+    // The last bytes of the previous chunk of the same payload.
+    std::vector<uint8_t> Dictionary;
+    std::deque<std::future<TCodedChunk>> Pending;
     bool Open = false;
-    bool Failed = false;
+    // After a failure the output is in doubt.
+    std::exception_ptr Failure;
 };
 
 class TBasedSWFStream;
@@ -122,23 +162,26 @@ private:
     uint16_t FFrameCount = 0;
 };
 
-// A compressed movie written straight into its file while its tags are made,
-// instead of from a body in memory. The header goes out first, so the frame
-// count must be set before; the tags are written into Tags(); Commit ends the
-// zlib stream, writes the version and the file length into the plain header
-// and puts the file in place. Without Commit no file is left behind.
+// A compressed movie written straight into an open file while its tags are
+// made, instead of from a body in memory: from the file's position on, so
+// that bytes of its own may stand before the movie (a player program) and
+// after it. The header goes out first, so the frame count must be set
+// before; the tags are written into Tags(); Finish ends the zlib stream and
+// writes the version and the file length into the plain header. The file's
+// owner commits it; without that no file is left behind.
 class TStreamedMovieFile {
 public:
-    // onBlock as for TDeflateStream.
-    TStreamedMovieFile(TBasedSWFStream& movie, const std::string& fileName,
-                       std::function<void(uint64_t consumed)> onBlock = {});
+    // onBlock and threads as for TDeflateStream.
+    TStreamedMovieFile(TBasedSWFStream& movie, TSafeFileStream& file,
+                       std::function<void(uint64_t consumed)> onBlock = {}, unsigned threads = 0);
 
     TStream& Tags() { return Deflater; }
-    void Commit();
+    void Finish();
 
 private:
     TBasedSWFStream& Movie;
-    TSafeFileStream File;
+    TSafeFileStream& File;
+    const uint64_t Start;
     TDeflateStream Deflater;
 };
 

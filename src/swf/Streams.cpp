@@ -87,6 +87,8 @@ void TSafeFileStream::WriteAll(std::span<const uint8_t> bytes, std::optional<uin
         }
         done += static_cast<size_t>(n);
     }
+    if (!offset)
+        FPosition += bytes.size();
 }
 
 void TSafeFileStream::Commit() {
@@ -109,7 +111,7 @@ void TSafeFileStream::Commit() {
     }
 }
 
-TInputFile::TInputFile(const std::string& fileName) {
+TInputFile::TInputFile(const std::string& fileName) : FileName(fileName) {
     FileFd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (FileFd < 0)
         throw ESWFError(SystemError("Cannot open", fileName), TErrorKind::InputFile);
@@ -131,6 +133,21 @@ TInputFile::~TInputFile() {
     ::close(FileFd);
 }
 
+size_t TInputFile::Read(std::span<uint8_t> bytes) const {
+    size_t have = 0;
+    while (have < bytes.size()) {
+        ssize_t n = ::read(FileFd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw ESWFError(SystemError("Cannot read", FileName), TErrorKind::InputFile);
+        if (n == 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    return have;
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) {
     const TInputFile file(fileName);
     if (file.Size() > maxSize)
@@ -139,18 +156,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) 
                         TErrorKind::Limit);
     // A file that grows while it is read is read as it was when opened.
     std::vector<uint8_t> data(static_cast<size_t>(file.Size()));
-    size_t have = 0;
-    while (have < data.size()) {
-        ssize_t n = ::read(file.Fd(), data.data() + have, data.size() - have);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw ESWFError(SystemError("Cannot read", fileName), TErrorKind::InputFile);
-        if (n == 0)
-            break;
-        have += static_cast<size_t>(n);
-    }
-    data.resize(have);
+    data.resize(file.Read(data));
     return data;
 }
 

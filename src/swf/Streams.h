@@ -97,6 +97,11 @@ public:
     // Overwrites bytes already written (a header patched once the end is
     // known); the file position stays where it is.
     void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
+    // Where the next Write goes: the bytes written so far.
+    uint64_t Position() const { return FPosition; }
+    // The temporary file that holds the bytes until Commit(), for reading
+    // back what was written before it is put in place.
+    const std::string& WorkingFileName() const { return TempName; }
     void Commit();
 
 private:
@@ -106,6 +111,7 @@ private:
     std::string FileName;
     std::string TempName;
     int Fd = -1;
+    uint64_t FPosition = 0;
 };
 
 // A regular file open for reading, with its size taken once at opening.
@@ -121,8 +127,11 @@ public:
 
     int Fd() const { return FileFd; }
     uint64_t Size() const { return FileSize; }
+    // Fills bytes from the file's position on; fewer only at the file's end.
+    size_t Read(std::span<uint8_t> bytes) const;
 
 private:
+    std::string FileName;
     int FileFd = -1;
     uint64_t FileSize = 0;
 };

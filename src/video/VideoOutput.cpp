@@ -115,29 +115,29 @@ struct TLoadedShow {
 // The show as the video plays it: once through, as with AutoPlay, and with
 // the navigator only when asked for. The one place that turns the show into
 // a movie for the player.
-TLoadedShow BuildVideoMovie(const model::TShowState& state, const TVideoSettings& settings,
-                            generator::TProgress& progress,
+TLoadedShow BuildVideoMovie(const std::string& targetFileName, const model::TShowState& state,
+                            const TVideoSettings& settings, generator::TProgress& progress,
                             const generator::TBuildOptions& buildOptions) {
     model::TShowState shown = state.Copy();
     shown.SlideShow.AutoPlay = true;
     if (!settings.Navigator)
         shown.SlideShow.NavigatorStyle = model::TNavigatorStyle::None;
-    generator::TBuildResult built = generator::BuildMovie(shown, progress, buildOptions);
+    // The movie streams into a temporary file beside the video, which is
+    // never put in place and goes once the player has read it, so the build
+    // holds no movie in memory.
+    swf::TSafeFileStream movieFile(targetFileName);
+    generator::TMovieFileResult built =
+        generator::BuildMovieFile(shown, progress, buildOptions, movieFile);
     TLoadedShow loaded{nullptr, std::move(built.Warnings)};
-    if (!built.Movie)
+    if (!built.Written)
         return loaded;
-    std::vector<uint8_t> bytes;
-    {
-        swf::TMemoryStream stream;
-        built.Movie->SaveToStream(stream);
-        built.Movie.reset(); // the movie's objects go before the player's copy is made
-        bytes = std::move(stream.Data);
-    }
-    // Played once in order: each picture is needed for a slide or two, so
-    // none is held from loading on; the player decodes them as they come.
+    // The player holds the inflated movie; the compressed bytes go once it
+    // is loaded. Played once in order: each picture is needed for a slide or
+    // two, so none is held from loading on; the player decodes them as they
+    // come.
     player::TPlayerLimits limits;
     limits.MaxKeptBitmapBytes = 0;
-    loaded.Movie = player::LoadMovie(bytes, limits);
+    loaded.Movie = player::LoadMovie(swf::ReadWholeFile(movieFile.WorkingFileName()), limits);
     return loaded;
 }
 
@@ -219,7 +219,7 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
         throw swf::ESWFError("Cannot write \"" + targetFileName + "\": the frame rate is " +
                              std::to_string(frameRate));
 
-    TLoadedShow show = BuildVideoMovie(state, settings, progress, buildOptions);
+    TLoadedShow show = BuildVideoMovie(targetFileName, state, settings, progress, buildOptions);
     TVideoResult result;
     result.Warnings = std::move(show.Warnings);
     if (!show.Movie)

@@ -498,9 +498,9 @@ TEST(FlashImage, EmptyImageIsWrittenAsAnEmptyLosslessBitmap) {
     const swf::TSWFFile file = Written(*movie);
     ASSERT_EQ(Codes(file), (std::vector<uint16_t>{DefineBitsLossless, End}));
     // Id, format 0, 0 x 0, then the zlib stream of nothing: header, an empty
-    // fixed-Huffman block, Adler-32 of nothing.
-    EXPECT_EQ(Body(file, 0),
-              (Bytes{0x01, 0x00, 0, 0, 0, 0, 0, 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}));
+    // stored block, Adler-32 of nothing.
+    EXPECT_EQ(Body(file, 0), (Bytes{0x01, 0x00, 0, 0, 0, 0, 0, 0x78, 0x9C, 0x01, 0x00, 0x00, 0xFF,
+                                    0xFF, 0x00, 0x00, 0x00, 0x01}));
 }
 
 bool HaveFFmpeg() {

@@ -1,5 +1,6 @@
 #include "../flash/SoundFixtures.h"
 #include "GuiApplication.h"
+#include "NoisyImage.h"
 #include "generator/BuildMovie.h"
 #include "generator/NavPreview.h"
 #include "generator/Navigator.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
@@ -94,12 +94,7 @@ protected:
     // Noise, so that the movie is far larger than one block of the
     // compressed stream.
     std::string NoisyPicture(const std::string& name, int width, int height, const char* format) {
-        QImage image(width, height, QImage::Format_RGB32);
-        QRandomGenerator random(uint32_t(width * 31 + height));
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                image.setPixel(x, y, random.generate() | 0xFF000000U);
-        EXPECT_TRUE(image.save(QString::fromStdString(Path(name)), format));
+        EXPECT_TRUE(NoisyImage(width, height).save(QString::fromStdString(Path(name)), format));
         return Path(name);
     }
     void AddSlide(const std::string& picture) {

@@ -82,7 +82,8 @@ protected:
         settings.Exe.Title = "Beach";
         settings.Exe.Style = publish::TExeStyle::FullScreen;
         settings.IconFile = icon;
-        return publish::WriteAutoRunFiles(folder.string(), settings, Show, Bytes(movie));
+        return publish::WriteAutoRunFiles(folder.string(), settings, Show,
+                                          publish::MovieBytesWriter(Bytes(movie)));
     }
 
     fs::path Out() const { return Dir / "out"; }

@@ -61,7 +61,8 @@ TEST_F(ExeOutputTest, LayoutToTheByte) {
     TExeSettings settings;
     settings.Style = publish::TExeStyle::FullScreen;
     settings.KeyForExit = publish::TExitKey::Esc;
-    publish::WriteExecutable(Target(), StubPath(), settings, Show, Movie);
+    publish::WriteExecutable(Target(), StubPath(), settings, Show,
+                             publish::MovieBytesWriter(Movie));
 
     const std::vector<uint8_t> file = swf::ReadWholeFile(Target(), MaxRead);
     ASSERT_EQ(file.size(), 105042u); // stub + 24 + "Slide Show" + movie + tail
@@ -98,7 +99,8 @@ TEST_F(ExeOutputTest, ResultIsExecutableAndReplacesTheOldFile) {
     Put(Target(), Pattern(StubSize * 2, 3));
     TExeSettings settings;
     settings.Title = "";
-    publish::WriteExecutable(Target(), StubPath(), settings, Show, Movie);
+    publish::WriteExecutable(Target(), StubPath(), settings, Show,
+                             publish::MovieBytesWriter(Movie));
 
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -119,7 +121,8 @@ TEST_F(ExeOutputTest, ResultIsExecutableAndReplacesTheOldFile) {
 TEST_F(ExeOutputTest, MissingStubIsAnIOErrorAndLeavesNoFile) {
     fs::remove(StubPath());
     try {
-        publish::WriteExecutable(Target(), StubPath(), TExeSettings{}, Show, Movie);
+        publish::WriteExecutable(Target(), StubPath(), TExeSettings{}, Show,
+                                 publish::MovieBytesWriter(Movie));
         FAIL() << "no error";
     } catch (const publish::EExecutableError& error) {
         EXPECT_STREQ(error.what(), "I/O Error.");
@@ -130,7 +133,7 @@ TEST_F(ExeOutputTest, MissingStubIsAnIOErrorAndLeavesNoFile) {
 
 TEST_F(ExeOutputTest, UnwritableTargetIsAnIOError) {
     EXPECT_THROW(publish::WriteExecutable((Dir / "no" / "x.exe").string(), StubPath(),
-                                          TExeSettings{}, Show, Movie),
+                                          TExeSettings{}, Show, publish::MovieBytesWriter(Movie)),
                  publish::EExecutableError);
 }
 

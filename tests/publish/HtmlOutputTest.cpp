@@ -68,7 +68,8 @@ protected:
         settings.SWFFileName = swfName;
         settings.WebPlayer = webPlayer;
         const std::vector<uint8_t> movie = {'S', 'W', 'F'};
-        return publish::WriteHtmlOutput((Dir / "site" / page).string(), settings, Show, movie);
+        return publish::WriteHtmlOutput((Dir / "site" / page).string(), settings, Show,
+                                        publish::MovieBytesWriter(movie));
     }
 
     fs::path Dir;

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -49,12 +50,21 @@ protected:
     }
     void TearDown() override { fs::remove_all(Dir); }
 
-    // Writes bytes and reads every part back, checking each one's info.
+    // Writes bytes, from memory or (plain) from a file holding them, and
+    // reads every part back, checking each one's info.
     QByteArray RoundTrip(const std::vector<uint8_t>& bytes, TOfflineEncoding encoding,
-                         size_t expectedParts) {
+                         size_t expectedParts, bool fromFile = false) {
         fs::remove_all(Dir);
         fs::create_directories(Dir);
-        publish::WriteOfflineData(Dir, bytes, "application/x-test", encoding);
+        if (fromFile) {
+            const fs::path source = Dir.string() + "-source";
+            std::ofstream(source, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            publish::WriteOfflineFile(Dir, source.string(), "application/x-test");
+            fs::remove(source);
+        } else {
+            publish::WriteOfflineData(Dir, bytes, "application/x-test", encoding);
+        }
         EXPECT_EQ(size_t(std::distance(fs::directory_iterator(Dir), {})), expectedParts);
         QByteArray data;
         for (size_t part = 1; part <= expectedParts; ++part) {
@@ -97,10 +107,12 @@ TEST_F(OfflineDataTest, PlainPartsGiveBackTheBytes) {
     };
     for (const auto& c : cases) {
         const std::vector<uint8_t> bytes = Pattern(c.Size);
-        const QByteArray data = RoundTrip(bytes, TOfflineEncoding::Plain, c.Parts);
-        EXPECT_TRUE(data == QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                       qsizetype(bytes.size())))
-            << c.Size << " bytes";
+        for (const bool fromFile : {false, true}) {
+            const QByteArray data = RoundTrip(bytes, TOfflineEncoding::Plain, c.Parts, fromFile);
+            EXPECT_TRUE(data == QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                           qsizetype(bytes.size())))
+                << c.Size << " bytes" << (fromFile ? " from a file" : "");
+        }
     }
 }
 

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
         if (argc > SelfPlacementsArgument)
             recipe.SelfPlacements = std::stoi(argv[SelfPlacementsArgument]);
         const auto movie = widgetmovies::MovieBytes(recipe);
-        publish::WriteExecutable(argv[2], argv[1], settings, show, movie);
+        publish::WriteExecutable(argv[2], argv[1], settings, show,
+                                 publish::MovieBytesWriter(movie));
     } catch (const std::exception& error) {
         std::cerr << "showrun_pack: " << error.what() << '\n';
         return 1;

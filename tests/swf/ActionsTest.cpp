@@ -372,6 +372,12 @@ TEST(ActionList, OffsetMarkersPatchJumpsAndCodeSizes) {
     EXPECT_TRUE(copy == function);
     function.Clear();
     EXPECT_EQ(WriteList(copy), expected);
+
+    // A marker's own field, wider and further back, is copied too.
+    const TSWFOffsetMarker wide(&start, 4, 6);
+    TSWFOffsetMarker wideCopy;
+    wideCopy.Assign(wide);
+    EXPECT_TRUE(wideCopy == wide);
 }
 
 TEST(ActionList, DescribesNamesAndArguments) {

@@ -186,6 +186,24 @@ TEST_P(DisplayListVectors, RoundTrip) {
 INSTANTIATE_TEST_SUITE_P(Tags, DisplayListVectors, testing::ValuesIn(DisplayListCases()),
                          [](const auto& info) { return info.param.Name; });
 
+// The fields the vectors leave at what a new object holds.
+TEST(PlaceObject2, AssignCopiesEveryField) {
+    TSWFPlaceObject2 clip(6);
+    clip.SetCharacterId(1);
+    clip.SetDepth(1);
+    clip.ClipActions().AddRecord(ClipEvent::EnterFrame).Add<TSWFActionPlay>();
+    testdata::ExpectAssignCopiesAll(clip, std::make_unique<TSWFPlaceObject2>(),
+                                    testdata::SameTag<TSWFPlaceObject2>);
+
+    TSWFPlaceObject3 place;
+    place.SetCharacterId(3);
+    place.SetDepth(1);
+    place.SetBlendMode(3);
+    place.SetPlaceObject2Mode(true);
+    testdata::ExpectAssignCopiesAll(place, std::make_unique<TSWFPlaceObject3>(),
+                                    testdata::SameTag<TSWFPlaceObject2>);
+}
+
 TEST(PlaceObject2, ClipEventFlagsFollowTheMovieVersion) {
     struct Case {
         const char* Name;

@@ -241,6 +241,44 @@ TEST_P(FontTagVectors, RoundTrip) {
                            c.Expected, c.ReadBack, c.Version));
 }
 
+// The fields the vectors leave at their defaults.
+TEST(FontTags, AssignCopiesEveryField) {
+    constexpr uint8_t OtherVersion = 5;
+    auto font = FontWithLayout();
+    font->FontLeading = 40;
+    font->FontFlagsItalic = font->FontFlagsShiftJIS = font->FontFlagsSmallText = true;
+    font->FontFlagsWideOffsets = true;
+    font->SWFVersion = OtherVersion;
+
+    auto text = Text(false, 7, 1, 1);
+    text->HasAlpha = true;
+
+    auto edit = std::make_unique<TSWFDefineEditText>(OtherVersion);
+    edit->CharacterId = 9;
+    edit->Bounds = MakeSWFRect({-20, 400, 10, 200});
+    edit->HasText = edit->WordWrap = edit->Multiline = edit->Password = edit->ReadOnly = true;
+    edit->HasTextColor = edit->HasMaxLength = edit->HasFont = edit->HasFontClass = true;
+    edit->AutoSize = edit->HasLayout = edit->NoSelect = edit->Border = edit->WasStatic = true;
+    edit->HTML = edit->UseOutlines = true;
+    edit->FontId = 2;
+    edit->FontClass = "Serif";
+    edit->FontHeight = 240;
+    edit->TextColor = MakeSWFRGBA(1, 2, 3, 4);
+    edit->MaxLength = 12;
+    edit->Align = 2;
+    edit->LeftMargin = 5;
+    edit->RightMargin = 6;
+    edit->Indent = 7;
+    edit->Leading = -3;
+    edit->VariableName = "v";
+    edit->InitialText = "w";
+
+    const auto equal = testdata::SameTag<TSWFDefineFont, TSWFDefineText, TSWFDefineEditText>;
+    testdata::ExpectAssignCopiesAll(*font, std::make_unique<TSWFDefineFont2>(), equal);
+    testdata::ExpectAssignCopiesAll(*text, std::make_unique<TSWFDefineText>(), equal);
+    testdata::ExpectAssignCopiesAll(*edit, std::make_unique<TSWFDefineEditText>(), equal);
+}
+
 TEST_P(FontTagVectors, EveryTruncationIsAnError) {
     const auto& c = GetParam();
     for (size_t length = 0; length < c.Expected.size(); ++length) {

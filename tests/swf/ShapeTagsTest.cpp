@@ -472,6 +472,24 @@ TEST(ShapeTags, AssignCopiesDeeplyIntoListsOfItsOwn) {
     EXPECT_FALSE(copy4 == *shape4);
 }
 
+// The fields the vectors leave at what a new object holds; the id stays the
+// copy's own, so the sources keep the blank's.
+TEST(ShapeTags, AssignCopiesEveryField) {
+    auto shape4 = GradientShape4();
+    auto& flags = static_cast<TSWFDefineShape4&>(*shape4);
+    flags.ShapeId = 0;
+    flags.UsesFillWindingRule = flags.UsesNonScalingStrokes = flags.UsesScalingStrokes = true;
+    testdata::ExpectAssignCopiesAll(*shape4, std::make_unique<TSWFDefineShape4>(),
+                                    testdata::SameTag<TSWFDefineShape>);
+
+    auto rgb = ImageFillShape3();
+    rgb->ShapeId = 0;
+    static_cast<TSWFDefineShape3&>(*rgb).SetTagCode(TTagCode::DefineShape2);
+    rgb->HasAlpha = false;
+    testdata::ExpectAssignCopiesAll(*rgb, std::make_unique<TSWFDefineShape3>(),
+                                    testdata::SameTag<TSWFDefineShape>);
+}
+
 TEST(ShapeTags, DescribeSummarisesStylesAndRecords) {
     TJsonWriter out;
     out.BeginObject();

@@ -3,7 +3,7 @@
 // Builders for shape records and the glyph outline that the shape and font
 // tests share.
 
-#include "swf/SWFShapes.h"
+#include "swf/SWFShapeRecords.h"
 
 #include <memory>
 #include <utility>

@@ -126,6 +126,103 @@ TEST(SWFStream, CompressionReportsProgressPerOutputBlock) {
     EXPECT_LE(reports.back(), 101);
 }
 
+// Bytes that repeat now and then, so that matches reach back over chunk
+// boundaries, the rest noise.
+Bytes Payload(size_t size, uint32_t seed) {
+    Bytes bytes(size);
+    uint32_t x = seed;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245 + 12345;
+        bytes[i] = i >= 1000 && (x >> 28) < 4 ? bytes[i - 1000] : uint8_t(x >> 16);
+    }
+    return bytes;
+}
+
+struct TPiece {
+    TPayloadKind Kind;
+    size_t Size;
+};
+
+// Writes the pieces, each marked with its kind, and returns the zlib stream.
+Bytes DeflatePieces(const std::vector<TPiece>& pieces, unsigned threads, Bytes& written) {
+    TMemoryStream out;
+    TDeflateStream deflater(out, {}, threads);
+    for (const TPiece& piece : pieces) {
+        // Pieces of one size are alike, so later ones match earlier ones.
+        const Bytes bytes = Payload(piece.Size, uint32_t(piece.Size));
+        const TPackedPayload marked(deflater, piece.Kind);
+        deflater.Write(bytes);
+        written.insert(written.end(), bytes.begin(), bytes.end());
+    }
+    deflater.Finish();
+    EXPECT_EQ(deflater.TotalIn(), written.size());
+    return out.Data;
+}
+
+// Coded payloads go through chunks compressed side by side; whatever the
+// mix of kinds and the thread count, the stream inflates (checksum and all)
+// to what was written, and its bytes do not depend on the threads.
+TEST(DeflateStream, EveryMixOfPayloadsInflatesToWhatWasWritten) {
+    using enum TPayloadKind;
+    constexpr size_t Chunk = 128 * 1024;
+    const std::vector<std::vector<TPiece>> cases = {
+        {},
+        {{Plain, 10}},
+        {{Coded, 0}},
+        {{Coded, 1}},
+        {{Coded, Chunk}},
+        {{Plain, 100}, {Coded, 3 * Chunk + 17}, {Plain, 50}},
+        {{Plain, 5000}, {Coded, 10}, {Plain, 5000}, {Coded, 5000}},
+        {{Coded, Chunk + 1}, {Coded, 5}, {Deflated, 70000}, {Coded, 2 * Chunk}},
+        {{Deflated, 100}, {Coded, 40 * Chunk}, {Plain, 200000}, {Coded, 999}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        Bytes written;
+        const Bytes one = DeflatePieces(cases[i], 1, written);
+        Bytes ignored;
+        EXPECT_EQ(DeflatePieces(cases[i], 3, ignored), one);
+        Bytes inflated(written.size() + 1);
+        uLongf length = inflated.size();
+        ASSERT_EQ(uncompress(inflated.data(), &length, one.data(), one.size()), Z_OK);
+        inflated.resize(length);
+        EXPECT_EQ(inflated, written);
+    }
+}
+
+// A sink that fails after some bytes, as a full disk does.
+class TFailingStream final : public TStream {
+public:
+    explicit TFailingStream(size_t room) : Room(room) {}
+    using TStream::Write;
+    void Write(std::span<const uint8_t> bytes) override {
+        if (bytes.size() > Room)
+            throw ESWFError("disk full", TErrorKind::OutputFile);
+        Room -= bytes.size();
+    }
+    size_t Room;
+};
+
+// A coded payload is written out when it ends, in the marker's destructor,
+// which must not throw; the first error comes back at the next call.
+TEST(DeflateStream, AFailureAtAPayloadsEndComesBackAtTheNextCall) {
+    TFailingStream sink(1000);
+    TDeflateStream deflater(sink, {}, 2);
+    {
+        const TPackedPayload marked(deflater, TPayloadKind::Coded);
+        deflater.Write(Payload(50000, 7));
+    }
+    for (int call = 0; call < 2; ++call) {
+        try {
+            call == 0 ? deflater.Write(Bytes{1, 2, 3}) : deflater.Finish();
+            ADD_FAILURE() << "call " << call << " went through";
+        } catch (const ESWFError& error) {
+            EXPECT_STREQ(error.what(), "disk full");
+            EXPECT_EQ(error.Kind(), TErrorKind::OutputFile);
+        }
+    }
+}
+
 TEST(TagFraming, ShortAndLongHeaders) {
     struct Case {
         const char* Name;

@@ -5,7 +5,8 @@
 // check every tag family runs over its table: the object writes the bytes,
 // the bytes read back through the factory to an equal object, and a clone and
 // an Assign give an object equal in every field. A field that Assign leaves
-// out shows here as long as one case sets it.
+// out shows here as long as one case sets it; ExpectAssignCopiesAll covers
+// the fields no case sets.
 
 #include "swf/BitsEngine.h"
 #include "swf/BitsReader.h"
@@ -188,6 +189,20 @@ inline void ExpectRoundTrip(const TagCase& c) {
     target->Assign(*source);
     EXPECT_TRUE(c.Equal(*target, *source)) << "assigned over itself";
     EXPECT_EQ(WriteTag(*target), c.Expected) << "assigned copy written";
+}
+
+// For the fields the vectors leave at their defaults: source sets every
+// field away from what blank (a new object of its class) holds, and blank,
+// once source is assigned to it, equals source, writes its bytes and
+// describes alike.
+inline void
+ExpectAssignCopiesAll(TSWFObject& source, std::unique_ptr<TSWFObject> blank,
+                      const std::function<bool(const TSWFObject&, const TSWFObject&)>& equal) {
+    ASSERT_FALSE(equal(*blank, source)) << "the blank object is not blank";
+    blank->Assign(source);
+    EXPECT_TRUE(equal(*blank, source)) << "assigned";
+    EXPECT_EQ(WriteTag(*blank), WriteTag(source)) << "assigned copy written";
+    EXPECT_EQ(DescribeTag(*blank), DescribeTag(source)) << "assigned copy described";
 }
 
 } // namespace swf::testdata
