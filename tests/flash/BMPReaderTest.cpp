@@ -423,7 +423,7 @@ TEST(BMPReader, RejectsWhatItCannotRead) {
          }),
          "compression RLE8 does not fit 4 bits per pixel"},
         {"bit fields at 24 bits", file([](TBMPFile& f) { f.Compression = 3; }),
-         "compression BIBITFIELDS does not fit 24 bits per pixel"},
+         "compression BI_BITFIELDS does not fit 24 bits per pixel"},
         {"zero width", file([](TBMPFile& f) { f.Width = 0; }), "the picture size 0 x 2 is empty"},
         {"negative width", file([](TBMPFile& f) { f.Width = -3; }),
          "the picture size -3 x 2 is empty"},
