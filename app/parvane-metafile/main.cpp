@@ -24,29 +24,29 @@
 
 namespace {
 
-constexpr int kExitConverted = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int ExitConverted = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
 
 // Larger files are refused before any library sees them.
-constexpr size_t kMaxMetafileBytes = size_t(64) << 20;
+constexpr size_t MaxMetafileBytes = size_t(64) << 20;
 
 // EMR_HEADER: record type 1, the " EMF" signature at offset 40.
-constexpr uint32_t kEmrHeader = 1;
-constexpr size_t kEmfSignatureOffset = 40;
-constexpr uint32_t kEmfSignature = 0x464D4520;
-constexpr size_t kEmfMinHeader = 88;
+constexpr uint32_t EmrHeader = 1;
+constexpr size_t EmfSignatureOffset = 40;
+constexpr uint32_t EmfSignature = 0x464D4520;
+constexpr size_t EmfMinHeader = 88;
 
 // A WMF starts with the placeable key or with a META_HEADER of 9 words.
-constexpr uint32_t kWmfPlaceableKey = 0x9AC6CDD7;
-constexpr uint16_t kWmfHeaderWords = 9;
-constexpr size_t kWmfMinHeader = 18;
-constexpr size_t kWmfHeaderSizeOffset = 2;
+constexpr uint32_t WmfPlaceableKey = 0x9AC6CDD7;
+constexpr uint16_t WmfHeaderWords = 9;
+constexpr size_t WmfMinHeader = 18;
+constexpr size_t WmfHeaderSizeOffset = 2;
 
 // libwmf sizes its SVG canvas for this resolution, in dots per inch.
-constexpr double kScreenDpi = 96.0;
+constexpr double ScreenDpi = 96.0;
 // libwmf's device coordinates are points.
-constexpr int kPointsPerInch = 72;
+constexpr int PointsPerInch = 72;
 
 class EConvert : public std::runtime_error {
 public:
@@ -71,8 +71,8 @@ std::vector<char> ReadFile(const char* fileName) {
     const std::streamoff size = in.tellg();
     if (size < 0)
         throw EConvert("cannot read the file");
-    if (uint64_t(size) > kMaxMetafileBytes)
-        throw EConvert("the file is larger than " + std::to_string(kMaxMetafileBytes) + " bytes");
+    if (uint64_t(size) > MaxMetafileBytes)
+        throw EConvert("the file is larger than " + std::to_string(MaxMetafileBytes) + " bytes");
     std::vector<char> data(static_cast<size_t>(size));
     in.seekg(0);
     if (!in.read(data.data(), size))
@@ -81,8 +81,8 @@ std::vector<char> ReadFile(const char* fileName) {
 }
 
 std::string ConvertEMF(std::vector<char>& data) {
-    if (data.size() < kEmfMinHeader || ReadU32(data, 0) != kEmrHeader ||
-        ReadU32(data, kEmfSignatureOffset) != kEmfSignature)
+    if (data.size() < EmfMinHeader || ReadU32(data, 0) != EmrHeader ||
+        ReadU32(data, EmfSignatureOffset) != EmfSignature)
         throw EConvert("not an enhanced metafile (no EMF header record)");
     generatorOptions options{};
     char noNamespace[] = "";
@@ -134,10 +134,10 @@ const char* WmfErrorText(wmf_error_t err) {
 // its picture frame, which keeps the margins around the drawing.
 wmfD_Rect WithPlaceableFrame(const wmfAPI* api, wmfD_Rect drawn) {
     const wmfPlaceableMetaHeader& header = api->PlaceableMetaHeader;
-    if (header.Key != kWmfPlaceableKey || header.Inch == 0 || header.Right <= header.Left ||
+    if (header.Key != WmfPlaceableKey || header.Inch == 0 || header.Right <= header.Left ||
         header.Bottom <= header.Top)
         return drawn;
-    const float scale = float(kPointsPerInch) / float(header.Inch);
+    const float scale = float(PointsPerInch) / float(header.Inch);
     const wmfD_Rect frame{
         {0, 0},
         {float(header.Right - header.Left) * scale, float(header.Bottom - header.Top) * scale}};
@@ -148,8 +148,8 @@ wmfD_Rect WithPlaceableFrame(const wmfAPI* api, wmfD_Rect drawn) {
 // libwmf maps every font to the URW base 35 Type 1 fonts (fonts-urw-base35);
 // without them it converts nothing, text or not.
 std::string ConvertWMF(std::vector<char>& data) {
-    if (data.size() < kWmfMinHeader || (ReadU32(data, 0) != kWmfPlaceableKey &&
-                                        ReadU16(data, kWmfHeaderSizeOffset) != kWmfHeaderWords))
+    if (data.size() < WmfMinHeader || (ReadU32(data, 0) != WmfPlaceableKey &&
+                                       ReadU16(data, WmfHeaderSizeOffset) != WmfHeaderWords))
         throw EConvert("not a Windows metafile (no metafile header)");
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
@@ -183,7 +183,7 @@ std::string ConvertWMF(std::vector<char>& data) {
             device->flags |= WMF_SVG_INLINE_IMAGES;
             unsigned int width = 0;
             unsigned int height = 0;
-            err = wmf_display_size(api, &width, &height, kScreenDpi, kScreenDpi);
+            err = wmf_display_size(api, &width, &height, ScreenDpi, ScreenDpi);
             device->width = width;
             device->height = height;
             if (err == wmf_E_None && (width == 0 || height == 0))
@@ -204,7 +204,7 @@ std::string ConvertWMF(std::vector<char>& data) {
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "emf") != 0 && std::strcmp(argv[1], "wmf") != 0)) {
         std::fputs("usage: parvane-metafile emf|wmf FILE\n", stderr);
-        return kExitUsage;
+        return ExitUsage;
     }
     try {
         std::vector<char> data = ReadFile(argv[2]);
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
             throw EConvert("cannot write the SVG");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "parvane-metafile: %s: %s\n", argv[2], e.what());
-        return kExitFailed;
+        return ExitFailed;
     }
-    return kExitConverted;
+    return ExitConverted;
 }

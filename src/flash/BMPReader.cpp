@@ -12,50 +12,50 @@ namespace flash {
 
 namespace {
 
-constexpr size_t kFileHeaderSize = 14;
-constexpr size_t kFileSizeOffset = 2;
-constexpr size_t kPixelOffsetOffset = 10;
-constexpr size_t kHeaderSizeFieldSize = 4;
-constexpr uint8_t kSignature[2] = {'B', 'M'};
+constexpr size_t FileHeaderSize = 14;
+constexpr size_t FileSizeOffset = 2;
+constexpr size_t PixelOffsetOffset = 10;
+constexpr size_t HeaderSizeFieldSize = 4;
+constexpr uint8_t Signature[2] = {'B', 'M'};
 
-constexpr uint32_t kCoreHeaderSize = 12;
-constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kV4HeaderSize = 108;
-constexpr uint32_t kV5HeaderSize = 124;
+constexpr uint32_t CoreHeaderSize = 12;
+constexpr uint32_t InfoHeaderSize = 40;
+constexpr uint32_t V4HeaderSize = 108;
+constexpr uint32_t V5HeaderSize = 124;
 
 // Field offsets inside the info header (40 bytes and its V4/V5 extensions).
-constexpr size_t kInfoWidth = 4;
-constexpr size_t kInfoHeight = 8;
-constexpr size_t kInfoBitCount = 14;
-constexpr size_t kInfoCompression = 16;
-constexpr size_t kInfoColorsUsed = 32;
-constexpr size_t kV4RedMask = 40;
-constexpr size_t kV4AlphaMask = 52;
+constexpr size_t InfoWidth = 4;
+constexpr size_t InfoHeight = 8;
+constexpr size_t InfoBitCount = 14;
+constexpr size_t InfoCompression = 16;
+constexpr size_t InfoColorsUsed = 32;
+constexpr size_t V4RedMask = 40;
+constexpr size_t V4AlphaMask = 52;
 // Field offsets inside the core header.
-constexpr size_t kCoreWidth = 4;
-constexpr size_t kCoreHeight = 6;
-constexpr size_t kCoreBitCount = 10;
+constexpr size_t CoreWidth = 4;
+constexpr size_t CoreHeight = 6;
+constexpr size_t CoreBitCount = 10;
 
-constexpr size_t kMaskCount = 3;
-constexpr size_t kMaskSize = 4;
-constexpr size_t kCoreEntrySize = 3;
-constexpr size_t kInfoEntrySize = 4;
+constexpr size_t MaskCount = 3;
+constexpr size_t MaskSize = 4;
+constexpr size_t CoreEntrySize = 3;
+constexpr size_t InfoEntrySize = 4;
 
-constexpr uint32_t kDefault16RedMask = 0x7C00;
-constexpr uint32_t kDefault16GreenMask = 0x03E0;
-constexpr uint32_t kDefault16BlueMask = 0x001F;
-constexpr uint32_t kDefault32RedMask = 0x00FF0000;
-constexpr uint32_t kDefault32GreenMask = 0x0000FF00;
-constexpr uint32_t kDefault32BlueMask = 0x000000FF;
+constexpr uint32_t Default16RedMask = 0x7C00;
+constexpr uint32_t Default16GreenMask = 0x03E0;
+constexpr uint32_t Default16BlueMask = 0x001F;
+constexpr uint32_t Default32RedMask = 0x00FF0000;
+constexpr uint32_t Default32GreenMask = 0x0000FF00;
+constexpr uint32_t Default32BlueMask = 0x000000FF;
 
 // RLE escape codes (second byte after a zero count).
-constexpr uint8_t kRLEEndOfLine = 0;
-constexpr uint8_t kRLEEndOfBitmap = 1;
-constexpr uint8_t kRLEDelta = 2;
+constexpr uint8_t RLEEndOfLine = 0;
+constexpr uint8_t RLEEndOfBitmap = 1;
+constexpr uint8_t RLEDelta = 2;
 
 // A file may be about twice its pixel memory when RLE runs are all short.
-constexpr size_t kFileSizeFactor = 2;
-constexpr size_t kFileHeaderAllowance = 64 * 1024;
+constexpr size_t FileSizeFactor = 2;
+constexpr size_t FileHeaderAllowance = 64 * 1024;
 
 uint16_t Get16(std::span<const uint8_t> data, size_t offset) {
     assert(offset + 2 <= data.size() && "BMP field read past the checked header");
@@ -70,11 +70,11 @@ uint32_t Get32(std::span<const uint8_t> data, size_t offset) {
 
 const char* CompressionName(uint32_t compression) {
     switch (compression) {
-    case kBI_RLE8:
+    case BIRLE8:
         return "RLE8";
-    case kBI_RLE4:
+    case BIRLE4:
         return "RLE4";
-    case kBI_BITFIELDS:
+    case BIBITFIELDS:
         return "BI_BITFIELDS";
     default:
         return "BI_RGB";
@@ -150,13 +150,13 @@ void DecodeRLE(const TGeometry& g, std::span<const uint8_t> data, std::vector<ui
             continue;
         }
         switch (value) {
-        case kRLEEndOfLine:
+        case RLEEndOfLine:
             x = 0;
             ++y;
             break;
-        case kRLEEndOfBitmap:
+        case RLEEndOfBitmap:
             return;
-        case kRLEDelta:
+        case RLEDelta:
             if (data.size() - pos < 2)
                 return;
             // Saturate so that long chains of deltas cannot wrap around.
@@ -191,7 +191,7 @@ struct THeader {
     uint32_t PixelOffset = 0;
     uint32_t HeaderSize = 0;
     bool Core = false; // the 12-byte header of the first version
-    uint32_t Compression = kBI_RGB;
+    uint32_t Compression = BIRGB;
     uint32_t ColorsUsed = 0;
     bool TopDown = false;
     TGeometry Geometry{};
@@ -199,53 +199,53 @@ struct THeader {
 };
 
 THeader ReadHeader(std::span<const uint8_t> data, const std::string& name, size_t maxPixelBytes) {
-    if (data.size() < kFileHeaderSize + kHeaderSizeFieldSize)
+    if (data.size() < FileHeaderSize + HeaderSizeFieldSize)
         Fail(name, "the file header is truncated (" + std::to_string(data.size()) + " bytes)");
-    if (data[0] != kSignature[0] || data[1] != kSignature[1])
+    if (data[0] != Signature[0] || data[1] != Signature[1])
         Fail(name, "not a BMP file (no BM signature)");
     THeader h;
-    h.FileSize = Get32(data, kFileSizeOffset);
-    h.PixelOffset = Get32(data, kPixelOffsetOffset);
-    h.HeaderSize = Get32(data, kFileHeaderSize);
-    if (h.HeaderSize != kCoreHeaderSize && h.HeaderSize != kInfoHeaderSize &&
-        h.HeaderSize != kV4HeaderSize && h.HeaderSize != kV5HeaderSize)
+    h.FileSize = Get32(data, FileSizeOffset);
+    h.PixelOffset = Get32(data, PixelOffsetOffset);
+    h.HeaderSize = Get32(data, FileHeaderSize);
+    if (h.HeaderSize != CoreHeaderSize && h.HeaderSize != InfoHeaderSize &&
+        h.HeaderSize != V4HeaderSize && h.HeaderSize != V5HeaderSize)
         Fail(name, "info header size " + std::to_string(h.HeaderSize) + " is not supported");
-    if (data.size() - kFileHeaderSize < h.HeaderSize)
+    if (data.size() - FileHeaderSize < h.HeaderSize)
         Fail(name, "the " + std::to_string(h.HeaderSize) + "-byte info header is truncated");
-    h.Fields = data.subspan(kFileHeaderSize, h.HeaderSize);
-    h.Core = h.HeaderSize == kCoreHeaderSize;
+    h.Fields = data.subspan(FileHeaderSize, h.HeaderSize);
+    h.Core = h.HeaderSize == CoreHeaderSize;
 
     int64_t width = 0;
     int64_t height = 0;
     int bits = 0;
     if (h.Core) {
-        width = Get16(h.Fields, kCoreWidth);
-        height = Get16(h.Fields, kCoreHeight);
-        bits = Get16(h.Fields, kCoreBitCount);
+        width = Get16(h.Fields, CoreWidth);
+        height = Get16(h.Fields, CoreHeight);
+        bits = Get16(h.Fields, CoreBitCount);
     } else {
-        width = static_cast<int32_t>(Get32(h.Fields, kInfoWidth));
-        height = static_cast<int32_t>(Get32(h.Fields, kInfoHeight));
-        bits = Get16(h.Fields, kInfoBitCount);
-        h.Compression = Get32(h.Fields, kInfoCompression);
-        h.ColorsUsed = Get32(h.Fields, kInfoColorsUsed);
+        width = static_cast<int32_t>(Get32(h.Fields, InfoWidth));
+        height = static_cast<int32_t>(Get32(h.Fields, InfoHeight));
+        bits = Get16(h.Fields, InfoBitCount);
+        h.Compression = Get32(h.Fields, InfoCompression);
+        h.ColorsUsed = Get32(h.Fields, InfoColorsUsed);
     }
     h.TopDown = height < 0;
     height = h.TopDown ? -height : height;
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width <= 0 || height == 0)
         Fail(name, "the picture size " + size + " is empty");
-    if (width > TBMPReader::kMaxDimension || height > TBMPReader::kMaxDimension)
+    if (width > TBMPReader::MaxDimension || height > TBMPReader::MaxDimension)
         Fail(name,
              "the picture size " + size + " exceeds the largest bitmap of " +
-                 std::to_string(TBMPReader::kMaxDimension) + " x " +
-                 std::to_string(TBMPReader::kMaxDimension) + " pixels",
+                 std::to_string(TBMPReader::MaxDimension) + " x " +
+                 std::to_string(TBMPReader::MaxDimension) + " pixels",
              swf::TErrorKind::Limit);
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         Fail(name, std::to_string(bits) + " bits per pixel are not supported");
-    if (h.Compression > kBI_BITFIELDS)
+    if (h.Compression > BIBITFIELDS)
         Fail(name, "compression code " + std::to_string(h.Compression) + " is not supported");
-    if ((h.Compression == kBI_RLE8 && bits != 8) || (h.Compression == kBI_RLE4 && bits != 4) ||
-        (h.Compression == kBI_BITFIELDS && bits != 16 && bits != 32))
+    if ((h.Compression == BIRLE8 && bits != 8) || (h.Compression == BIRLE4 && bits != 4) ||
+        (h.Compression == BIBITFIELDS && bits != 16 && bits != 32))
         Fail(name, std::string("compression ") + CompressionName(h.Compression) + " does not fit " +
                        std::to_string(bits) + " bits per pixel");
 
@@ -265,33 +265,33 @@ THeader ReadHeader(std::span<const uint8_t> data, const std::string& name, size_
 // masks stored after a 40-byte header.
 TBMPMasks ReadMasks(std::span<const uint8_t> data, const THeader& h, const std::string& name,
                     size_t& paletteStart) {
-    if (h.Compression == kBI_BITFIELDS) {
+    if (h.Compression == BIBITFIELDS) {
         TBMPMasks masks;
         std::span<const uint8_t> fields;
-        if (h.HeaderSize == kInfoHeaderSize) {
+        if (h.HeaderSize == InfoHeaderSize) {
             // The masks follow a 40-byte header.
-            if (data.size() - paletteStart < kMaskCount * kMaskSize)
+            if (data.size() - paletteStart < MaskCount * MaskSize)
                 Fail(name, "the channel masks are truncated");
-            fields = data.subspan(paletteStart, kMaskCount * kMaskSize);
-            paletteStart += kMaskCount * kMaskSize;
+            fields = data.subspan(paletteStart, MaskCount * MaskSize);
+            paletteStart += MaskCount * MaskSize;
         } else {
-            fields = h.Fields.subspan(kV4RedMask);
-            masks.Alpha = Get32(h.Fields, kV4AlphaMask);
+            fields = h.Fields.subspan(V4RedMask);
+            masks.Alpha = Get32(h.Fields, V4AlphaMask);
         }
         masks.Red = Get32(fields, 0);
-        masks.Green = Get32(fields, kMaskSize);
-        masks.Blue = Get32(fields, 2 * kMaskSize);
+        masks.Green = Get32(fields, MaskSize);
+        masks.Blue = Get32(fields, 2 * MaskSize);
         return masks;
     }
     if (h.Geometry.Bits == 16)
-        return {kDefault16RedMask, kDefault16GreenMask, kDefault16BlueMask, 0};
+        return {Default16RedMask, Default16GreenMask, Default16BlueMask, 0};
     if (h.Geometry.Bits == 32)
-        return {kDefault32RedMask, kDefault32GreenMask, kDefault32BlueMask, 0};
+        return {Default32RedMask, Default32GreenMask, Default32BlueMask, 0};
     return {};
 }
 
 struct TPalette {
-    std::array<TRGBQuad, TBMPReader::kMaxPaletteEntries> Entries{};
+    std::array<TRGBQuad, TBMPReader::MaxPaletteEntries> Entries{};
     uint32_t Read = 0; // entries the file gave
 };
 
@@ -302,7 +302,7 @@ TPalette ReadPalette(std::span<const uint8_t> data, const THeader& h, const std:
     if (h.Geometry.Bits > 8)
         return palette;
     const uint32_t capacity = 1u << h.Geometry.Bits;
-    const size_t entrySize = h.Core ? kCoreEntrySize : kInfoEntrySize;
+    const size_t entrySize = h.Core ? CoreEntrySize : InfoEntrySize;
     uint32_t entries = 0;
     if (h.Core) {
         entries = capacity;
@@ -328,7 +328,7 @@ std::vector<uint8_t> ReadPixels(std::span<const uint8_t> data, const THeader& h)
     std::vector<uint8_t> pixels(g.Stride * g.Height, 0);
     const auto stored =
         h.PixelOffset < data.size() ? data.subspan(h.PixelOffset) : std::span<const uint8_t>();
-    if (h.Compression == kBI_RLE8 || h.Compression == kBI_RLE4) {
+    if (h.Compression == BIRLE8 || h.Compression == BIRLE4) {
         // The file size field bounds the RLE data when it is plausible.
         size_t length = stored.size();
         if (h.FileSize > h.PixelOffset)
@@ -360,66 +360,66 @@ void TBMPReader::LoadFromBuffer(std::span<const uint8_t> data, std::string_view 
     const std::string name =
         source.empty() ? std::string("BMP image") : "BMP image \"" + std::string(source) + "\"";
     const THeader h = ReadHeader(data, name, MaxPixelBytes);
-    size_t paletteStart = kFileHeaderSize + h.HeaderSize;
+    size_t paletteStart = FileHeaderSize + h.HeaderSize;
     const TBMPMasks masks = ReadMasks(data, h, name, paletteStart);
     const TPalette palette = ReadPalette(data, h, name, paletteStart);
     std::vector<uint8_t> pixels = ReadPixels(data, h);
 
-    Width_ = h.Geometry.Width;
-    Height_ = h.Geometry.Height;
-    BitCount_ = h.Geometry.Bits;
-    Compression_ = h.Compression;
-    TopDown_ = h.TopDown;
-    Stride_ = h.Geometry.Stride;
-    Palette_ = palette.Entries;
-    PaletteEntriesRead_ = palette.Read;
-    Masks_ = masks;
-    Pixels_ = std::move(pixels);
+    FWidth = h.Geometry.Width;
+    FHeight = h.Geometry.Height;
+    FBitCount = h.Geometry.Bits;
+    FCompression = h.Compression;
+    FTopDown = h.TopDown;
+    FStride = h.Geometry.Stride;
+    FPalette = palette.Entries;
+    FPaletteEntriesRead = palette.Read;
+    FMasks = masks;
+    FPixels = std::move(pixels);
 }
 
 void TBMPReader::LoadFromFile(const std::string& fileName) {
-    const size_t maxFileSize = MaxPixelBytes > (SIZE_MAX - kFileHeaderAllowance) / kFileSizeFactor
+    const size_t maxFileSize = MaxPixelBytes > (SIZE_MAX - FileHeaderAllowance) / FileSizeFactor
                                    ? SIZE_MAX
-                                   : MaxPixelBytes * kFileSizeFactor + kFileHeaderAllowance;
+                                   : MaxPixelBytes * FileSizeFactor + FileHeaderAllowance;
     const std::vector<uint8_t> data = swf::ReadWholeFile(fileName, maxFileSize);
     LoadFromBuffer(data, fileName);
 }
 
 size_t TBMPReader::RowPadding() const {
-    return Stride_ - (size_t(Width_) * BitCount_ + 7) / 8;
+    return FStride - (size_t(FWidth) * FBitCount + 7) / 8;
 }
 
 std::span<const TRGBQuad> TBMPReader::Palette() const {
-    if (BitCount_ == 0 || BitCount_ > 8)
+    if (FBitCount == 0 || FBitCount > 8)
         return {};
-    return std::span(Palette_).first(size_t(1) << BitCount_);
+    return std::span(FPalette).first(size_t(1) << FBitCount);
 }
 
 std::span<const uint8_t> TBMPReader::ScanLine(uint32_t row) const {
-    assert(row < Height_ && "row outside the picture");
-    return std::span(Pixels_).subspan(row * Stride_, Stride_);
+    assert(row < FHeight && "row outside the picture");
+    return std::span(FPixels).subspan(row * FStride, FStride);
 }
 
 std::span<const uint8_t> TBMPReader::RowFromTop(uint32_t y) const {
-    assert(y < Height_ && "row outside the picture");
-    return ScanLine(Height_ - 1 - y);
+    assert(y < FHeight && "row outside the picture");
+    return ScanLine(FHeight - 1 - y);
 }
 
 uint8_t TBMPReader::ColorIndex(std::span<const uint8_t> row, uint32_t x) const {
-    assert(x < Width_ && row.size() >= Stride_ && "pixel outside the row");
-    return GetIndex(BitCount_, row, x);
+    assert(x < FWidth && row.size() >= FStride && "pixel outside the row");
+    return GetIndex(FBitCount, row, x);
 }
 
 uint32_t TBMPReader::CompactPalette() {
-    if (BitCount_ == 0 || BitCount_ > 8)
+    if (FBitCount == 0 || FBitCount > 8)
         return 0;
-    const uint32_t capacity = 1u << BitCount_;
-    std::array<bool, kMaxPaletteEntries> used{};
+    const uint32_t capacity = 1u << FBitCount;
+    std::array<bool, MaxPaletteEntries> used{};
     uint32_t count = 0;
-    for (uint32_t y = 0; y < Height_ && count < capacity; ++y) {
+    for (uint32_t y = 0; y < FHeight && count < capacity; ++y) {
         const auto row = ScanLine(y);
-        for (uint32_t x = 0; x < Width_; ++x) {
-            const uint8_t index = GetIndex(BitCount_, row, x);
+        for (uint32_t x = 0; x < FWidth; ++x) {
+            const uint8_t index = GetIndex(FBitCount, row, x);
             if (used[index])
                 continue;
             used[index] = true;
@@ -431,8 +431,8 @@ uint32_t TBMPReader::CompactPalette() {
         return count;
 
     // Used entries first in their order, then the unused ones.
-    std::array<uint8_t, kMaxPaletteEntries> newIndex{};
-    std::array<TRGBQuad, kMaxPaletteEntries> palette{};
+    std::array<uint8_t, MaxPaletteEntries> newIndex{};
+    std::array<TRGBQuad, MaxPaletteEntries> palette{};
     uint32_t next = 0;
     bool identity = true;
     for (int pass = 0; pass < 2; ++pass) {
@@ -441,17 +441,17 @@ uint32_t TBMPReader::CompactPalette() {
                 continue;
             identity = identity && next == i;
             newIndex[i] = static_cast<uint8_t>(next);
-            palette[next++] = Palette_[i];
+            palette[next++] = FPalette[i];
         }
     }
     if (identity)
         return count;
-    Palette_ = palette;
-    const TGeometry g{Width_, Height_, BitCount_, Stride_};
-    for (uint32_t y = 0; y < Height_; ++y) {
-        const auto row = std::span(Pixels_).subspan(y * Stride_, Stride_);
-        for (uint32_t x = 0; x < Width_; ++x)
-            PutIndex(g, row, x, newIndex[GetIndex(BitCount_, row, x)]);
+    FPalette = palette;
+    const TGeometry g{FWidth, FHeight, FBitCount, FStride};
+    for (uint32_t y = 0; y < FHeight; ++y) {
+        const auto row = std::span(FPixels).subspan(y * FStride, FStride);
+        for (uint32_t x = 0; x < FWidth; ++x)
+            PutIndex(g, row, x, newIndex[GetIndex(FBitCount, row, x)]);
     }
     return count;
 }
@@ -465,20 +465,20 @@ TLosslessParams DeriveLosslessParams(TBMPReader& reader) {
     case 1:
     case 4:
     case 8:
-        p.Format = kLosslessColorMapped;
+        p.Format = LosslessColorMapped;
         p.RowWidth = (reader.Width() + 3) / 4 * 4;
         p.ColorCount = static_cast<uint16_t>(reader.CompactPalette());
         break;
     case 16:
-        p.Format = kLosslessRGB15;
+        p.Format = LosslessRGB15;
         p.RowWidth = (reader.Width() + 1) / 2 * 2;
         break;
     case 24:
-        p.Format = kLosslessRGB24;
+        p.Format = LosslessRGB24;
         p.RowWidth = reader.Width();
         break;
     case 32:
-        p.Format = kLosslessARGB32;
+        p.Format = LosslessARGB32;
         p.RowWidth = reader.Width();
         p.HasAlpha = true;
         break;

@@ -18,24 +18,24 @@ namespace flash {
 namespace {
 
 // The form old players expect: an EOI/SOI pair before the JPEG file.
-constexpr std::array<uint8_t, 4> kJPEGPrefix = {0xFF, 0xD9, 0xFF, 0xD8};
+constexpr std::array<uint8_t, 4> JPEGPrefix = {0xFF, 0xD9, 0xFF, 0xD8};
 // The same cap as when the file is first read for its header.
-constexpr uint64_t kMaxJPEGFileBytes = uint64_t(1) << 30;
-constexpr size_t kCopyChunk = 64 * 1024;
+constexpr uint64_t MaxJPEGFileBytes = uint64_t(1) << 30;
+constexpr size_t CopyChunk = 64 * 1024;
 
-constexpr uint32_t kMaxDimension = TBMPReader::kMaxDimension;
-constexpr uint16_t kMaxColorTableEntries = 256;
-constexpr int kChannelBits = 8;
-constexpr int kRGB15ChannelBits = 5;
+constexpr uint32_t MaxDimension = TBMPReader::MaxDimension;
+constexpr uint16_t MaxColorTableEntries = 256;
+constexpr int ChannelBits = 8;
+constexpr int RGB15ChannelBits = 5;
 
-constexpr uint32_t kRGB15RedMask = 0x7C00;
-constexpr uint32_t kRGB15GreenMask = 0x03E0;
-constexpr uint32_t kRGB15BlueMask = 0x001F;
-constexpr uint32_t kRGB32RedMask = 0x00FF0000;
-constexpr uint32_t kRGB32GreenMask = 0x0000FF00;
-constexpr uint32_t kRGB32BlueMask = 0x000000FF;
-constexpr uint32_t kRGB32AlphaMask = 0xFF000000;
-constexpr size_t kRowAlignment = 4;
+constexpr uint32_t RGB15RedMask = 0x7C00;
+constexpr uint32_t RGB15GreenMask = 0x03E0;
+constexpr uint32_t RGB15BlueMask = 0x001F;
+constexpr uint32_t RGB32RedMask = 0x00FF0000;
+constexpr uint32_t RGB32GreenMask = 0x0000FF00;
+constexpr uint32_t RGB32BlueMask = 0x000000FF;
+constexpr uint32_t RGB32AlphaMask = 0xFF000000;
+constexpr size_t RowAlignment = 4;
 
 std::string UpperExtension(const std::string& fileName) {
     const size_t slash = fileName.find_last_of('/');
@@ -58,9 +58,9 @@ std::string SystemError(const char* what, const std::string& fileName) {
 // more than the size it had when opened.
 void CopyFile(const std::string& fileName, swf::TBitsEngine& be) {
     const swf::TInputFile file(fileName);
-    if (file.Size() > kMaxJPEGFileBytes)
+    if (file.Size() > MaxJPEGFileBytes)
         throw swf::ESWFError("\"" + fileName + "\" is too large", swf::TErrorKind::Limit);
-    std::array<uint8_t, kCopyChunk> buffer;
+    std::array<uint8_t, CopyChunk> buffer;
     uint64_t left = file.Size();
     while (left > 0) {
         const ssize_t n =
@@ -90,7 +90,7 @@ uint32_t Channel(uint32_t pixel, uint32_t mask, int bits) {
 }
 
 // The bits of a 32-bit pixel that carry alpha: the file's alpha mask, else
-// whatever the colour masks leave free (the fourth byte of BI_RGB pixels).
+// whatever the colour masks leave free (the fourth byte of BIRGB pixels).
 uint32_t AlphaMask(const TBMPMasks& masks) {
     return masks.Alpha != 0 ? masks.Alpha : ~(masks.Red | masks.Green | masks.Blue);
 }
@@ -119,7 +119,7 @@ bool AlphaChannelEmpty(const TBMPReader& reader) {
 }
 
 size_t AlignedRow(size_t bytes) {
-    return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    return (bytes + RowAlignment - 1) / RowAlignment * RowAlignment;
 }
 
 // 16-bit pixels with masks other than 5-5-5, brought to 5-5-5 words.
@@ -130,12 +130,12 @@ std::vector<uint8_t> ConvertTo555(const TBMPReader& reader, size_t stride) {
         const auto row = reader.ScanLine(y);
         for (uint32_t x = 0; x < reader.Width(); ++x) {
             const uint32_t pixel = uint32_t(row[2 * x]) | uint32_t(row[2 * x + 1]) << 8;
-            const uint32_t word = Channel(pixel, m.Red, kRGB15ChannelBits)
-                                      << (2 * kRGB15ChannelBits) |
-                                  Channel(pixel, m.Green, kRGB15ChannelBits) << kRGB15ChannelBits |
-                                  Channel(pixel, m.Blue, kRGB15ChannelBits);
+            const uint32_t word = Channel(pixel, m.Red, RGB15ChannelBits)
+                                      << (2 * RGB15ChannelBits) |
+                                  Channel(pixel, m.Green, RGB15ChannelBits) << RGB15ChannelBits |
+                                  Channel(pixel, m.Blue, RGB15ChannelBits);
             out[y * stride + 2 * x] = uint8_t(word);
-            out[y * stride + 2 * x + 1] = uint8_t(word >> kChannelBits);
+            out[y * stride + 2 * x + 1] = uint8_t(word >> ChannelBits);
         }
     }
     return out;
@@ -151,10 +151,10 @@ std::vector<uint8_t> ConvertToBGRA(const TBMPReader& reader, size_t stride) {
         uint8_t* p = out.data() + y * stride;
         for (uint32_t x = 0; x < reader.Width(); ++x, p += 4) {
             const uint32_t pixel = Pixel32(row, x);
-            p[0] = uint8_t(Channel(pixel, m.Blue, kChannelBits));
-            p[1] = uint8_t(Channel(pixel, m.Green, kChannelBits));
-            p[2] = uint8_t(Channel(pixel, m.Red, kChannelBits));
-            p[3] = uint8_t(Channel(pixel, alphaMask, kChannelBits));
+            p[0] = uint8_t(Channel(pixel, m.Blue, ChannelBits));
+            p[1] = uint8_t(Channel(pixel, m.Green, ChannelBits));
+            p[2] = uint8_t(Channel(pixel, m.Red, ChannelBits));
+            p[3] = uint8_t(Channel(pixel, alphaMask, ChannelBits));
         }
     }
     return out;
@@ -198,7 +198,7 @@ std::vector<uint8_t> BuildFromReader(const TBMPReader& reader, uint16_t colorCou
     }
     case 16:
         source.Layout = swf::TSourcePixels::RGB555;
-        if (m.Red != kRGB15RedMask || m.Green != kRGB15GreenMask || m.Blue != kRGB15BlueMask) {
+        if (m.Red != RGB15RedMask || m.Green != RGB15GreenMask || m.Blue != RGB15BlueMask) {
             source.Stride = AlignedRow(size_t(reader.Width()) * 2);
             converted = ConvertTo555(reader, source.Stride);
             source.Pixels = converted;
@@ -210,8 +210,8 @@ std::vector<uint8_t> BuildFromReader(const TBMPReader& reader, uint16_t colorCou
     case 32: {
         source.Layout = swf::TSourcePixels::BGRA32;
         const bool rgbAsStored =
-            m.Red == kRGB32RedMask && m.Green == kRGB32GreenMask && m.Blue == kRGB32BlueMask;
-        if (!rgbAsStored || (hasAlpha && AlphaMask(m) != kRGB32AlphaMask)) {
+            m.Red == RGB32RedMask && m.Green == RGB32GreenMask && m.Blue == RGB32BlueMask;
+        if (!rgbAsStored || (hasAlpha && AlphaMask(m) != RGB32AlphaMask)) {
             source.Stride = size_t(reader.Width()) * 4;
             converted = ConvertToBGRA(reader, source.Stride);
             source.Pixels = converted;
@@ -305,8 +305,8 @@ void TFlashImage::LoadFromBitmapStream(std::span<const uint8_t> data, std::strin
 
 void TFlashImage::LoadBitmap(std::unique_ptr<TBMPReader> reader) {
     TLosslessParams p = DeriveLosslessParams(*reader);
-    if (p.Format == kLosslessARGB32 && AlphaChannelEmpty(*reader)) {
-        p.Format = kLosslessRGB24;
+    if (p.Format == LosslessARGB32 && AlphaChannelEmpty(*reader)) {
+        p.Format = LosslessRGB24;
         p.HasAlpha = false;
     }
     Reset();
@@ -323,22 +323,21 @@ void TFlashImage::LoadBitmap(std::unique_ptr<TBMPReader> reader) {
 void TFlashImage::LoadRawData(std::span<const uint8_t> data, bool isJPEG, uint32_t width,
                               uint32_t height, uint8_t format, uint16_t colorCount, bool hasAlpha) {
     const std::string what = isJPEG ? "JPEG data" : "Lossless bitmap data";
-    if (width > kMaxDimension || height > kMaxDimension)
+    if (width > MaxDimension || height > MaxDimension)
         throw swf::ESWFError(what + ": the picture size " + std::to_string(width) + " x " +
                                  std::to_string(height) + " exceeds the largest bitmap of " +
-                                 std::to_string(kMaxDimension) + " x " +
-                                 std::to_string(kMaxDimension) + " pixels",
+                                 std::to_string(MaxDimension) + " x " +
+                                 std::to_string(MaxDimension) + " pixels",
                              swf::TErrorKind::Limit);
     if (!isJPEG) {
-        const uint8_t written = format == kLosslessARGB32 ? kLosslessRGB24 : format;
+        const uint8_t written = format == LosslessARGB32 ? LosslessRGB24 : format;
         if (!swf::LosslessFormatDefined(written, hasAlpha))
             throw swf::ESWFError(what + ": format " + std::to_string(format) +
                                  (hasAlpha ? " with alpha" : "") + " is not defined");
-        if (format == kLosslessColorMapped &&
-            (colorCount == 0 || colorCount > kMaxColorTableEntries))
+        if (format == LosslessColorMapped && (colorCount == 0 || colorCount > MaxColorTableEntries))
             throw swf::ESWFError(what + ": " + std::to_string(colorCount) +
                                  " colour table entries, not 1 to " +
-                                 std::to_string(kMaxColorTableEntries));
+                                 std::to_string(MaxColorTableEntries));
     }
     std::vector<uint8_t> bytes(data.begin(), data.end());
     Reset();
@@ -349,7 +348,7 @@ void TFlashImage::LoadRawData(std::span<const uint8_t> data, bool isJPEG, uint32
         Kind = TDataKind::JPEGMemory;
     } else {
         FFormat = format;
-        FColorCount = format == kLosslessColorMapped ? colorCount : 0;
+        FColorCount = format == LosslessColorMapped ? colorCount : 0;
         FHasAlpha = hasAlpha;
         FRowWidth = width;
         Kind = TDataKind::LosslessData;
@@ -373,7 +372,7 @@ void TFlashImage::WriteJPEG(swf::TBitsEngine& be) {
     swf::TSWFDefineBitsJPEG2 tag;
     tag.CharacterId = CharacterId();
     tag.OnDataWrite = [this](swf::TBitsEngine& out) {
-        out.WriteBytes(kJPEGPrefix);
+        out.WriteBytes(JPEGPrefix);
         if (Kind == TDataKind::JPEGFile)
             CopyFile(FFileName, out);
         else
@@ -389,11 +388,11 @@ void TFlashImage::WriteLossless(swf::TBitsEngine& be) {
     else
         tag = std::make_unique<swf::TSWFDefineBitsLossless>();
     tag->CharacterId = CharacterId();
-    tag->BitmapFormat = FFormat == kLosslessARGB32 ? kLosslessRGB24 : FFormat;
+    tag->BitmapFormat = FFormat == LosslessARGB32 ? LosslessRGB24 : FFormat;
     tag->BitmapWidth = FWidth;
     tag->BitmapHeight = FHeight;
-    if (FFormat == kLosslessColorMapped) {
-        assert(FColorCount >= 1 && FColorCount <= kMaxColorTableEntries &&
+    if (FFormat == LosslessColorMapped) {
+        assert(FColorCount >= 1 && FColorCount <= MaxColorTableEntries &&
                "a colour-mapped bitmap has 1 to 256 colours");
         tag->BitmapColorTableSize = uint8_t(FColorCount - 1);
     }

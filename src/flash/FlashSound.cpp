@@ -111,8 +111,8 @@ void TFlashSound::LoadFromFile(const std::string& fileName, const TSoundLoadOpti
 }
 
 const std::vector<uint32_t>& TFlashSound::FrameOffsets() const {
-    static const std::vector<uint32_t> None;
-    return FData ? FData->FrameOffsets : None;
+    static const std::vector<uint32_t> none;
+    return FData ? FData->FrameOffsets : none;
 }
 
 bool TFlashSound::IsPCM() const {

@@ -16,27 +16,27 @@ namespace flash {
 
 namespace {
 
-constexpr uint8_t kMarkerPrefix = 0xFF;
-constexpr uint8_t kSOI = 0xD8;
-constexpr uint8_t kTEM = 0x01;
-constexpr uint8_t kRST0 = 0xD0;
-constexpr uint8_t kRST7 = 0xD7;
-constexpr uint8_t kSOF0 = 0xC0;
-constexpr uint8_t kSOF1 = 0xC1;
-constexpr size_t kSegmentLengthSize = 2;
+constexpr uint8_t MarkerPrefix = 0xFF;
+constexpr uint8_t SOI = 0xD8;
+constexpr uint8_t TEM = 0x01;
+constexpr uint8_t RST0 = 0xD0;
+constexpr uint8_t RST7 = 0xD7;
+constexpr uint8_t SOF0 = 0xC0;
+constexpr uint8_t SOF1 = 0xC1;
+constexpr size_t SegmentLengthSize = 2;
 // Length and sample precision before the frame's height and width.
-constexpr size_t kFrameSkip = 3;
-constexpr size_t kFrameSizeFields = 4;
+constexpr size_t FrameSkip = 3;
+constexpr size_t FrameSizeFields = 4;
 
-constexpr size_t kMaxJPEGFileBytes = size_t(1) << 30;
+constexpr size_t MaxJPEGFileBytes = size_t(1) << 30;
 // Scans are few in real files; damaged ones can hold thousands, each costing
 // a pass over the whole picture.
-constexpr int kMaxScans = 1000;
+constexpr int MaxScans = 1000;
 // The codec's own buffers (whole-picture coefficients for progressive data)
 // are a small multiple of the pixel memory.
-constexpr size_t kCodecMemoryFactor = 4;
-constexpr size_t kCodecMemoryAllowance = 16 * 1024 * 1024;
-constexpr size_t kOutputChunk = 64 * 1024;
+constexpr size_t CodecMemoryFactor = 4;
+constexpr size_t CodecMemoryAllowance = 16 * 1024 * 1024;
+constexpr size_t OutputChunk = 64 * 1024;
 
 uint16_t Get16BE(std::span<const uint8_t> data, size_t offset) {
     assert(offset + 2 <= data.size() && "JPEG field read past the checked data");
@@ -65,9 +65,9 @@ void ProgressMonitor(j_common_ptr cinfo) {
     if (!cinfo->is_decompressor)
         return;
     auto* in = reinterpret_cast<j_decompress_ptr>(cinfo);
-    if (in->input_scan_number > kMaxScans) {
+    if (in->input_scan_number > MaxScans) {
         auto* err = reinterpret_cast<TErrorManager*>(cinfo->err);
-        std::snprintf(err->Message, sizeof err->Message, "more than %d scans", kMaxScans);
+        std::snprintf(err->Message, sizeof err->Message, "more than %d scans", MaxScans);
         std::longjmp(err->Jump, 1);
     }
 }
@@ -76,13 +76,13 @@ void ProgressMonitor(j_common_ptr cinfo) {
 struct TVectorDestination {
     jpeg_destination_mgr Base;
     std::vector<uint8_t>* Out;
-    JOCTET Buffer[kOutputChunk];
+    JOCTET Buffer[OutputChunk];
 };
 
 void InitDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<TVectorDestination*>(cinfo->dest);
     dest->Base.next_output_byte = dest->Buffer;
-    dest->Base.free_in_buffer = kOutputChunk;
+    dest->Base.free_in_buffer = OutputChunk;
 }
 
 // An allocation failure becomes a codec error outside the handler, so no
@@ -101,15 +101,15 @@ void Append(j_compress_ptr cinfo, size_t count) {
 
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<TVectorDestination*>(cinfo->dest);
-    Append(cinfo, kOutputChunk);
+    Append(cinfo, OutputChunk);
     dest->Base.next_output_byte = dest->Buffer;
-    dest->Base.free_in_buffer = kOutputChunk;
+    dest->Base.free_in_buffer = OutputChunk;
     return TRUE;
 }
 
 void TermDestination(j_compress_ptr cinfo) {
     auto* dest = reinterpret_cast<TVectorDestination*>(cinfo->dest);
-    Append(cinfo, kOutputChunk - dest->Base.free_in_buffer);
+    Append(cinfo, OutputChunk - dest->Base.free_in_buffer);
 }
 
 enum class TRecodeResult { NotProgressive, Progressive, Recoded, TooLarge, Failed };
@@ -174,7 +174,7 @@ TRecodeResult RunCodec(TCodecState* s) {
     if (!FitsPixelLimit(s->Width, s->Height, std::max(s->In.num_components, 1), s->MaxPixelBytes))
         return TRecodeResult::TooLarge;
     s->In.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(
-        uint64_t(s->MaxPixelBytes) * kCodecMemoryFactor + kCodecMemoryAllowance, LONG_MAX));
+        uint64_t(s->MaxPixelBytes) * CodecMemoryFactor + CodecMemoryAllowance, LONG_MAX));
     jpeg_start_decompress(&s->In);
     const uint32_t width = s->In.output_width;
     const uint32_t height = s->In.output_height;
@@ -206,7 +206,7 @@ TRecodeResult RunCodec(TCodecState* s) {
     s->Out.input_components = components;
     s->Out.in_color_space = colorSpace;
     jpeg_set_defaults(&s->Out);
-    jpeg_set_quality(&s->Out, kRecodeQuality, TRUE);
+    jpeg_set_quality(&s->Out, RecodeQuality, TRUE);
     jpeg_start_compress(&s->Out, TRUE);
     while (s->Out.next_scanline < height) {
         JSAMPROW row = s->Pixels.data() + size_t(s->Out.next_scanline) * rowBytes;
@@ -224,25 +224,25 @@ std::string SourceName(std::string_view source) {
 } // namespace
 
 TJPEGSize ScanJPEGHeader(std::span<const uint8_t> data) {
-    if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSOI)
+    if (data.size() < 2 || data[0] != MarkerPrefix || data[1] != SOI)
         return {};
     size_t pos = 2;
-    while (pos < data.size() && data[pos] == kMarkerPrefix) {
-        while (pos < data.size() && data[pos] == kMarkerPrefix)
+    while (pos < data.size() && data[pos] == MarkerPrefix) {
+        while (pos < data.size() && data[pos] == MarkerPrefix)
             ++pos;
         if (pos >= data.size())
             break;
         const uint8_t code = data[pos++];
-        if (code == kSOF0 || code == kSOF1) {
-            if (data.size() - pos < kFrameSkip + kFrameSizeFields)
+        if (code == SOF0 || code == SOF1) {
+            if (data.size() - pos < FrameSkip + FrameSizeFields)
                 break;
-            const uint16_t height = Get16BE(data, pos + kFrameSkip);
-            const uint16_t width = Get16BE(data, pos + kFrameSkip + 2);
+            const uint16_t height = Get16BE(data, pos + FrameSkip);
+            const uint16_t width = Get16BE(data, pos + FrameSkip + 2);
             return {width, height};
         }
-        if (code == kTEM || (code >= kRST0 && code <= kRST7))
+        if (code == TEM || (code >= RST0 && code <= RST7))
             continue;
-        if (data.size() - pos < kSegmentLengthSize)
+        if (data.size() - pos < SegmentLengthSize)
             break;
         // The length counts its own two bytes; the scan moves on by at least
         // the marker itself whatever it says.
@@ -302,7 +302,7 @@ TJPEGInfo ReadJPEGInfo(std::span<const uint8_t> data, bool convertProgressive,
 }
 
 TJPEGInfo ReadJPEGFileInfo(const std::string& fileName, bool convertProgressive) {
-    const std::vector<uint8_t> data = swf::ReadWholeFile(fileName, kMaxJPEGFileBytes);
+    const std::vector<uint8_t> data = swf::ReadWholeFile(fileName, MaxJPEGFileBytes);
     return ReadJPEGInfo(data, convertProgressive, fileName);
 }
 

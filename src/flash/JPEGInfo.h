@@ -11,9 +11,9 @@
 namespace flash {
 
 // Progressive pictures are encoded again at this quality.
-inline constexpr int kRecodeQuality = 90;
+inline constexpr int RecodeQuality = 90;
 // Decoded pictures larger than this (width x height x components) are refused.
-inline constexpr size_t kDefaultMaxJPEGPixelBytes = size_t(1) << 30;
+inline constexpr size_t DefaultMaxJPEGPixelBytes = size_t(1) << 30;
 
 struct TJPEGSize {
     uint16_t Width = 0;
@@ -37,12 +37,12 @@ struct TRecodedJPEG {
 };
 
 // Decodes a progressive JPEG and encodes the picture again as a baseline JPEG
-// at kRecodeQuality. Returns nothing when the codec does not read the data as
+// at RecodeQuality. Returns nothing when the codec does not read the data as
 // progressive. Throws swf::ESWFError naming source when the picture is too
 // large or the codec fails on it.
 std::optional<TRecodedJPEG> RecodeProgressiveJPEG(std::span<const uint8_t> data,
                                                   std::string_view source = {},
-                                                  size_t maxPixelBytes = kDefaultMaxJPEGPixelBytes);
+                                                  size_t maxPixelBytes = DefaultMaxJPEGPixelBytes);
 
 // What the image object keeps of a JPEG file: its size, and the re-encoded
 // bytes when it was progressive and convertProgressive is set. Without
@@ -55,7 +55,7 @@ struct TJPEGInfo {
 
 TJPEGInfo ReadJPEGInfo(std::span<const uint8_t> data, bool convertProgressive,
                        std::string_view source = {},
-                       size_t maxPixelBytes = kDefaultMaxJPEGPixelBytes);
+                       size_t maxPixelBytes = DefaultMaxJPEGPixelBytes);
 TJPEGInfo ReadJPEGFileInfo(const std::string& fileName, bool convertProgressive);
 
 } // namespace flash

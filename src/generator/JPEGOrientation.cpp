@@ -12,30 +12,30 @@
 namespace generator {
 namespace {
 
-constexpr uint8_t kMarkerPrefix = 0xFF;
-constexpr uint8_t kSOI = 0xD8;
-constexpr uint8_t kEOI = 0xD9;
-constexpr uint8_t kSOS = 0xDA;
-constexpr uint8_t kTEM = 0x01;
-constexpr uint8_t kRST0 = 0xD0;
-constexpr uint8_t kRST7 = 0xD7;
-constexpr uint8_t kAPP1 = 0xE1;
-constexpr size_t kSegmentLengthBytes = 2;
+constexpr uint8_t MarkerPrefix = 0xFF;
+constexpr uint8_t SOI = 0xD8;
+constexpr uint8_t EOI = 0xD9;
+constexpr uint8_t SOS = 0xDA;
+constexpr uint8_t TEM = 0x01;
+constexpr uint8_t RST0 = 0xD0;
+constexpr uint8_t RST7 = 0xD7;
+constexpr uint8_t APP1 = 0xE1;
+constexpr size_t SegmentLengthBytes = 2;
 
-constexpr std::array<uint8_t, 6> kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
-constexpr uint16_t kTiffMagic = 42;
-constexpr size_t kTiffHeaderBytes = 8;
-constexpr size_t kTiffIfdOffsetAt = 4;
-constexpr size_t kIfdCountBytes = 2;
-constexpr size_t kIfdEntryBytes = 12;
-constexpr size_t kIfdEntryTypeAt = 2;
-constexpr size_t kIfdEntryCountAt = 4;
-constexpr size_t kIfdEntryValueAt = 8;
-constexpr uint16_t kOrientationTag = 0x0112;
-constexpr uint16_t kTiffShort = 3;
+constexpr std::array<uint8_t, 6> ExifHeader = {'E', 'x', 'i', 'f', 0, 0};
+constexpr uint16_t TiffMagic = 42;
+constexpr size_t TiffHeaderBytes = 8;
+constexpr size_t TiffIfdOffsetAt = 4;
+constexpr size_t IfdCountBytes = 2;
+constexpr size_t IfdEntryBytes = 12;
+constexpr size_t IfdEntryTypeAt = 2;
+constexpr size_t IfdEntryCountAt = 4;
+constexpr size_t IfdEntryValueAt = 8;
+constexpr uint16_t OrientationTag = 0x0112;
+constexpr uint16_t TiffShort = 3;
 
 // The transform that turns a picture stored with each orientation upright.
-constexpr std::array<TJXOP, kOrientationLast + 1> kUprightTransform = {
+constexpr std::array<TJXOP, OrientationLast + 1> UprightTransform = {
     TJXOP_NONE,       // unused
     TJXOP_NONE,       // 1
     TJXOP_HFLIP,      // 2
@@ -67,7 +67,7 @@ private:
 
 // The orientation in a TIFF structure that starts at base in the file.
 TExifOrientation ReadTiffOrientation(std::span<const uint8_t> tiff, size_t base) {
-    if (tiff.size() < kTiffHeaderBytes)
+    if (tiff.size() < TiffHeaderBytes)
         return {};
     bool bigEndian = false;
     if (tiff[0] == 'M' && tiff[1] == 'M')
@@ -75,26 +75,26 @@ TExifOrientation ReadTiffOrientation(std::span<const uint8_t> tiff, size_t base)
     else if (tiff[0] != 'I' || tiff[1] != 'I')
         return {};
     const TTiffReader reader(tiff, bigEndian);
-    if (reader.U16(2) != kTiffMagic)
+    if (reader.U16(2) != TiffMagic)
         return {};
-    const uint32_t ifd = reader.U32(kTiffIfdOffsetAt);
-    if (ifd > tiff.size() - kIfdCountBytes)
+    const uint32_t ifd = reader.U32(TiffIfdOffsetAt);
+    if (ifd > tiff.size() - IfdCountBytes)
         return {};
     const uint16_t count = reader.U16(ifd);
-    const size_t entries = ifd + kIfdCountBytes;
-    if (size_t(count) > (tiff.size() - entries) / kIfdEntryBytes)
+    const size_t entries = ifd + IfdCountBytes;
+    if (size_t(count) > (tiff.size() - entries) / IfdEntryBytes)
         return {};
     for (size_t i = 0; i < count; ++i) {
-        const size_t entry = entries + i * kIfdEntryBytes;
-        if (reader.U16(entry) != kOrientationTag)
+        const size_t entry = entries + i * IfdEntryBytes;
+        if (reader.U16(entry) != OrientationTag)
             continue;
-        if (reader.U16(entry + kIfdEntryTypeAt) != kTiffShort ||
-            reader.U32(entry + kIfdEntryCountAt) != 1)
+        if (reader.U16(entry + IfdEntryTypeAt) != TiffShort ||
+            reader.U32(entry + IfdEntryCountAt) != 1)
             return {};
-        const uint16_t value = reader.U16(entry + kIfdEntryValueAt);
-        if (value < kOrientationUpright || value > kOrientationLast)
+        const uint16_t value = reader.U16(entry + IfdEntryValueAt);
+        if (value < OrientationUpright || value > OrientationLast)
             return {};
-        return {value, base + entry + kIfdEntryValueAt, bigEndian};
+        return {value, base + entry + IfdEntryValueAt, bigEndian};
     }
     return {};
 }
@@ -143,7 +143,7 @@ std::vector<uint8_t> Encode(const QImage& upright, int subsampling, std::string_
     unsigned long outSize = 0;
     const int rc =
         tjCompress2(handle.get(), rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()),
-                    rgb.height(), TJPF_RGB, &out, &outSize, subsampling, kUprightQuality, 0);
+                    rgb.height(), TJPF_RGB, &out, &outSize, subsampling, UprightQuality, 0);
     TTjBuffer owned(out);
     if (rc != 0 || !out)
         Fail(source, std::string("cannot encode the upright picture (") +
@@ -154,51 +154,51 @@ std::vector<uint8_t> Encode(const QImage& upright, int subsampling, std::string_
 } // namespace
 
 TExifOrientation ReadExifOrientation(std::span<const uint8_t> data) {
-    if (data.size() < 2 || data[0] != kMarkerPrefix || data[1] != kSOI)
+    if (data.size() < 2 || data[0] != MarkerPrefix || data[1] != SOI)
         return {};
     size_t pos = 2;
     while (pos < data.size()) {
-        if (data[pos] != kMarkerPrefix)
+        if (data[pos] != MarkerPrefix)
             return {};
-        while (pos < data.size() && data[pos] == kMarkerPrefix)
+        while (pos < data.size() && data[pos] == MarkerPrefix)
             ++pos;
         if (pos >= data.size())
             return {};
         const uint8_t code = data[pos++];
-        if (code == kSOS || code == kEOI)
+        if (code == SOS || code == EOI)
             return {};
-        if (code == kTEM || (code >= kRST0 && code <= kRST7))
+        if (code == TEM || (code >= RST0 && code <= RST7))
             continue;
-        if (data.size() - pos < kSegmentLengthBytes)
+        if (data.size() - pos < SegmentLengthBytes)
             return {};
         const size_t length = size_t(data[pos]) << 8 | data[pos + 1];
-        if (length < kSegmentLengthBytes || length > data.size() - pos)
+        if (length < SegmentLengthBytes || length > data.size() - pos)
             return {};
-        const size_t body = pos + kSegmentLengthBytes;
-        const auto segment = data.subspan(body, length - kSegmentLengthBytes);
-        if (code == kAPP1 && segment.size() >= kExifHeader.size() &&
-            std::equal(kExifHeader.begin(), kExifHeader.end(), segment.begin()))
-            return ReadTiffOrientation(segment.subspan(kExifHeader.size()),
-                                       body + kExifHeader.size());
+        const size_t body = pos + SegmentLengthBytes;
+        const auto segment = data.subspan(body, length - SegmentLengthBytes);
+        if (code == APP1 && segment.size() >= ExifHeader.size() &&
+            std::equal(ExifHeader.begin(), ExifHeader.end(), segment.begin()))
+            return ReadTiffOrientation(segment.subspan(ExifHeader.size()),
+                                       body + ExifHeader.size());
         pos += length;
     }
     return {};
 }
 
 bool SwapsSides(uint16_t orientation) {
-    const TJXOP op = orientation <= kOrientationLast ? kUprightTransform[orientation] : TJXOP_NONE;
+    const TJXOP op = orientation <= OrientationLast ? UprightTransform[orientation] : TJXOP_NONE;
     return op == TJXOP_TRANSPOSE || op == TJXOP_TRANSVERSE || op == TJXOP_ROT90 ||
            op == TJXOP_ROT270;
 }
 
 QImage TurnUpright(const QImage& stored, uint16_t orientation) {
-    if (orientation <= kOrientationUpright || orientation > kOrientationLast)
+    if (orientation <= OrientationUpright || orientation > OrientationLast)
         return stored;
     // Mirrored left to right, top to bottom, then turned a quarter clockwise.
     struct TTurn {
         bool Mirror, Flip, Quarter;
     };
-    constexpr std::array<TTurn, kOrientationLast + 1> turns = {{
+    constexpr std::array<TTurn, OrientationLast + 1> Turns = {{
         {false, false, false}, // unused
         {false, false, false}, // 1
         {true, false, false},  // 2
@@ -209,7 +209,7 @@ QImage TurnUpright(const QImage& stored, uint16_t orientation) {
         {true, false, true},   // 7
         {true, true, true},    // 8
     }};
-    const TTurn turn = turns[orientation];
+    const TTurn turn = Turns[orientation];
     QImage out = stored.mirrored(turn.Mirror, turn.Flip);
     if (turn.Quarter)
         out = out.transformed(QTransform().rotate(90));
@@ -218,19 +218,19 @@ QImage TurnUpright(const QImage& stored, uint16_t orientation) {
 
 TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,
                          const QImage& upright, std::string_view source) {
-    assert(orientation.Value > kOrientationUpright && orientation.Value <= kOrientationLast &&
+    assert(orientation.Value > OrientationUpright && orientation.Value <= OrientationLast &&
            "only a turned picture is made upright");
     // The markers are copied along: the copy must no longer ask for a turn.
     std::vector<uint8_t> input(data.begin(), data.end());
     if (orientation.ValueOffset != 0 && orientation.ValueOffset + 1 < input.size()) {
-        input[orientation.ValueOffset] = orientation.BigEndian ? 0 : kOrientationUpright;
-        input[orientation.ValueOffset + 1] = orientation.BigEndian ? kOrientationUpright : 0;
+        input[orientation.ValueOffset] = orientation.BigEndian ? 0 : OrientationUpright;
+        input[orientation.ValueOffset + 1] = orientation.BigEndian ? OrientationUpright : 0;
     }
     TTjHandle handle(tjInitTransform());
     if (!handle)
         Fail(source, "cannot start the JPEG transformer");
     tjtransform transform{};
-    transform.op = kUprightTransform[orientation.Value];
+    transform.op = UprightTransform[orientation.Value];
     transform.options = TJXOPT_PERFECT;
     unsigned char* out = nullptr;
     unsigned long outSize = 0;

@@ -10,14 +10,14 @@
 namespace generator {
 
 // EXIF orientation values 1 to 8; 1 is upright.
-inline constexpr uint16_t kOrientationUpright = 1;
-inline constexpr uint16_t kOrientationLast = 8;
+inline constexpr uint16_t OrientationUpright = 1;
+inline constexpr uint16_t OrientationLast = 8;
 // Pictures that cannot be turned without decoding are encoded again at this
 // quality.
-inline constexpr int kUprightQuality = 95;
+inline constexpr int UprightQuality = 95;
 
 struct TExifOrientation {
-    uint16_t Value = kOrientationUpright;
+    uint16_t Value = OrientationUpright;
     // Offset of the tag's value in the file, and its byte order; 0 when the
     // file has no orientation tag.
     size_t ValueOffset = 0;
@@ -45,7 +45,7 @@ struct TUprightJPEG {
 
 // The JPEG turned upright: transformed block by block when every MCU allows
 // it exactly, else upright (the decoded picture already turned) encoded at
-// kUprightQuality. The EXIF orientation of the result reads 1. Throws
+// UprightQuality. The EXIF orientation of the result reads 1. Throws
 // swf::ESWFError naming source.
 TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,
                          const QImage& upright, std::string_view source);

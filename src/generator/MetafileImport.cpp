@@ -15,13 +15,13 @@
 namespace generator {
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
-constexpr int kKillTimeoutMs = 5000;
+constexpr int StartTimeoutMs = 10000;
+constexpr int KillTimeoutMs = 5000;
 // The helper's complaint is one line; more is not kept.
-constexpr qsizetype kMaxMessageBytes = 1024;
+constexpr qsizetype MaxMessageBytes = 1024;
 // The CPU limit's hard bound lies a little above the soft one, so the helper
 // first gets SIGXCPU, then SIGKILL.
-constexpr rlim_t kCpuHardMarginSeconds = 1;
+constexpr rlim_t CpuHardMarginSeconds = 1;
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
     throw swf::ESWFError("Picture \"" + fileName + "\": " + what);
@@ -31,7 +31,7 @@ constexpr rlim_t kCpuHardMarginSeconds = 1;
 void ApplyLimits(const TMetafileLimits& limits) {
     const rlimit memory{rlim_t(limits.AddressSpaceBytes), rlim_t(limits.AddressSpaceBytes)};
     setrlimit(RLIMIT_AS, &memory);
-    const rlimit cpu{rlim_t(limits.CpuSeconds), rlim_t(limits.CpuSeconds) + kCpuHardMarginSeconds};
+    const rlimit cpu{rlim_t(limits.CpuSeconds), rlim_t(limits.CpuSeconds) + CpuHardMarginSeconds};
     setrlimit(RLIMIT_CPU, &cpu);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -54,7 +54,7 @@ QByteArray RunHelper(const std::string& fileName, TMetafileKind kind,
     process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier([limits] { ApplyLimits(limits); });
     process.start();
-    if (!process.waitForStarted(kStartTimeoutMs))
+    if (!process.waitForStarted(StartTimeoutMs))
         Fail(fileName, "cannot start the metafile converter \"" + helper + "\" (" +
                            process.errorString().toStdString() + ")");
 
@@ -64,14 +64,14 @@ QByteArray RunHelper(const std::string& fileName, TMetafileKind kind,
     clock.start();
     const auto collect = [&] {
         svg += process.readAllStandardOutput();
-        if (message.size() < kMaxMessageBytes)
-            message += process.readAllStandardError().left(kMaxMessageBytes - message.size());
+        if (message.size() < MaxMessageBytes)
+            message += process.readAllStandardError().left(MaxMessageBytes - message.size());
         else
             process.readAllStandardError();
     };
     const auto stop = [&](const std::string& why) {
         process.kill();
-        process.waitForFinished(kKillTimeoutMs);
+        process.waitForFinished(KillTimeoutMs);
         Fail(fileName, why);
     };
     while (process.state() != QProcess::NotRunning) {
@@ -101,7 +101,7 @@ QByteArray RunHelper(const std::string& fileName, TMetafileKind kind,
 } // namespace
 
 std::string MetafileHelperPath() {
-    return model::LibexecFile(kMetafileHelperName);
+    return model::LibexecFile(MetafileHelperName);
 }
 
 QImage RenderMetafile(const std::string& fileName, TMetafileKind kind,
@@ -116,8 +116,8 @@ QImage RenderMetafile(const std::string& fileName, TMetafileKind kind,
     QSize size = renderer.defaultSize();
     if (size.isEmpty())
         Fail(fileName, "the metafile has no picture area");
-    if (size.width() > kMaxMetafileSide || size.height() > kMaxMetafileSide)
-        size.scale(kMaxMetafileSide, kMaxMetafileSide, Qt::KeepAspectRatio);
+    if (size.width() > MaxMetafileSide || size.height() > MaxMetafileSide)
+        size.scale(MaxMetafileSide, MaxMetafileSide, Qt::KeepAspectRatio);
     size = size.expandedTo(QSize(1, 1));
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())

@@ -19,13 +19,13 @@ struct TMetafileLimits {
     uint64_t MaxSvgBytes = uint64_t(64) << 20;
 };
 
-inline constexpr const char* kMetafileHelperName = "parvane-metafile";
+inline constexpr const char* MetafileHelperName = "parvane-metafile";
 
 // The converter, in the program's helper folder (model::LibexecFolder).
 std::string MetafileHelperPath();
 
 // Metafiles drawn larger than this on either side are scaled down to fit.
-inline constexpr int kMaxMetafileSide = 4096;
+inline constexpr int MaxMetafileSide = 4096;
 
 // Converts the metafile to SVG in the helper and draws it on a transparent
 // picture of its own size (ARGB32, straight alpha). Throws swf::ESWFError

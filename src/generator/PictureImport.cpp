@@ -33,27 +33,27 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "ARGB32 pixels are read as B, G, R, A bytes");
 
-constexpr uint32_t kMaxBitmapSide = flash::TBMPReader::kMaxDimension;
-constexpr uint32_t kColorMask = 0x00FFFFFF;
-constexpr uint32_t kOpaque = 0xFF000000;
-constexpr uint16_t kBitsWithAlpha = 32;
+constexpr uint32_t MaxBitmapSide = flash::TBMPReader::MaxDimension;
+constexpr uint32_t ColorMask = 0x00FFFFFF;
+constexpr uint32_t Opaque = 0xFF000000;
+constexpr uint16_t BitsWithAlpha = 32;
 // Icons with more images than this are read only as far.
-constexpr int kMaxIconImages = 64;
+constexpr int MaxIconImages = 64;
 
 // The BMP file header and the info header fields read here.
-constexpr size_t kBmpFileHeaderBytes = 14;
-constexpr size_t kBmpDataOffsetAt = 10;
-constexpr size_t kBmpHeaderSizeAt = 14;
-constexpr uint32_t kBmpCoreHeaderBytes = 12;
-constexpr uint32_t kBmpInfoHeaderBytes = 40;
-constexpr size_t kBmpCoreBitsAt = 24;
-constexpr size_t kBmpWidthAt = 18;
-constexpr size_t kBmpHeightAt = 22;
-constexpr size_t kBmpBitsAt = 28;
-constexpr size_t kBmpCompressionAt = 30;
-constexpr uint32_t kBmpUncompressed = 0;
-constexpr size_t kBytesPerPixel32 = 4;
-constexpr size_t kAlphaByte = 3;
+constexpr size_t BmpFileHeaderBytes = 14;
+constexpr size_t BmpDataOffsetAt = 10;
+constexpr size_t BmpHeaderSizeAt = 14;
+constexpr uint32_t BmpCoreHeaderBytes = 12;
+constexpr uint32_t BmpInfoHeaderBytes = 40;
+constexpr size_t BmpCoreBitsAt = 24;
+constexpr size_t BmpWidthAt = 18;
+constexpr size_t BmpHeightAt = 22;
+constexpr size_t BmpBitsAt = 28;
+constexpr size_t BmpCompressionAt = 30;
+constexpr uint32_t BmpUncompressed = 0;
+constexpr size_t BytesPerPixel32 = 4;
+constexpr size_t AlphaByte = 3;
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
     throw swf::ESWFError("Picture \"" + fileName + "\": " + what);
@@ -101,7 +101,7 @@ uint16_t ReadU16(std::span<const uint8_t> data, size_t at) {
 struct TBmpLayout {
     uint16_t Bits = 0;
     uint32_t HeaderSize = 0;
-    uint32_t Compression = kBmpUncompressed;
+    uint32_t Compression = BmpUncompressed;
     uint32_t DataOffset = 0;
     int32_t Width = 0;
     int32_t Height = 0; // negative for rows stored top-down
@@ -110,19 +110,19 @@ struct TBmpLayout {
 // What the headers say; zero bits for a header too short to tell.
 TBmpLayout ReadBmpLayout(std::span<const uint8_t> data) {
     TBmpLayout layout;
-    if (data.size() < kBmpFileHeaderBytes + sizeof(uint32_t))
+    if (data.size() < BmpFileHeaderBytes + sizeof(uint32_t))
         return layout;
-    layout.DataOffset = ReadU32(data, kBmpDataOffsetAt);
-    layout.HeaderSize = ReadU32(data, kBmpHeaderSizeAt);
-    if (layout.HeaderSize == kBmpCoreHeaderBytes &&
-        data.size() >= kBmpFileHeaderBytes + kBmpCoreHeaderBytes) {
-        layout.Bits = ReadU16(data, kBmpCoreBitsAt);
-    } else if (layout.HeaderSize >= kBmpInfoHeaderBytes &&
-               data.size() >= kBmpFileHeaderBytes + kBmpInfoHeaderBytes) {
-        layout.Width = int32_t(ReadU32(data, kBmpWidthAt));
-        layout.Height = int32_t(ReadU32(data, kBmpHeightAt));
-        layout.Bits = ReadU16(data, kBmpBitsAt);
-        layout.Compression = ReadU32(data, kBmpCompressionAt);
+    layout.DataOffset = ReadU32(data, BmpDataOffsetAt);
+    layout.HeaderSize = ReadU32(data, BmpHeaderSizeAt);
+    if (layout.HeaderSize == BmpCoreHeaderBytes &&
+        data.size() >= BmpFileHeaderBytes + BmpCoreHeaderBytes) {
+        layout.Bits = ReadU16(data, BmpCoreBitsAt);
+    } else if (layout.HeaderSize >= BmpInfoHeaderBytes &&
+               data.size() >= BmpFileHeaderBytes + BmpInfoHeaderBytes) {
+        layout.Width = int32_t(ReadU32(data, BmpWidthAt));
+        layout.Height = int32_t(ReadU32(data, BmpHeightAt));
+        layout.Bits = ReadU16(data, BmpBitsAt);
+        layout.Compression = ReadU32(data, BmpCompressionAt);
     }
     return layout;
 }
@@ -130,20 +130,20 @@ TBmpLayout ReadBmpLayout(std::span<const uint8_t> data) {
 // The image readers take the fourth byte of an uncompressed 32-bit BMP for
 // padding; it is the picture's alpha unless it is zero throughout.
 QImage WithBmpAlpha(const QImage& image, std::span<const uint8_t> data, const TBmpLayout& layout) {
-    if (layout.Bits != kBitsWithAlpha || layout.Compression != kBmpUncompressed ||
-        layout.HeaderSize < kBmpInfoHeaderBytes || image.hasAlphaChannel())
+    if (layout.Bits != BitsWithAlpha || layout.Compression != BmpUncompressed ||
+        layout.HeaderSize < BmpInfoHeaderBytes || image.hasAlphaChannel())
         return image;
     const uint64_t width = uint64_t(image.width());
     const uint64_t rows = uint64_t(image.height());
     const int64_t storedRows = layout.Height < 0 ? -int64_t(layout.Height) : layout.Height;
     if (int64_t(width) != layout.Width || int64_t(rows) != storedRows)
         return image;
-    const uint64_t stride = width * kBytesPerPixel32;
+    const uint64_t stride = width * BytesPerPixel32;
     if (layout.DataOffset > data.size() || stride * rows > data.size() - layout.DataOffset)
         return image;
     const auto pixels = data.subspan(layout.DataOffset, size_t(stride * rows));
     bool anyAlpha = false;
-    for (size_t i = kAlphaByte; i < pixels.size() && !anyAlpha; i += kBytesPerPixel32)
+    for (size_t i = AlphaByte; i < pixels.size() && !anyAlpha; i += BytesPerPixel32)
         anyAlpha = pixels[i] != 0;
     if (!anyAlpha)
         return image;
@@ -154,15 +154,14 @@ QImage WithBmpAlpha(const QImage& image, std::span<const uint8_t> data, const TB
         const uint8_t* in = pixels.data() + stored * stride;
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(int(y)));
         for (uint64_t x = 0; x < width; ++x)
-            line[x] = (line[x] & kColorMask) | uint32_t(in[x * kBytesPerPixel32 + kAlphaByte])
-                                                   << 24;
+            line[x] = (line[x] & ColorMask) | uint32_t(in[x * BytesPerPixel32 + AlphaByte]) << 24;
     }
     return out;
 }
 
 // The icon's largest image; the image readers start at the first.
 QImage ReadLargestIcon(QImageReader& reader) {
-    const int count = std::min(reader.imageCount(), kMaxIconImages);
+    const int count = std::min(reader.imageCount(), MaxIconImages);
     QImage best = reader.read();
     for (int i = 1; i < count; ++i) {
         if (!reader.jumpToImage(i))
@@ -181,7 +180,7 @@ QImage Normalized(const QImage& image) {
 }
 
 bool FitsBitmap(const QImage& image) {
-    return uint32_t(image.width()) <= kMaxBitmapSide && uint32_t(image.height()) <= kMaxBitmapSide;
+    return uint32_t(image.width()) <= MaxBitmapSide && uint32_t(image.height()) <= MaxBitmapSide;
 }
 
 std::string SizeText(int64_t width, int64_t height) {
@@ -206,7 +205,7 @@ bool ArgbToFlashImage(const QImage& argb, flash::TFlashImage& image) {
     if (argb.isNull() || !FitsBitmap(argb))
         return false;
     image.LoadRawData(ArgbLosslessData(argb), false, uint32_t(argb.width()),
-                      uint32_t(argb.height()), flash::kLosslessARGB32, 0, true);
+                      uint32_t(argb.height()), flash::LosslessARGB32, 0, true);
     return true;
 }
 
@@ -235,7 +234,7 @@ void EncodeARGB(const QImage& graphic, const std::string& fileName, TPreparedIma
     if (!FitsBitmap(argb))
         Fail(fileName, "the picture of " + SizeText(argb.width(), argb.height()) +
                            " pixels is larger than a bitmap of " +
-                           SizeText(kMaxBitmapSide, kMaxBitmapSide));
+                           SizeText(MaxBitmapSide, MaxBitmapSide));
     out.Data = ArgbLosslessData(argb);
     out.Width = uint16_t(argb.width());
     out.Height = uint16_t(argb.height());
@@ -247,7 +246,7 @@ void EncodeJPEG(const QImage& picture, const std::string& fileName, TPreparedIma
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(kFitJPEGQuality);
+    writer.setQuality(FitJPEGQuality);
     if (!writer.write(picture))
         Fail(fileName,
              "cannot encode the reduced picture (" + writer.errorString().toStdString() + ")");
@@ -275,11 +274,11 @@ void PrepareUprightJPEG(const std::string& fileName, TPreparedImage& out) {
 
 // Upright JPEGs by reference, turned ones upright in memory.
 void PrepareJPEG(const TPicture& picture, TPreparedImage& out) {
-    if (picture.Orientation == kOrientationUpright) {
+    if (picture.Orientation == OrientationUpright) {
         PrepareUprightJPEG(picture.FileName, out);
         return;
     }
-    const std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, kMaxPictureFileBytes);
+    const std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, MaxPictureFileBytes);
     TUprightJPEG upright =
         UprightJPEG(bytes, ReadExifOrientation(bytes), picture.Image, picture.FileName);
     const flash::TJPEGSize size = flash::ScanJPEGHeader(upright.Data);
@@ -293,7 +292,7 @@ void PrepareJPEG(const TPicture& picture, TPreparedImage& out) {
 
 // BMP files the movie's reader takes go in as they are; the rest as ARGB.
 bool PrepareBitmapFile(const TPicture& picture, TPreparedImage& out) {
-    std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, kMaxPictureFileBytes);
+    std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, MaxPictureFileBytes);
     flash::TBMPReader reader;
     try {
         reader.LoadFromBuffer(bytes, picture.FileName);
@@ -329,7 +328,7 @@ void PrepareDecoded(const TPicture& picture, const std::optional<TFitArea>& fit,
         PrepareJPEG(picture, out);
         return;
     }
-    if (picture.Format == TPictureFormat::BMP && picture.BitsPerPixel != kBitsWithAlpha &&
+    if (picture.Format == TPictureFormat::BMP && picture.BitsPerPixel != BitsWithAlpha &&
         PrepareBitmapFile(picture, out))
         return;
     EncodeARGB(picture.Image, picture.FileName, out);
@@ -374,9 +373,9 @@ void MakeThumbnail(const TThumbnailPicture& picture, const TThumbnailWish& wish,
 // read whole then.
 bool PrepareCheckedJPEG(const std::string& path, const std::optional<TFitArea>& fit,
                         const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
-    const std::vector<uint8_t> bytes = swf::ReadWholeFile(path, kMaxPictureFileBytes);
+    const std::vector<uint8_t> bytes = swf::ReadWholeFile(path, MaxPictureFileBytes);
     const flash::TJPEGSize size = flash::ScanJPEGHeader(bytes);
-    if (!size.Found() || ReadExifOrientation(bytes).Value != kOrientationUpright)
+    if (!size.Found() || ReadExifOrientation(bytes).Value != OrientationUpright)
         return false;
     if (fit && ReducedPictureSize(*fit, {size.Width, size.Height}))
         return false;
@@ -458,7 +457,7 @@ TPicture ReadPicture(const std::string& fileName) {
         break;
     }
 
-    const std::vector<uint8_t> file = swf::ReadWholeFile(fileName, kMaxPictureFileBytes);
+    const std::vector<uint8_t> file = swf::ReadWholeFile(fileName, MaxPictureFileBytes);
     if (picture.Format == TPictureFormat::PNG) {
         if (auto damage = PngDamage(file))
             Fail(fileName, "cannot decode the picture (" + *damage + ")");
@@ -567,7 +566,7 @@ bool ApplyPreparedImage(flash::TFlashImage& image, const TPreparedImage& prepare
             return true;
         case TKind::LosslessARGB:
             image.LoadRawData(prepared.Data, false, prepared.Width, prepared.Height,
-                              flash::kLosslessARGB32, 0, true);
+                              flash::LosslessARGB32, 0, true);
             return true;
         }
     } catch (const swf::ESWFError& e) {
@@ -620,7 +619,7 @@ TPreparedImage PrepareGraphic(const QImage& graphic) {
 QImage KeyedBitmap(const QImage& bitmap, model::TColor key) {
     if (bitmap.isNull() || bitmap.width() == 0 || bitmap.height() == 0)
         return {};
-    const uint32_t keyColor = swf::ResolveSystemColor(key) & kColorMask;
+    const uint32_t keyColor = swf::ResolveSystemColor(key) & ColorMask;
     QImage keyed = bitmap.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < keyed.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
@@ -629,7 +628,7 @@ QImage KeyedBitmap(const QImage& bitmap, model::TColor key) {
             // The colour value lays red in the low byte.
             const uint32_t color =
                 uint32_t(qRed(pixel)) | uint32_t(qGreen(pixel)) << 8 | uint32_t(qBlue(pixel)) << 16;
-            line[x] = color == keyColor ? 0 : pixel | kOpaque;
+            line[x] = color == keyColor ? 0 : pixel | Opaque;
         }
     }
     return keyed;

@@ -40,7 +40,7 @@ struct TPicture {
 };
 
 // Picture files larger than this are refused unread.
-inline constexpr uint64_t kMaxPictureFileBytes = uint64_t(512) << 20;
+inline constexpr uint64_t MaxPictureFileBytes = uint64_t(512) << 20;
 
 // Reads a picture file by its extension. Throws swf::ESWFError naming the
 // file when it cannot be read or decoded.
@@ -107,13 +107,13 @@ TThumbnailPicture LoadThumbnailJPEG(const std::string& resolvedPath, const TThum
 // its style has no name and shows it at its own size.
 std::optional<TPictureSize> ReducedPictureSize(const TFitArea& area, TPictureSize picture);
 
-inline constexpr int kFitJPEGQuality = 90;
+inline constexpr int FitJPEGQuality = 90;
 
 // What goes into an image character for a picture file: JPEG and BMP files
 // that are not 32-bit go in as files (a JPEG stored turned goes in upright, a
 // progressive one encoded again as baseline), every other picture as 32-bit
 // lossless data with alpha. With a fit area a picture larger than its slide
-// shows it is scaled down first: a JPEG is encoded again at kFitJPEGQuality,
+// shows it is scaled down first: a JPEG is encoded again at FitJPEGQuality,
 // any other picture becomes ARGB data. A file that is named but missing,
 // unreadable or undecodable gives a warning and no data. With a thumbnail
 // wish the navigator's thumbnail is made from the same decode.

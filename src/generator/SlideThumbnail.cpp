@@ -32,26 +32,26 @@ namespace fs = std::filesystem;
 static_assert(std::endian::native == std::endian::little, "BGRA pixels are read as RGB32");
 
 // The DCT scales a JPEG decodes at, smallest first: 1/8, 1/4, 1/2, 1.
-constexpr std::array<int, 4> kDctDenominators = {8, 4, 2, 1};
+constexpr std::array<int, 4> DctDenominators = {8, 4, 2, 1};
 // A reduced picture takes at most this many pixels (256 MiB as RGB32).
-constexpr int64_t kMaxDecodedPixels = int64_t(1) << 26;
+constexpr int64_t MaxDecodedPixels = int64_t(1) << 26;
 
 // The card and the picture area inside it, in thumbnail pixels; GDI
 // rectangles whose right and bottom edges are exclusive.
-const QRect kCard(2, 2, 122, 94);
-const QRect kPictureCard(6, 5, 114, 76);
-const QRect kPictureArea(7, 6, 113, 75);
-const QColor kCardColor(230, 230, 230);
-const QColor kPictureCardColor(250, 250, 250);
-const QColor kOutlineColor(0x80, 0x80, 0x80);
-const QColor kFramesColor(130, 130, 130);
-const QColor kNumberColor(0, 0, 0);
-const QColor kBlankColor(255, 255, 255);
-const QPoint kFramesAt(30, 81);
-const QRect kNumberBox(6, 81, 22, 13);
+const QRect Card(2, 2, 122, 94);
+const QRect PictureCard(6, 5, 114, 76);
+const QRect PictureArea(7, 6, 113, 75);
+const QColor CardColor(230, 230, 230);
+const QColor PictureCardColor(250, 250, 250);
+const QColor OutlineColor(0x80, 0x80, 0x80);
+const QColor FramesColor(130, 130, 130);
+const QColor NumberColor(0, 0, 0);
+const QColor BlankColor(255, 255, 255);
+const QPoint FramesAt(30, 81);
+const QRect NumberBox(6, 81, 22, 13);
 // The list's own text: a plain sans serif face of 8 points.
-constexpr int32_t kListFontPoints = 8;
-const char* const kListFontName = "Arial";
+constexpr int32_t ListFontPoints = 8;
+const char* const ListFontName = "Arial";
 
 [[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
     throw swf::ESWFError("Picture \"" + fileName + "\": " + what);
@@ -87,7 +87,7 @@ QImage Normalized(const QImage& image) {
 }
 
 void CheckPixels(const std::string& fileName, QSize size) {
-    if (int64_t(size.width()) * size.height() > kMaxDecodedPixels)
+    if (int64_t(size.width()) * size.height() > MaxDecodedPixels)
         Fail(fileName, "the picture of " + std::to_string(size.width()) + " x " +
                            std::to_string(size.height()) + " pixels is too large");
 }
@@ -114,7 +114,7 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
     if (swaps)
         needed.transpose();
     int denominator = 1;
-    for (const int candidate : kDctDenominators) {
+    for (const int candidate : DctDenominators) {
         if (ScaledSide(width, candidate) >= needed.width() &&
             ScaledSide(height, candidate) >= needed.height()) {
             denominator = candidate;
@@ -187,11 +187,11 @@ void ReadReduced(const std::string& fileName, const TWantedSize& wanted,
     const TPictureFormat format = PictureFormatOf(fileName);
     if (format == TPictureFormat::JPEG) {
         // A CMYK JPEG goes on to the image reader.
-        if (ReadReducedJPEG(fileName, swf::ReadWholeFile(fileName, kMaxPictureFileBytes), wanted,
+        if (ReadReducedJPEG(fileName, swf::ReadWholeFile(fileName, MaxPictureFileBytes), wanted,
                             out))
             return;
     } else if (format == TPictureFormat::PNG || format == TPictureFormat::GIF) {
-        ReadScaled(fileName, swf::ReadWholeFile(fileName, kMaxPictureFileBytes),
+        ReadScaled(fileName, swf::ReadWholeFile(fileName, MaxPictureFileBytes),
                    format == TPictureFormat::PNG ? "png" : "gif", wanted, out);
         return;
     }
@@ -202,9 +202,9 @@ void ReadReduced(const std::string& fileName, const TWantedSize& wanted,
 // thumbnail, at the thumbnail's pixel density.
 void DrawListText(QImage& thumbnail, QPoint at, const std::string& text, const QColor& color) {
     const qreal dpr = thumbnail.devicePixelRatio();
-    const flash::TFontRequest font{kListFontName, false, false};
+    const flash::TFontRequest font{ListFontName, false, false};
     const auto pixelHeight =
-        int32_t(std::lround(flash::TFontService::PixelHeightForPoints(kListFontPoints) * dpr));
+        int32_t(std::lround(flash::TFontService::PixelHeightForPoints(ListFontPoints) * dpr));
     const std::u32string codes(text.begin(), text.end());
     const uint32_t packed = uint32_t(color.red()) | uint32_t(color.green()) << 8 |
                             uint32_t(color.blue()) << 16 | uint32_t(0xFF) << 24;
@@ -270,12 +270,12 @@ QImage DrawSlideThumbnail(const model::TSlideImage& slide, const TThumbnailPictu
                        int(std::ceil(ListThumbnailHeight * dpr)));
     QImage thumbnail(device, QImage::Format_RGB32);
     thumbnail.setDevicePixelRatio(dpr);
-    thumbnail.fill(kBlankColor);
+    thumbnail.fill(BlankColor);
     {
         QPainter painter(&thumbnail);
-        painter.fillRect(kCard, kCardColor);
-        Outline(painter, kCard, kOutlineColor);
-        painter.fillRect(kPictureCard, kPictureCardColor);
+        painter.fillRect(Card, CardColor);
+        Outline(painter, Card, OutlineColor);
+        painter.fillRect(PictureCard, PictureCardColor);
     }
     const QSize original = picture.OriginalSize;
     if (picture.Image.isNull() || original.isEmpty())
@@ -283,9 +283,9 @@ QImage DrawSlideThumbnail(const model::TSlideImage& slide, const TThumbnailPictu
 
     int32_t width = original.width();
     int32_t height = original.height();
-    FitPicture(kPictureArea.width(), kPictureArea.height(), false, width, height);
-    const int32_t left = kPictureArea.left() + (kPictureArea.width() - width) / 2;
-    const int32_t top = kPictureArea.top() + (kPictureArea.height() - height) / 2;
+    FitPicture(PictureArea.width(), PictureArea.height(), false, width, height);
+    const int32_t left = PictureArea.left() + (PictureArea.width() - width) / 2;
+    const int32_t top = PictureArea.top() + (PictureArea.height() - height) / 2;
     {
         QPainter painter(&thumbnail);
         // Stretched into (left, top)–(left + w − 1, top + h − 1), the outline
@@ -301,19 +301,19 @@ QImage DrawSlideThumbnail(const model::TSlideImage& slide, const TThumbnailPictu
             scaled.setDevicePixelRatio(dpr);
             painter.drawImage(target.topLeft(), scaled);
         }
-        Outline(painter, QRect(left - 1, top - 1, width + 1, height + 1), kOutlineColor);
+        Outline(painter, QRect(left - 1, top - 1, width + 1, height + 1), OutlineColor);
     }
     const int64_t frames = int64_t(slide.IntervalFrames) + slide.TransitionFrames;
-    DrawListText(thumbnail, kFramesAt, std::to_string(frames) + " Frames", kFramesColor);
+    DrawListText(thumbnail, FramesAt, std::to_string(frames) + " Frames", FramesColor);
     return thumbnail;
 }
 
 void DrawThumbnailNumber(QImage& thumbnail, int number) {
     {
         QPainter painter(&thumbnail);
-        painter.fillRect(kNumberBox, kCardColor);
+        painter.fillRect(NumberBox, CardColor);
     }
-    DrawListText(thumbnail, kNumberBox.topLeft(), std::to_string(number), kNumberColor);
+    DrawListText(thumbnail, NumberBox.topLeft(), std::to_string(number), NumberColor);
 }
 
 } // namespace generator

@@ -13,14 +13,14 @@
 namespace generator {
 namespace {
 
-constexpr uint32_t kMaxBitmapSide = flash::TBMPReader::kMaxDimension;
+constexpr uint32_t MaxBitmapSide = flash::TBMPReader::MaxDimension;
 // The tiled background is one stage-sized 24-bit bitmap; stages whose bitmap
 // would take more memory than this get the colour alone.
-constexpr uint64_t kMaxTiledBitmapBytes = uint64_t(256) << 20;
-constexpr uint64_t kTiledBytesPerPixel = 3;
+constexpr uint64_t MaxTiledBitmapBytes = uint64_t(256) << 20;
+constexpr uint64_t TiledBytesPerPixel = 3;
 // Enough to keep every worker busy while the movie takes the pictures in
 // order, few enough to bound the pictures held at once.
-constexpr size_t kPreparationsAheadPerWorker = 2;
+constexpr size_t PreparationsAheadPerWorker = 2;
 
 std::string SizeText(int64_t width, int64_t height) {
     return std::to_string(width) + " x " + std::to_string(height);
@@ -51,9 +51,9 @@ TPreparedImage PrepareTiledBackground(const model::TSlideShow& show,
         return out;
     const int32_t width = show.MovieWidth;
     const int32_t height = show.MovieHeight;
-    if (width <= 0 || height <= 0 || uint32_t(width) > kMaxBitmapSide ||
-        uint32_t(height) > kMaxBitmapSide ||
-        uint64_t(width) * uint64_t(height) * kTiledBytesPerPixel > kMaxTiledBitmapBytes) {
+    if (width <= 0 || height <= 0 || uint32_t(width) > MaxBitmapSide ||
+        uint32_t(height) > MaxBitmapSide ||
+        uint64_t(width) * uint64_t(height) * TiledBytesPerPixel > MaxTiledBitmapBytes) {
         out.Warnings.push_back(
             {out.FileName, "Picture \"" + out.FileName + "\": a tiled background of " +
                                SizeText(width, height) + " pixels is too large"});
@@ -96,7 +96,7 @@ TPreparationRunner::TPreparationRunner(std::vector<TTask> tasks, unsigned thread
     const size_t workers = std::min<size_t>(ThreadsFor(threads), Tasks.size());
     if (workers <= 1)
         return;
-    Window = kPreparationsAheadPerWorker * workers;
+    Window = PreparationsAheadPerWorker * workers;
     Workers.reserve(workers);
     for (size_t i = 0; i < workers; ++i)
         Workers.emplace_back([this] { Work(); });

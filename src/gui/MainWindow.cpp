@@ -315,11 +315,11 @@ void TMainWindow::BuildLayout() {
     ListModel = new TSlideListModel(Doc, *ThumbnailCache, this);
     ListView->setModel(ListModel);
     ListModel->SetDevicePixelRatio(devicePixelRatioF());
-    connect(ListModel, &TSlideListModel::filesDropped, this, &TMainWindow::TakeDroppedFiles);
+    connect(ListModel, &TSlideListModel::FilesDropped, this, &TMainWindow::TakeDroppedFiles);
 
     // Centre: the design and preview pages, the strips below them.
     Design = new TDesignView(this);
-    connect(Design, &TDesignView::stripPictureDropped, this,
+    connect(Design, &TDesignView::StripPictureDropped, this,
             [this](TStripKind kind, const QString& name) {
                 QTimer::singleShot(0, this, [this, kind, name] { DropStripPicture(kind, name); });
             });
@@ -362,7 +362,7 @@ void TMainWindow::BuildLayout() {
         else
             Preview->TearDown();
     });
-    connect(Preview, &TPreviewPage::rebuildRequested, this, [this] {
+    connect(Preview, &TPreviewPage::RebuildRequested, this, [this] {
         Commit();
         Preview->Build(Doc.State());
     });
@@ -432,42 +432,42 @@ void TMainWindow::BuildLayout() {
 }
 
 void TMainWindow::ConnectDocument() {
-    connect(&Doc, &TShowDocument::modifiedChanged, this, [this] { UpdateTitle(); });
-    connect(&Doc, &TShowDocument::fileNameChanged, this, [this] { UpdateTitle(); });
+    connect(&Doc, &TShowDocument::ModifiedChanged, this, [this] { UpdateTitle(); });
+    connect(&Doc, &TShowDocument::FileNameChanged, this, [this] { UpdateTitle(); });
     const auto changed = [this] {
         UpdateSlideStatus();
         UpdateCommands();
         ScheduleRedraw();
     };
-    connect(&Doc, &TShowDocument::slidesInserted, this, changed);
-    connect(&Doc, &TShowDocument::slidesRemoved, this, changed);
+    connect(&Doc, &TShowDocument::SlidesInserted, this, changed);
+    connect(&Doc, &TShowDocument::SlidesRemoved, this, changed);
     // A change redraws the design view when a row it touched says so; the
     // list redraws its own thumbnails.
     constexpr uint32_t Redrawn = generator::DesignView | generator::StageResized |
                                  generator::SlideNavPictures | generator::NavigatorPass |
                                  generator::SelectionRefresh;
-    connect(&Doc, &TShowDocument::slideChanged, this,
+    connect(&Doc, &TShowDocument::SlideChanged, this,
             [this](int index, const model::TSlideImage& before) {
                 UpdateSlideStatus();
                 if (generator::ChangedFollowUps(generator::SlideRows(), before, Doc.Slide(index)) &
                     Redrawn)
                     ScheduleRedraw();
             });
-    connect(&Doc, &TShowDocument::slideShowChanged, this, [this](const model::TSlideShow& before) {
+    connect(&Doc, &TShowDocument::SlideShowChanged, this, [this](const model::TSlideShow& before) {
         if (generator::ChangedFollowUps(generator::ShowRows(), before, Doc.SlideShow()) & Redrawn)
             ScheduleRedraw();
     });
-    connect(&Doc, &TShowDocument::reset, this, changed);
-    connect(&Doc, &TShowDocument::slideMoved, this, [this, changed](int, int to) {
+    connect(&Doc, &TShowDocument::Reset, this, changed);
+    connect(&Doc, &TShowDocument::SlideMoved, this, [this, changed](int, int to) {
         // The moved slide is the selected one, wherever it went.
         ListView->SelectRow(to);
         changed();
     });
-    connect(ListView, &TSlideListView::currentRowChanged, this, [this, changed](int row) {
+    connect(ListView, &TSlideListView::CurrentRowChanged, this, [this, changed](int row) {
         SlideProperties->SetSlide(row);
         changed();
     });
-    connect(ThumbnailCache.get(), &TThumbnailCache::pictureReady, this,
+    connect(ThumbnailCache.get(), &TThumbnailCache::PictureReady, this,
             [this] { ScheduleRedraw(); });
 }
 

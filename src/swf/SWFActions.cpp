@@ -200,18 +200,18 @@ std::string_view ActionName(uint8_t code) {
 // --- TSWFAction -----------------------------------------------------------------------
 
 void TSWFAction::Assign(const TSWFAction& source) {
-    assert(source.ActionCode_ == ActionCode_ && "Assign copies an action of the same code");
-    Length_ = source.Length_;
+    assert(source.FActionCode == FActionCode && "Assign copies an action of the same code");
+    FLength = source.FLength;
 }
 
 void TSWFAction::WriteToStream(TBitsEngine& be) {
-    if (IsPseudoAction(ActionCode_)) {
+    if (IsPseudoAction(FActionCode)) {
         WriteActionBody(be);
         return;
     }
-    be.WriteByte(ActionCode_);
-    if (ActionCode_ < FirstActionWithBody) {
-        Length_ = 0;
+    be.WriteByte(FActionCode);
+    if (FActionCode < FirstActionWithBody) {
+        FLength = 0;
         return;
     }
     TMemoryStream body;
@@ -221,15 +221,15 @@ void TSWFAction::WriteToStream(TBitsEngine& be) {
         assert(bodyEngine.PendingBits() == 0 && "an action body ends on a byte boundary");
     }
     if (body.Size() > MaxActionBody)
-        throw ESWFError("The body of action " + NameForMessage(ActionCode_) +
+        throw ESWFError("The body of action " + NameForMessage(FActionCode) +
                         " is longer than 65535 bytes");
-    Length_ = uint16_t(body.Size());
-    be.WriteWord(Length_);
+    FLength = uint16_t(body.Size());
+    be.WriteWord(FLength);
     be.Target().Write(body.Data);
 }
 
 std::unique_ptr<TSWFAction> TSWFAction::Clone() const {
-    auto copy = CreateAction(ActionCode_);
+    auto copy = CreateAction(FActionCode);
     copy->Assign(*this);
     return copy;
 }

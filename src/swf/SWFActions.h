@@ -57,15 +57,15 @@ std::string_view ActionName(uint8_t code);
 // The root of all actions.
 class TSWFAction {
 public:
-    explicit TSWFAction(uint8_t code) : ActionCode_(code) {}
-    explicit TSWFAction(TActionCode code) : ActionCode_(uint8_t(code)) {}
+    explicit TSWFAction(uint8_t code) : FActionCode(code) {}
+    explicit TSWFAction(TActionCode code) : FActionCode(uint8_t(code)) {}
     virtual ~TSWFAction() = default;
     TSWFAction(const TSWFAction&) = delete;
     TSWFAction& operator=(const TSWFAction&) = delete;
 
-    uint8_t ActionCode() const { return ActionCode_; }
+    uint8_t ActionCode() const { return FActionCode; }
     // The body length found by the last write or read.
-    uint16_t Length() const { return Length_; }
+    uint16_t Length() const { return FLength; }
 
     virtual void Assign(const TSWFAction& source);
     virtual int MinVersion() const { return 3; }
@@ -77,17 +77,17 @@ public:
     // Adds the decoded body fields (the list has written Code and Name).
     virtual void Describe(TJsonWriter& out) const { (void)out; }
     // Same code and same body fields.
-    virtual bool Equals(const TSWFAction& other) const { return ActionCode_ == other.ActionCode_; }
+    virtual bool Equals(const TSWFAction& other) const { return FActionCode == other.FActionCode; }
 
     // A deep copy, made through the factory.
     std::unique_ptr<TSWFAction> Clone() const;
-    void SetLength(uint16_t length) { Length_ = length; }
+    void SetLength(uint16_t length) { FLength = length; }
 
     friend bool operator==(const TSWFAction& a, const TSWFAction& b) { return a.Equals(b); }
 
 private:
-    uint8_t ActionCode_;
-    uint16_t Length_ = 0;
+    uint8_t FActionCode;
+    uint16_t FLength = 0;
 };
 
 // --- the emitted actions --------------------------------------------------------

@@ -79,25 +79,25 @@ uint16_t OffsetWord(size_t value, const char* field) {
 // --- TSWFButtonRecord ---------------------------------------------------------------------
 
 TSWFColorTransform& TSWFButtonRecord::ColorTransform() {
-    if (!ColorTransform_) {
-        ColorTransform_ = std::make_unique<TSWFColorTransform>();
-        ColorTransform_->HasAlpha = true;
+    if (!FColorTransform) {
+        FColorTransform = std::make_unique<TSWFColorTransform>();
+        FColorTransform->HasAlpha = true;
     }
-    HasColorTransform_ = true;
-    return *ColorTransform_;
+    FHasColorTransform = true;
+    return *FColorTransform;
 }
 
 TSWFMatrix& TSWFButtonRecord::PlaceMatrix() {
-    if (!PlaceMatrix_)
-        PlaceMatrix_ = std::make_unique<TSWFMatrix>();
-    return *PlaceMatrix_;
+    if (!FPlaceMatrix)
+        FPlaceMatrix = std::make_unique<TSWFMatrix>();
+    return *FPlaceMatrix;
 }
 
 TSWFFilterList& TSWFButtonRecord::Filters() {
-    if (!Filters_)
-        Filters_ = std::make_unique<TSWFFilterList>();
+    if (!FFilters)
+        FFilters = std::make_unique<TSWFFilterList>();
     HasFilterList = true;
-    return *Filters_;
+    return *FFilters;
 }
 
 void TSWFButtonRecord::Assign(const TSWFButtonRecord& source) {
@@ -107,13 +107,13 @@ void TSWFButtonRecord::Assign(const TSWFButtonRecord& source) {
     ButtonStates = source.ButtonStates;
     CharacterId = source.CharacterId;
     PlaceDepth = source.PlaceDepth;
-    PlaceMatrix_ =
-        source.PlaceMatrix_ ? std::make_unique<TSWFMatrix>(*source.PlaceMatrix_) : nullptr;
-    HasColorTransform_ = source.HasColorTransform_ && source.ColorTransform_;
-    ColorTransform_ = HasColorTransform_
-                          ? std::make_unique<TSWFColorTransform>(*source.ColorTransform_)
+    FPlaceMatrix =
+        source.FPlaceMatrix ? std::make_unique<TSWFMatrix>(*source.FPlaceMatrix) : nullptr;
+    FHasColorTransform = source.FHasColorTransform && source.FColorTransform;
+    FColorTransform = FHasColorTransform
+                          ? std::make_unique<TSWFColorTransform>(*source.FColorTransform)
                           : nullptr;
-    Filters_ = source.Filters_ ? std::make_unique<TSWFFilterList>(*source.Filters_) : nullptr;
+    FFilters = source.FFilters ? std::make_unique<TSWFFilterList>(*source.FFilters) : nullptr;
 }
 
 void TSWFButtonRecord::Write(TBitsEngine& be, bool inDefineButton2) const {
@@ -128,12 +128,12 @@ void TSWFButtonRecord::Write(TBitsEngine& be, bool inDefineButton2) const {
     if (!inDefineButton2)
         return;
     TColorTransformRec cxform =
-        FindColorTransform() ? ColorTransform_->Rec() : TColorTransformRec{};
+        FindColorTransform() ? FColorTransform->Rec() : TColorTransformRec{};
     cxform.HasAlpha = true;
     be.WriteColorTransform(cxform);
-    static const TSWFFilterList NoFilters;
+    static const TSWFFilterList noFilters;
     if (HasFilterList)
-        (Filters_ ? *Filters_ : NoFilters).Write(be);
+        (FFilters ? *FFilters : noFilters).Write(be);
     if (HasBlendMode)
         be.WriteByte(BlendMode);
 }
@@ -149,9 +149,9 @@ void TSWFButtonRecord::Read(TBitsReader& reader, uint8_t flags, bool inDefineBut
     CharacterId = reader.ReadWord();
     PlaceDepth = reader.ReadWord();
     PlaceMatrix().SetRec(reader.ReadMatrix());
-    ColorTransform_.reset();
-    HasColorTransform_ = false;
-    Filters_.reset();
+    FColorTransform.reset();
+    FHasColorTransform = false;
+    FFilters.reset();
     BlendMode = 0;
     if (!inDefineButton2)
         return;
@@ -167,10 +167,10 @@ void TSWFButtonRecord::Describe(TJsonWriter& out, bool inDefineButton2) const {
     DescribeFlagNames(out, ButtonStates, StateNames);
     out.Field("CharacterId", unsigned(CharacterId)).Field("PlaceDepth", unsigned(PlaceDepth));
     out.Key("PlaceMatrix").Matrix(PlaceMatrixRec());
-    if (inDefineButton2 && HasColorTransform_)
-        out.Key("ColorTransform").ColorTransform(ColorTransform_->Rec());
-    if (inDefineButton2 && HasFilterList && Filters_)
-        Filters_->Describe(out);
+    if (inDefineButton2 && FHasColorTransform)
+        out.Key("ColorTransform").ColorTransform(FColorTransform->Rec());
+    if (inDefineButton2 && HasFilterList && FFilters)
+        FFilters->Describe(out);
     if (inDefineButton2 && HasBlendMode)
         out.Field("BlendMode", unsigned(BlendMode));
     out.EndObject();
@@ -179,12 +179,12 @@ void TSWFButtonRecord::Describe(TJsonWriter& out, bool inDefineButton2) const {
 bool operator==(const TSWFButtonRecord& a, const TSWFButtonRecord& b) {
     auto sameFilters = [&] {
         TSWFFilterList none;
-        return (a.Filters_ ? *a.Filters_ : none) == (b.Filters_ ? *b.Filters_ : none);
+        return (a.FFilters ? *a.FFilters : none) == (b.FFilters ? *b.FFilters : none);
     };
     return a.ButtonStates == b.ButtonStates && a.CharacterId == b.CharacterId &&
            a.PlaceDepth == b.PlaceDepth && a.PlaceMatrixRec() == b.PlaceMatrixRec() &&
-           a.HasColorTransform_ == b.HasColorTransform_ &&
-           (!a.HasColorTransform_ || *a.ColorTransform_ == *b.ColorTransform_) &&
+           a.FHasColorTransform == b.FHasColorTransform &&
+           (!a.FHasColorTransform || *a.FColorTransform == *b.FColorTransform) &&
            a.HasBlendMode == b.HasBlendMode && a.BlendMode == b.BlendMode &&
            a.HasFilterList == b.HasFilterList && sameFilters();
 }

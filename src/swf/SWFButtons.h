@@ -42,13 +42,13 @@ public:
     // Created with HasAlpha on first access, which sets HasColorTransform.
     TSWFColorTransform& ColorTransform();
     const TSWFColorTransform* FindColorTransform() const {
-        return HasColorTransform_ ? ColorTransform_.get() : nullptr;
+        return FHasColorTransform ? FColorTransform.get() : nullptr;
     }
-    bool HasColorTransform() const { return HasColorTransform_; }
+    bool HasColorTransform() const { return FHasColorTransform; }
     // Created on first access; identity until then.
     TSWFMatrix& PlaceMatrix();
     TMatrixRec PlaceMatrixRec() const {
-        return PlaceMatrix_ ? PlaceMatrix_->GetRec() : TMatrixRec{};
+        return FPlaceMatrix ? FPlaceMatrix->GetRec() : TMatrixRec{};
     }
     // Created on first access, which sets HasFilterList.
     TSWFFilterList& Filters();
@@ -73,10 +73,10 @@ public:
     friend bool operator==(const TSWFButtonRecord& a, const TSWFButtonRecord& b);
 
 private:
-    std::unique_ptr<TSWFColorTransform> ColorTransform_;
-    bool HasColorTransform_ = false;
-    std::unique_ptr<TSWFMatrix> PlaceMatrix_;
-    std::unique_ptr<TSWFFilterList> Filters_;
+    std::unique_ptr<TSWFColorTransform> FColorTransform;
+    bool FHasColorTransform = false;
+    std::unique_ptr<TSWFMatrix> FPlaceMatrix;
+    std::unique_ptr<TSWFFilterList> FFilters;
 };
 
 class TSWFButtonCondAction final : public TSWFActionList {

@@ -236,204 +236,204 @@ bool operator==(const TSWFClipActions& a, const TSWFClipActions& b) {
 void TSWFBasedPlaceObject::Assign(const TBasedSWFObject& source) {
     TSWFObject::Assign(source);
     const auto& s = static_cast<const TSWFBasedPlaceObject&>(source);
-    CharacterId_ = s.CharacterId_;
-    Depth_ = s.Depth_;
+    FCharacterId = s.FCharacterId;
+    FDepth = s.FDepth;
 }
 
 void TSWFPlaceObject2::SetCharacterId(uint16_t id) {
     TSWFBasedPlaceObject::SetCharacterId(id);
-    HasCharacter_ = true;
+    FHasCharacter = true;
 }
 
 TSWFMatrix& TSWFPlaceObject2::Matrix() {
-    if (!Matrix_)
-        Matrix_ = std::make_unique<TSWFMatrix>();
-    HasMatrix_ = true;
-    return *Matrix_;
+    if (!FMatrix)
+        FMatrix = std::make_unique<TSWFMatrix>();
+    FHasMatrix = true;
+    return *FMatrix;
 }
 
 TSWFColorTransform& TSWFPlaceObject2::ColorTransform() {
-    if (!ColorTransform_) {
-        ColorTransform_ = std::make_unique<TSWFColorTransform>();
-        ColorTransform_->HasAlpha = true;
+    if (!FColorTransform) {
+        FColorTransform = std::make_unique<TSWFColorTransform>();
+        FColorTransform->HasAlpha = true;
     }
-    HasColorTransform_ = true;
-    return *ColorTransform_;
+    FHasColorTransform = true;
+    return *FColorTransform;
 }
 
 TSWFClipActions& TSWFPlaceObject2::ClipActions() {
-    if (!ClipActions_)
-        ClipActions_ = std::make_unique<TSWFClipActions>();
-    HasClipActions_ = true;
-    return *ClipActions_;
+    if (!FClipActions)
+        FClipActions = std::make_unique<TSWFClipActions>();
+    FHasClipActions = true;
+    return *FClipActions;
 }
 
 void TSWFPlaceObject2::SetClipDepth(uint16_t depth) {
-    ClipDepth_ = depth;
-    HasClipDepth_ = true;
+    FClipDepth = depth;
+    FHasClipDepth = true;
 }
 
 void TSWFPlaceObject2::SetName(std::string name) {
-    Name_ = std::move(name);
-    HasName_ = !Name_.empty();
+    FName = std::move(name);
+    FHasName = !FName.empty();
 }
 
 void TSWFPlaceObject2::SetRatio(uint16_t ratio) {
-    Ratio_ = ratio;
-    HasRatio_ = true;
+    FRatio = ratio;
+    FHasRatio = true;
 }
 
 void TSWFPlaceObject2::Assign(const TBasedSWFObject& source) {
     TSWFBasedPlaceObject::Assign(source);
     const auto& s = static_cast<const TSWFPlaceObject2&>(source);
-    HasCharacter_ = s.HasCharacter_;
-    Move_ = s.Move_;
-    SWFVersion_ = s.SWFVersion_;
-    HasMatrix_ = s.HasMatrix_;
-    Matrix_ = CopyPart(s.HasMatrix_, s.Matrix_);
-    HasColorTransform_ = s.HasColorTransform_;
-    ColorTransform_ = CopyPart(s.HasColorTransform_, s.ColorTransform_);
-    HasClipActions_ = s.HasClipActions_;
-    ClipActions_.reset();
-    if (s.HasClipActions_)
-        ClipActions().Assign(*s.ClipActions_);
-    HasClipDepth_ = s.HasClipDepth_;
-    ClipDepth_ = s.HasClipDepth_ ? s.ClipDepth_ : 0;
-    HasName_ = s.HasName_;
-    Name_ = s.HasName_ ? s.Name_ : std::string();
-    HasRatio_ = s.HasRatio_;
-    Ratio_ = s.HasRatio_ ? s.Ratio_ : 0;
+    FHasCharacter = s.FHasCharacter;
+    FMove = s.FMove;
+    SwfVersion = s.SwfVersion;
+    FHasMatrix = s.FHasMatrix;
+    FMatrix = CopyPart(s.FHasMatrix, s.FMatrix);
+    FHasColorTransform = s.FHasColorTransform;
+    FColorTransform = CopyPart(s.FHasColorTransform, s.FColorTransform);
+    FHasClipActions = s.FHasClipActions;
+    FClipActions.reset();
+    if (s.FHasClipActions)
+        ClipActions().Assign(*s.FClipActions);
+    FHasClipDepth = s.FHasClipDepth;
+    FClipDepth = s.FHasClipDepth ? s.FClipDepth : 0;
+    FHasName = s.FHasName;
+    FName = s.FHasName ? s.FName : std::string();
+    FHasRatio = s.FHasRatio;
+    FRatio = s.FHasRatio ? s.FRatio : 0;
 }
 
 int TSWFPlaceObject2::MinVersion() const {
-    if (!HasClipActions_)
+    if (!FHasClipActions)
         return 3;
-    return SWFVersion_ >= ClipEvents32BitVersion ? SWFVersion_ : 5;
+    return SwfVersion >= ClipEvents32BitVersion ? SwfVersion : 5;
 }
 
 bool TSWFPlaceObject2::WritesClipActions() const {
-    return HasClipActions_ && ClipActions_ && !ClipActions_->Records.empty();
+    return FHasClipActions && FClipActions && !FClipActions->Records.empty();
 }
 
 uint8_t TSWFPlaceObject2::ClipEventVersion() const {
-    return uint8_t(std::max(int(SWFVersion_), MinVersion()));
+    return uint8_t(std::max(int(SwfVersion), MinVersion()));
 }
 
 void TSWFPlaceObject2::WriteBody(TBitsEngine& be, const TSWFPlaceObject3* extended) {
     bool clipActions = WritesClipActions();
     be.WriteBit(clipActions);
-    be.WriteBit(HasClipDepth_);
-    be.WriteBit(HasName_);
-    be.WriteBit(HasRatio_);
-    be.WriteBit(HasColorTransform_);
-    be.WriteBit(HasMatrix_);
-    be.WriteBit(HasCharacter_);
-    be.WriteBit(Move_);
-    bool filters = extended && extended->HasFilterList_ && extended->Filters_ &&
-                   !extended->Filters_->Filters.empty();
+    be.WriteBit(FHasClipDepth);
+    be.WriteBit(FHasName);
+    be.WriteBit(FHasRatio);
+    be.WriteBit(FHasColorTransform);
+    be.WriteBit(FHasMatrix);
+    be.WriteBit(FHasCharacter);
+    be.WriteBit(FMove);
+    bool filters = extended && extended->FHasFilterList && extended->FFilters &&
+                   !extended->FFilters->Filters.empty();
     if (extended) {
         be.WriteBits(0, PlaceObject3ReservedBits);
-        be.WriteBit(extended->HasCacheAsBitmap_);
-        be.WriteBit(extended->HasBlendMode_);
+        be.WriteBit(extended->FHasCacheAsBitmap);
+        be.WriteBit(extended->FHasBlendMode);
         be.WriteBit(filters);
     }
     be.WriteWord(Depth());
-    if (HasCharacter_)
+    if (FHasCharacter)
         be.WriteWord(CharacterId());
-    if (HasMatrix_)
-        be.WriteMatrix(Matrix_->GetRec());
-    if (HasColorTransform_)
-        be.WriteColorTransform(ColorTransform_->Rec());
-    if (HasRatio_)
-        be.WriteWord(Ratio_);
-    if (HasName_)
-        be.WriteString(Name_);
-    if (HasClipDepth_)
-        be.WriteWord(ClipDepth_);
+    if (FHasMatrix)
+        be.WriteMatrix(FMatrix->GetRec());
+    if (FHasColorTransform)
+        be.WriteColorTransform(FColorTransform->Rec());
+    if (FHasRatio)
+        be.WriteWord(FRatio);
+    if (FHasName)
+        be.WriteString(FName);
+    if (FHasClipDepth)
+        be.WriteWord(FClipDepth);
     if (filters)
-        extended->Filters_->Write(be);
-    if (extended && extended->HasBlendMode_)
-        be.WriteByte(extended->BlendMode_);
+        extended->FFilters->Write(be);
+    if (extended && extended->FHasBlendMode)
+        be.WriteByte(extended->FBlendMode);
     if (clipActions)
-        ClipActions_->Write(be, ClipEventVersion());
+        FClipActions->Write(be, ClipEventVersion());
 }
 
 void TSWFPlaceObject2::ReadBody(TBitsReader& reader, TSWFPlaceObject3* extended) {
     bool clipActions = reader.ReadBit();
-    HasClipDepth_ = reader.ReadBit();
-    HasName_ = reader.ReadBit();
-    HasRatio_ = reader.ReadBit();
-    HasColorTransform_ = reader.ReadBit();
-    HasMatrix_ = reader.ReadBit();
-    HasCharacter_ = reader.ReadBit();
-    Move_ = reader.ReadBit();
+    FHasClipDepth = reader.ReadBit();
+    FHasName = reader.ReadBit();
+    FHasRatio = reader.ReadBit();
+    FHasColorTransform = reader.ReadBit();
+    FHasMatrix = reader.ReadBit();
+    FHasCharacter = reader.ReadBit();
+    FMove = reader.ReadBit();
     if (extended) {
         if (reader.ReadUBits(PlaceObject3ReservedBits) != 0)
             reader.Fail("PlaceObject3 flags this reader does not know");
-        extended->HasCacheAsBitmap_ = reader.ReadBit();
-        extended->HasBlendMode_ = reader.ReadBit();
-        extended->HasFilterList_ = reader.ReadBit();
+        extended->FHasCacheAsBitmap = reader.ReadBit();
+        extended->FHasBlendMode = reader.ReadBit();
+        extended->FHasFilterList = reader.ReadBit();
     }
     SetDepth(reader.ReadWord());
-    TSWFBasedPlaceObject::SetCharacterId(HasCharacter_ ? reader.ReadWord() : 0);
-    Matrix_.reset();
-    if (HasMatrix_)
+    TSWFBasedPlaceObject::SetCharacterId(FHasCharacter ? reader.ReadWord() : 0);
+    FMatrix.reset();
+    if (FHasMatrix)
         Matrix().SetRec(reader.ReadMatrix());
-    ColorTransform_.reset();
-    if (HasColorTransform_)
+    FColorTransform.reset();
+    if (FHasColorTransform)
         ColorTransform().SetRec(reader.ReadColorTransform(true));
-    Ratio_ = HasRatio_ ? reader.ReadWord() : 0;
-    Name_ = HasName_ ? reader.ReadString() : std::string();
-    ClipDepth_ = HasClipDepth_ ? reader.ReadWord() : 0;
+    FRatio = FHasRatio ? reader.ReadWord() : 0;
+    FName = FHasName ? reader.ReadString() : std::string();
+    FClipDepth = FHasClipDepth ? reader.ReadWord() : 0;
     if (extended) {
-        extended->Filters_.reset();
-        if (extended->HasFilterList_)
+        extended->FFilters.reset();
+        if (extended->FHasFilterList)
             extended->Filters().Read(reader);
-        extended->BlendMode_ = extended->HasBlendMode_ ? reader.ReadByte() : 0;
+        extended->FBlendMode = extended->FHasBlendMode ? reader.ReadByte() : 0;
     }
-    HasClipActions_ = clipActions;
-    ClipActions_.reset();
+    FHasClipActions = clipActions;
+    FClipActions.reset();
     if (clipActions)
         ClipActions().Read(reader, ClipEventVersion());
     ExpectEnd(reader, extended ? "PlaceObject3 body" : "PlaceObject2 body");
 }
 
 void TSWFPlaceObject2::DescribeBody(TJsonWriter& out, const TSWFPlaceObject3* extended) const {
-    out.Field("Depth", unsigned(Depth())).Field("Move", Move_);
-    if (HasCharacter_)
+    out.Field("Depth", unsigned(Depth())).Field("Move", FMove);
+    if (FHasCharacter)
         out.Field("CharacterId", unsigned(CharacterId()));
-    if (HasMatrix_)
-        out.Key("Matrix").Matrix(Matrix_->GetRec());
-    if (HasColorTransform_)
-        out.Key("ColorTransform").ColorTransform(ColorTransform_->Rec());
-    if (HasRatio_)
-        out.Field("Ratio", unsigned(Ratio_));
-    if (HasName_)
-        out.Field("Name", Name_);
-    if (HasClipDepth_)
-        out.Field("ClipDepth", unsigned(ClipDepth_));
+    if (FHasMatrix)
+        out.Key("Matrix").Matrix(FMatrix->GetRec());
+    if (FHasColorTransform)
+        out.Key("ColorTransform").ColorTransform(FColorTransform->Rec());
+    if (FHasRatio)
+        out.Field("Ratio", unsigned(FRatio));
+    if (FHasName)
+        out.Field("Name", FName);
+    if (FHasClipDepth)
+        out.Field("ClipDepth", unsigned(FClipDepth));
     if (extended) {
-        if (extended->HasCacheAsBitmap_)
+        if (extended->FHasCacheAsBitmap)
             out.Field("HasCacheAsBitmap", true);
-        if (extended->HasBlendMode_)
-            out.Field("BlendMode", unsigned(extended->BlendMode_));
-        if (extended->HasFilterList_ && extended->Filters_)
-            extended->Filters_->Describe(out);
+        if (extended->FHasBlendMode)
+            out.Field("BlendMode", unsigned(extended->FBlendMode));
+        if (extended->FHasFilterList && extended->FFilters)
+            extended->FFilters->Describe(out);
     }
-    if (HasClipActions_ && ClipActions_)
-        ClipActions_->Describe(out);
+    if (FHasClipActions && FClipActions)
+        FClipActions->Describe(out);
 }
 
 bool operator==(const TSWFPlaceObject2& a, const TSWFPlaceObject2& b) {
-    return a.Depth() == b.Depth() && a.HasCharacter_ == b.HasCharacter_ &&
-           (!a.HasCharacter_ || a.CharacterId() == b.CharacterId()) && a.Move_ == b.Move_ &&
-           SamePart(a.HasMatrix_, a.Matrix_, b.HasMatrix_, b.Matrix_) &&
-           SamePart(a.HasColorTransform_, a.ColorTransform_, b.HasColorTransform_,
-                    b.ColorTransform_) &&
-           SamePart(a.HasClipActions_, a.ClipActions_, b.HasClipActions_, b.ClipActions_) &&
-           a.HasClipDepth_ == b.HasClipDepth_ && a.ClipDepth_ == b.ClipDepth_ &&
-           a.HasName_ == b.HasName_ && a.Name_ == b.Name_ && a.HasRatio_ == b.HasRatio_ &&
-           a.Ratio_ == b.Ratio_;
+    return a.Depth() == b.Depth() && a.FHasCharacter == b.FHasCharacter &&
+           (!a.FHasCharacter || a.CharacterId() == b.CharacterId()) && a.FMove == b.FMove &&
+           SamePart(a.FHasMatrix, a.FMatrix, b.FHasMatrix, b.FMatrix) &&
+           SamePart(a.FHasColorTransform, a.FColorTransform, b.FHasColorTransform,
+                    b.FColorTransform) &&
+           SamePart(a.FHasClipActions, a.FClipActions, b.FHasClipActions, b.FClipActions) &&
+           a.FHasClipDepth == b.FHasClipDepth && a.FClipDepth == b.FClipDepth &&
+           a.FHasName == b.FHasName && a.FName == b.FName && a.FHasRatio == b.FHasRatio &&
+           a.FRatio == b.FRatio;
 }
 
 TSWFPlaceObject3::TSWFPlaceObject3(uint8_t swfVersion) : TSWFPlaceObject2(swfVersion) {
@@ -441,55 +441,55 @@ TSWFPlaceObject3::TSWFPlaceObject3(uint8_t swfVersion) : TSWFPlaceObject2(swfVer
 }
 
 void TSWFPlaceObject3::SetBlendMode(uint8_t mode) {
-    BlendMode_ = mode;
-    HasBlendMode_ = true;
+    FBlendMode = mode;
+    FHasBlendMode = true;
 }
 
 TSWFFilterList& TSWFPlaceObject3::Filters() {
-    if (!Filters_)
-        Filters_ = std::make_unique<TSWFFilterList>();
-    HasFilterList_ = true;
-    return *Filters_;
+    if (!FFilters)
+        FFilters = std::make_unique<TSWFFilterList>();
+    FHasFilterList = true;
+    return *FFilters;
 }
 
 void TSWFPlaceObject3::SetPlaceObject2Mode(bool on) {
-    PlaceObject2Mode_ = on;
+    FPlaceObject2Mode = on;
     SetTagCode(uint16_t(on ? TTagCode::PlaceObject2 : TTagCode::PlaceObject3));
 }
 
 void TSWFPlaceObject3::Assign(const TBasedSWFObject& source) {
     TSWFPlaceObject2::Assign(source);
     const auto& s = static_cast<const TSWFPlaceObject3&>(source);
-    BlendMode_ = s.BlendMode_;
-    HasBlendMode_ = s.HasBlendMode_;
-    HasCacheAsBitmap_ = s.HasCacheAsBitmap_;
-    HasFilterList_ = s.HasFilterList_;
-    Filters_ = CopyPart(s.HasFilterList_, s.Filters_);
-    SetPlaceObject2Mode(s.PlaceObject2Mode_);
+    FBlendMode = s.FBlendMode;
+    FHasBlendMode = s.FHasBlendMode;
+    FHasCacheAsBitmap = s.FHasCacheAsBitmap;
+    FHasFilterList = s.FHasFilterList;
+    FFilters = CopyPart(s.FHasFilterList, s.FFilters);
+    SetPlaceObject2Mode(s.FPlaceObject2Mode);
 }
 
 int TSWFPlaceObject3::MinVersion() const {
-    return PlaceObject2Mode_ ? TSWFPlaceObject2::MinVersion() : FirstVersion;
+    return FPlaceObject2Mode ? TSWFPlaceObject2::MinVersion() : FirstVersion;
 }
 
 void TSWFPlaceObject3::WriteTagBody(TBitsEngine& be) {
-    WriteBody(be, PlaceObject2Mode_ ? nullptr : this);
+    WriteBody(be, FPlaceObject2Mode ? nullptr : this);
 }
 
 void TSWFPlaceObject3::ReadFromStream(TBitsReader& reader) {
-    ReadBody(reader, PlaceObject2Mode_ ? nullptr : this);
+    ReadBody(reader, FPlaceObject2Mode ? nullptr : this);
 }
 
 void TSWFPlaceObject3::Describe(TJsonWriter& out) const {
-    DescribeBody(out, PlaceObject2Mode_ ? nullptr : this);
+    DescribeBody(out, FPlaceObject2Mode ? nullptr : this);
 }
 
 bool operator==(const TSWFPlaceObject3& a, const TSWFPlaceObject3& b) {
     return static_cast<const TSWFPlaceObject2&>(a) == static_cast<const TSWFPlaceObject2&>(b) &&
-           a.HasBlendMode_ == b.HasBlendMode_ && a.BlendMode_ == b.BlendMode_ &&
-           a.HasCacheAsBitmap_ == b.HasCacheAsBitmap_ &&
-           SamePart(a.HasFilterList_, a.Filters_, b.HasFilterList_, b.Filters_) &&
-           a.PlaceObject2Mode_ == b.PlaceObject2Mode_;
+           a.FHasBlendMode == b.FHasBlendMode && a.FBlendMode == b.FBlendMode &&
+           a.FHasCacheAsBitmap == b.FHasCacheAsBitmap &&
+           SamePart(a.FHasFilterList, a.FFilters, b.FHasFilterList, b.FFilters) &&
+           a.FPlaceObject2Mode == b.FPlaceObject2Mode;
 }
 
 // --- removal, colour and actions -------------------------------------------------------------

@@ -108,16 +108,16 @@ class TSWFBasedPlaceObject : public TSWFObject {
 public:
     explicit TSWFBasedPlaceObject(TTagCode code) : TSWFObject(code) {}
 
-    uint16_t CharacterId() const { return CharacterId_; }
-    virtual void SetCharacterId(uint16_t id) { CharacterId_ = id; }
-    uint16_t Depth() const { return Depth_; }
-    void SetDepth(uint16_t depth) { Depth_ = depth; }
+    uint16_t CharacterId() const { return FCharacterId; }
+    virtual void SetCharacterId(uint16_t id) { FCharacterId = id; }
+    uint16_t Depth() const { return FDepth; }
+    void SetDepth(uint16_t depth) { FDepth = depth; }
 
     void Assign(const TBasedSWFObject& source) override;
 
 private:
-    uint16_t CharacterId_ = 0;
-    uint16_t Depth_ = 0;
+    uint16_t FCharacterId = 0;
+    uint16_t FDepth = 0;
 };
 
 class TSWFPlaceObject3;
@@ -125,7 +125,7 @@ class TSWFPlaceObject3;
 class TSWFPlaceObject2 : public TSWFBasedPlaceObject {
 public:
     explicit TSWFPlaceObject2(uint8_t swfVersion = DefaultSWFVersion)
-        : TSWFBasedPlaceObject(TTagCode::PlaceObject2), SWFVersion_(swfVersion) {}
+        : TSWFBasedPlaceObject(TTagCode::PlaceObject2), SwfVersion(swfVersion) {}
 
     // Also sets HasCharacter.
     void SetCharacterId(uint16_t id) override;
@@ -136,33 +136,33 @@ public:
     TSWFColorTransform& ColorTransform();
     TSWFClipActions& ClipActions();
     // The parts as they are, without switching anything on; null when absent.
-    const TSWFMatrix* FindMatrix() const { return HasMatrix_ ? Matrix_.get() : nullptr; }
+    const TSWFMatrix* FindMatrix() const { return FHasMatrix ? FMatrix.get() : nullptr; }
     const TSWFColorTransform* FindColorTransform() const {
-        return HasColorTransform_ ? ColorTransform_.get() : nullptr;
+        return FHasColorTransform ? FColorTransform.get() : nullptr;
     }
     const TSWFClipActions* FindClipActions() const {
-        return HasClipActions_ ? ClipActions_.get() : nullptr;
+        return FHasClipActions ? FClipActions.get() : nullptr;
     }
 
-    uint16_t ClipDepth() const { return ClipDepth_; }
+    uint16_t ClipDepth() const { return FClipDepth; }
     void SetClipDepth(uint16_t depth);
-    const std::string& Name() const { return Name_; }
+    const std::string& Name() const { return FName; }
     // An empty name switches HasName off.
     void SetName(std::string name);
-    uint16_t Ratio() const { return Ratio_; }
+    uint16_t Ratio() const { return FRatio; }
     void SetRatio(uint16_t ratio);
-    bool Move() const { return Move_; }
-    void SetMove(bool move) { Move_ = move; }
-    uint8_t SWFVersion() const { return SWFVersion_; }
-    void SetSWFVersion(uint8_t version) { SWFVersion_ = version; }
+    bool Move() const { return FMove; }
+    void SetMove(bool move) { FMove = move; }
+    uint8_t SWFVersion() const { return SwfVersion; }
+    void SetSWFVersion(uint8_t version) { SwfVersion = version; }
 
-    bool HasCharacter() const { return HasCharacter_; }
-    bool HasClipActions() const { return HasClipActions_; }
-    bool HasClipDepth() const { return HasClipDepth_; }
-    bool HasColorTransform() const { return HasColorTransform_; }
-    bool HasMatrix() const { return HasMatrix_; }
-    bool HasName() const { return HasName_; }
-    bool HasRatio() const { return HasRatio_; }
+    bool HasCharacter() const { return FHasCharacter; }
+    bool HasClipActions() const { return FHasClipActions; }
+    bool HasClipDepth() const { return FHasClipDepth; }
+    bool HasColorTransform() const { return FHasColorTransform; }
+    bool HasMatrix() const { return FHasMatrix; }
+    bool HasName() const { return FHasName; }
+    bool HasRatio() const { return FHasRatio; }
 
     // Copies depth and character, and each optional part only when the
     // source has it.
@@ -188,16 +188,16 @@ private:
     bool WritesClipActions() const;
     uint8_t ClipEventVersion() const;
 
-    std::unique_ptr<TSWFClipActions> ClipActions_;
-    uint16_t ClipDepth_ = 0;
-    std::unique_ptr<TSWFColorTransform> ColorTransform_;
-    std::unique_ptr<TSWFMatrix> Matrix_;
-    std::string Name_;
-    bool HasCharacter_ = false, HasClipActions_ = false, HasClipDepth_ = false;
-    bool HasColorTransform_ = false, HasMatrix_ = false, HasName_ = false, HasRatio_ = false;
-    bool Move_ = false;
-    uint16_t Ratio_ = 0;
-    uint8_t SWFVersion_;
+    std::unique_ptr<TSWFClipActions> FClipActions;
+    uint16_t FClipDepth = 0;
+    std::unique_ptr<TSWFColorTransform> FColorTransform;
+    std::unique_ptr<TSWFMatrix> FMatrix;
+    std::string FName;
+    bool FHasCharacter = false, FHasClipActions = false, FHasClipDepth = false;
+    bool FHasColorTransform = false, FHasMatrix = false, FHasName = false, FHasRatio = false;
+    bool FMove = false;
+    uint16_t FRatio = 0;
+    uint8_t SwfVersion;
 };
 
 class TSWFPlaceObject3 final : public TSWFPlaceObject2 {
@@ -205,18 +205,18 @@ public:
     // The movie version the tag came with; 8 is the first that has it.
     explicit TSWFPlaceObject3(uint8_t swfVersion = FirstVersion);
 
-    uint8_t BlendMode() const { return BlendMode_; }
+    uint8_t BlendMode() const { return FBlendMode; }
     // Also sets HasBlendMode.
     void SetBlendMode(uint8_t mode);
-    bool HasBlendMode() const { return HasBlendMode_; }
-    bool HasCacheAsBitmap() const { return HasCacheAsBitmap_; }
-    void SetHasCacheAsBitmap(bool cache) { HasCacheAsBitmap_ = cache; }
+    bool HasBlendMode() const { return FHasBlendMode; }
+    bool HasCacheAsBitmap() const { return FHasCacheAsBitmap; }
+    void SetHasCacheAsBitmap(bool cache) { FHasCacheAsBitmap = cache; }
     // Created on first access, which sets HasFilterList.
     TSWFFilterList& Filters();
-    const TSWFFilterList* FindFilters() const { return HasFilterList_ ? Filters_.get() : nullptr; }
-    bool HasFilterList() const { return HasFilterList_; }
+    const TSWFFilterList* FindFilters() const { return FHasFilterList ? FFilters.get() : nullptr; }
+    bool HasFilterList() const { return FHasFilterList; }
     // Written as a plain PlaceObject2 (code 26, no version-8 fields).
-    bool PlaceObject2Mode() const { return PlaceObject2Mode_; }
+    bool PlaceObject2Mode() const { return FPlaceObject2Mode; }
     void SetPlaceObject2Mode(bool on);
 
     void Assign(const TBasedSWFObject& source) override;
@@ -233,10 +233,10 @@ public:
 private:
     friend class TSWFPlaceObject2;
 
-    uint8_t BlendMode_ = 0;
-    bool HasCacheAsBitmap_ = false, HasBlendMode_ = false, HasFilterList_ = false;
-    bool PlaceObject2Mode_ = false;
-    std::unique_ptr<TSWFFilterList> Filters_;
+    uint8_t FBlendMode = 0;
+    bool FHasCacheAsBitmap = false, FHasBlendMode = false, FHasFilterList = false;
+    bool FPlaceObject2Mode = false;
+    std::unique_ptr<TSWFFilterList> FFilters;
 };
 
 class TSWFRemoveObject final : public TSWFObject {

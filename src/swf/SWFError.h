@@ -20,19 +20,19 @@ enum class TErrorKind {
 class ESWFError : public std::runtime_error {
 public:
     explicit ESWFError(const std::string& message, TErrorKind kind = TErrorKind::Format)
-        : std::runtime_error(message), Kind_(kind) {}
+        : std::runtime_error(message), FKind(kind) {}
     explicit ESWFError(const char* message, TErrorKind kind = TErrorKind::Format)
-        : std::runtime_error(message), Kind_(kind) {}
+        : std::runtime_error(message), FKind(kind) {}
 
-    TErrorKind Kind() const { return Kind_; }
+    TErrorKind Kind() const { return FKind; }
 
     // The same failure named from further out: "where: message", of the same kind.
     ESWFError Within(const std::string& where) const {
-        return ESWFError(where + ": " + what(), Kind_);
+        return ESWFError(where + ": " + what(), FKind);
     }
 
 private:
-    TErrorKind Kind_;
+    TErrorKind FKind;
 };
 
 } // namespace swf

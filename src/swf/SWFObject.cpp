@@ -51,13 +51,13 @@ void TSWFObject::Assign(const TBasedSWFObject& source) {
     const auto& s = static_cast<const TSWFObject&>(source);
     // A class written under more than one code (DefineShape2 or 3) keeps the
     // source's, which its fields were made for.
-    TagCode_ = s.TagCode_;
-    BodySize_ = s.BodySize_;
+    FTagCode = s.FTagCode;
+    FBodySize = s.FBodySize;
 }
 
 void TSWFObject::WriteToStream(TBitsEngine& be) {
-    if (TagCode_ == uint16_t(TTagCode::End) || TagCode_ == uint16_t(TTagCode::ShowFrame)) {
-        WriteTagHeader(be, TagCode_, 0);
+    if (FTagCode == uint16_t(TTagCode::End) || FTagCode == uint16_t(TTagCode::ShowFrame)) {
+        WriteTagHeader(be, FTagCode, 0);
         return;
     }
     TMemoryStream body;
@@ -67,11 +67,11 @@ void TSWFObject::WriteToStream(TBitsEngine& be) {
         assert(bodyEngine.PendingBits() == 0 && "a tag body ends on a byte boundary");
     }
     if (body.Size() > UINT32_MAX)
-        throw ESWFError("The body of tag " + std::string(TagName(TagCode_)) +
+        throw ESWFError("The body of tag " + std::string(TagName(FTagCode)) +
                         " is larger than 4 GiB");
-    BodySize_ = uint32_t(body.Size());
-    WriteTagHeader(be, TagCode_, BodySize_);
-    if (BodySize_ > 0)
+    FBodySize = uint32_t(body.Size());
+    WriteTagHeader(be, FTagCode, FBodySize);
+    if (FBodySize > 0)
         be.Target().Write(body.Data);
 }
 

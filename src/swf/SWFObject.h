@@ -68,10 +68,10 @@ public:
 // WriteTagBody produces.
 class TSWFObject : public TBasedSWFObject {
 public:
-    explicit TSWFObject(TTagCode code) : TagCode_(uint16_t(code)) {}
+    explicit TSWFObject(TTagCode code) : FTagCode(uint16_t(code)) {}
 
-    uint16_t TagCode() const { return TagCode_; }
-    uint32_t BodySize() const { return BodySize_; }
+    uint16_t TagCode() const { return FTagCode; }
+    uint32_t BodySize() const { return FBodySize; }
 
     void Assign(const TBasedSWFObject& source) override;
     TObjectKind ObjectKind() const override { return TObjectKind::SWFTag; }
@@ -85,11 +85,11 @@ public:
     virtual void Describe(TJsonWriter& out) const { (void)out; }
 
 protected:
-    void SetTagCode(uint16_t code) { TagCode_ = code; }
+    void SetTagCode(uint16_t code) { FTagCode = code; }
 
 private:
-    uint16_t TagCode_;
-    uint32_t BodySize_ = 0;
+    uint16_t FTagCode;
+    uint32_t FBodySize = 0;
 };
 
 // Tags with an empty body.

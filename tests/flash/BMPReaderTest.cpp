@@ -55,7 +55,7 @@ TEST(BMPReader, Reads24BitRowsBottomUpAndTopDown) {
         EXPECT_EQ(Bytes(last.begin(), last.begin() + 9), bottom);
 
         const flash::TLosslessParams p = flash::DeriveLosslessParams(reader);
-        EXPECT_EQ(p.Format, flash::kLosslessRGB24);
+        EXPECT_EQ(p.Format, flash::LosslessRGB24);
         EXPECT_EQ(p.RowWidth, 3u);
         EXPECT_EQ(p.ColorCount, 0);
         EXPECT_FALSE(p.HasAlpha);
@@ -70,9 +70,9 @@ TEST(BMPReader, LosslessParamsByBitCount) {
         bool HasAlpha;
     };
     const Case cases[] = {
-        {1, flash::kLosslessColorMapped, 8, false}, {4, flash::kLosslessColorMapped, 8, false},
-        {8, flash::kLosslessColorMapped, 8, false}, {16, flash::kLosslessRGB15, 6, false},
-        {24, flash::kLosslessRGB24, 5, false},      {32, flash::kLosslessARGB32, 5, true},
+        {1, flash::LosslessColorMapped, 8, false}, {4, flash::LosslessColorMapped, 8, false},
+        {8, flash::LosslessColorMapped, 8, false}, {16, flash::LosslessRGB15, 6, false},
+        {24, flash::LosslessRGB24, 5, false},      {32, flash::LosslessARGB32, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Bits);
@@ -104,7 +104,7 @@ TEST(BMPReader, CompactsEightBitPaletteToUsedEntries) {
     TBMPReader reader = Load(f.Build());
 
     const flash::TLosslessParams p = flash::DeriveLosslessParams(reader);
-    EXPECT_EQ(p.Format, flash::kLosslessColorMapped);
+    EXPECT_EQ(p.Format, flash::LosslessColorMapped);
     EXPECT_EQ(p.RowWidth, 4u);
     EXPECT_EQ(p.ColorCount, 2);
     EXPECT_EQ(reader.Palette()[0], f.Palette[7]);
@@ -185,12 +185,12 @@ void CheckRLE(int bits, const std::vector<RLECase>& cases,
         rle.Width = int32_t(c.Width);
         rle.Height = int32_t(c.Height);
         rle.Bits = uint16_t(bits);
-        rle.Compression = bits == 8 ? flash::kBI_RLE8 : flash::kBI_RLE4;
+        rle.Compression = bits == 8 ? flash::BIRLE8 : flash::BIRLE4;
         rle.Palette = GreyRamp(1 << bits);
         rle.Pixels = c.Data;
         rle.FileSize = fileSize;
         TBMPFile twin = rle;
-        twin.Compression = flash::kBI_RGB;
+        twin.Compression = flash::BIRGB;
         twin.FileSize.reset();
         std::vector<Bytes> packed;
         for (const Bytes& row : c.Rows)
@@ -257,33 +257,33 @@ TEST(BMPReader, ReadsChannelMasks) {
         std::array<int, 3> ChannelBits;
     };
     const Case cases[] = {
-        {"16-bit default", 40, 16, flash::kBI_RGB, {}, {0x7C00, 0x03E0, 0x001F, 0}, {5, 5, 5}},
+        {"16-bit default", 40, 16, flash::BIRGB, {}, {0x7C00, 0x03E0, 0x001F, 0}, {5, 5, 5}},
         {"16-bit 5-6-5",
          40,
          16,
-         flash::kBI_BITFIELDS,
+         flash::BIBITFIELDS,
          {0xF800, 0x07E0, 0x001F},
          {0xF800, 0x07E0, 0x001F, 0},
          {5, 6, 5}},
         {"16-bit V4 4-4-4-4",
          108,
          16,
-         flash::kBI_BITFIELDS,
+         flash::BIBITFIELDS,
          {0x0F00, 0x00F0, 0x000F, 0xF000},
          {0x0F00, 0x00F0, 0x000F, 0xF000},
          {4, 4, 4}},
-        {"32-bit default", 40, 32, flash::kBI_RGB, {}, {0xFF0000, 0xFF00, 0xFF, 0}, {8, 8, 8}},
+        {"32-bit default", 40, 32, flash::BIRGB, {}, {0xFF0000, 0xFF00, 0xFF, 0}, {8, 8, 8}},
         {"32-bit V5 swapped",
          124,
          32,
-         flash::kBI_BITFIELDS,
+         flash::BIBITFIELDS,
          {0xFF00, 0xFF0000, 0xFF000000, 0xFF},
          {0xFF00, 0xFF0000, 0xFF000000, 0xFF},
          {8, 8, 8}},
         {"32-bit 10-10-10",
          40,
          32,
-         flash::kBI_BITFIELDS,
+         flash::BIBITFIELDS,
          {0x3FF00000, 0x000FFC00, 0x3FF},
          {0x3FF00000, 0x000FFC00, 0x3FF, 0},
          {10, 10, 10}},

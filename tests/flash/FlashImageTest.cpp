@@ -27,9 +27,8 @@ using namespace bmpfixture;
 using jpegfixture::EncodeJPEG;
 using TDataKind = TFlashImage::TDataKind;
 
-constexpr uint16_t kEnd = 0, kDefineBitsLossless = 20, kDefineBitsJPEG2 = 21,
-                   kDefineBitsLossless2 = 36;
-const Bytes kJPEGPrefix = {0xFF, 0xD9, 0xFF, 0xD8};
+constexpr uint16_t End = 0, DefineBitsLossless = 20, DefineBitsJPEG2 = 21, DefineBitsLossless2 = 36;
+const Bytes JPEGPrefix = {0xFF, 0xD9, 0xFF, 0xD8};
 
 std::unique_ptr<TFlashMovie> PixelMovie() {
     auto movie = std::make_unique<TFlashMovie>(0, 0, 480 * 20, 360 * 20, 30, false);
@@ -155,10 +154,10 @@ TEST_F(FlashImageTest, JPEGFilesAreReferencedOrRecoded) {
         EXPECT_EQ(image.Height(), c.Height);
 
         const swf::TSWFFile file = Written(*movie);
-        ASSERT_EQ(Codes(file), (std::vector<uint16_t>{kDefineBitsJPEG2, kEnd}));
+        ASSERT_EQ(Codes(file), (std::vector<uint16_t>{DefineBitsJPEG2, End}));
         const Bytes body = Body(file, 0);
-        ASSERT_GT(body.size(), 2 + kJPEGPrefix.size());
-        EXPECT_EQ(Bytes(body.begin(), body.begin() + 6), Concat({{0x01, 0x00}, kJPEGPrefix}));
+        ASSERT_GT(body.size(), 2 + JPEGPrefix.size());
+        EXPECT_EQ(Bytes(body.begin(), body.begin() + 6), Concat({{0x01, 0x00}, JPEGPrefix}));
         const Bytes jpeg(body.begin() + 6, body.end());
         if (c.Kind == TDataKind::JPEGFile) {
             EXPECT_EQ(jpeg, c.File);
@@ -180,7 +179,7 @@ TEST_F(FlashImageTest, JPEGFileIsReadWhenTheMovieIsWritten) {
     const Bytes replaced = EncodeJPEG(Gradient(5, 3), 5, 3, false, 30);
     Write("photo.jpg", replaced);
     const swf::TSWFFile file = Written(*movie);
-    EXPECT_EQ(Body(file, 0), Concat({{0x01, 0x00}, kJPEGPrefix, replaced}));
+    EXPECT_EQ(Body(file, 0), Concat({{0x01, 0x00}, JPEGPrefix, replaced}));
 
     std::filesystem::remove(path);
     try {
@@ -290,7 +289,7 @@ std::vector<LosslessCase> LosslessCases() {
         f.Palette = GreyRamp(256);
         f.Pixels = Rows({{7, 200, 7}, {200, 200, 7}}, 4, 0xAA);
         cases.push_back({"8-bit entries 7 and 200", f, 3, 4, 2, false, 3, eightBit});
-        f.Compression = kBI_RLE8;
+        f.Compression = BIRLE8;
         f.Pixels = {1, 7, 1, 200, 1, 7, 0, 0, 2, 200, 1, 7, 0, 1};
         cases.push_back({"RLE8 twin", f, 3, 4, 2, false, 3, eightBit});
     }
@@ -316,7 +315,7 @@ std::vector<LosslessCase> LosslessCases() {
         f.Pixels = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xAA, 0xAA};
         cases.push_back(
             {"16-bit 5-5-5", f, 4, 4, 0, false, 4, {0x7C, 0x00, 0x03, 0xE0, 0x00, 0x1F, 0, 0}});
-        f.Compression = kBI_BITFIELDS;
+        f.Compression = BIBITFIELDS;
         f.Masks = {0xF800, 0x07E0, 0x001F};
         f.Pixels = {0x00, 0xF8, 0xE0, 0x07, 0x10, 0x00, 0xAA, 0xAA};
         cases.push_back({"16-bit 5-6-5 becomes 5-5-5",
@@ -346,7 +345,7 @@ std::vector<LosslessCase> LosslessCases() {
                          5,
                          {0xFF, 30, 20, 10, 0xFF, 60, 50, 40}});
         f.HeaderSize = 108;
-        f.Compression = kBI_BITFIELDS;
+        f.Compression = BIBITFIELDS;
         f.Masks = {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000};
         f.Pixels = {30, 20, 10, 255, 60, 50, 40, 0};
         cases.push_back(
@@ -374,7 +373,7 @@ TEST(FlashImage, BMPsBecomeLosslessData) {
         const Bytes first = Saved(*movie);
         const swf::TSWFFile file = swf::ReadSWFFile(first);
         ASSERT_EQ(Codes(file), (std::vector<uint16_t>{
-                                   c.HasAlpha ? kDefineBitsLossless2 : kDefineBitsLossless, kEnd}));
+                                   c.HasAlpha ? DefineBitsLossless2 : DefineBitsLossless, End}));
         auto tag = LosslessTag(file);
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->CharacterId, 1);
@@ -404,7 +403,7 @@ TEST(FlashImage, RawDataIsWrittenUnchanged) {
         Bytes Header; // after the character id
     };
     const Case cases[] = {
-        {"ARGB", false, 300, 2, 1, 0, true, kDefineBitsLossless2, {5, 0x2C, 0x01, 2, 0}},
+        {"ARGB", false, 300, 2, 1, 0, true, DefineBitsLossless2, {5, 0x2C, 0x01, 2, 0}},
         {"colour-mapped",
          false,
          65535,
@@ -412,10 +411,10 @@ TEST(FlashImage, RawDataIsWrittenUnchanged) {
          3,
          2,
          false,
-         kDefineBitsLossless,
+         DefineBitsLossless,
          {3, 0xFF, 0xFF, 1, 0, 1}},
-        {"24-bit", false, 1, 65535, 5, 0, false, kDefineBitsLossless, {5, 1, 0, 0xFF, 0xFF}},
-        {"JPEG", true, 9, 8, 0, 0, false, kDefineBitsJPEG2, kJPEGPrefix},
+        {"24-bit", false, 1, 65535, 5, 0, false, DefineBitsLossless, {5, 1, 0, 0xFF, 0xFF}},
+        {"JPEG", true, 9, 8, 0, 0, false, DefineBitsJPEG2, JPEGPrefix},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -431,7 +430,7 @@ TEST(FlashImage, RawDataIsWrittenUnchanged) {
         EXPECT_EQ(image.ColorCount(), c.ColorCount);
         EXPECT_EQ(image.RowWidth(), c.IsJPEG ? 0 : c.Width);
         const swf::TSWFFile file = Written(*movie);
-        ASSERT_EQ(Codes(file), (std::vector<uint16_t>{c.Code, kEnd}));
+        ASSERT_EQ(Codes(file), (std::vector<uint16_t>{c.Code, End}));
         EXPECT_EQ(Body(file, 0), Concat({{0x01, 0x00}, c.Header, data}));
     }
 }
@@ -497,7 +496,7 @@ TEST(FlashImage, EmptyImageIsWrittenAsAnEmptyLosslessBitmap) {
     EXPECT_TRUE(image.ConvertProgressive);
     EXPECT_EQ(image.MinVersion(), 2);
     const swf::TSWFFile file = Written(*movie);
-    ASSERT_EQ(Codes(file), (std::vector<uint16_t>{kDefineBitsLossless, kEnd}));
+    ASSERT_EQ(Codes(file), (std::vector<uint16_t>{DefineBitsLossless, End}));
     // Id, format 0, 0 x 0, then the zlib stream of nothing: header (its
     // level flags say "maximum"), an empty stored block, Adler-32 of nothing.
     EXPECT_EQ(Body(file, 0), (Bytes{0x01, 0x00, 0, 0, 0, 0, 0, 0x78, 0xDA, 0x01, 0x00, 0x00, 0xFF,
@@ -530,12 +529,12 @@ Bytes DecodeWithFFmpeg(const std::filesystem::path& movie, int stream) {
 TEST_F(FlashImageTest, FFmpegDecodesTheWrittenBitmaps) {
     if (!HaveFFmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
-    constexpr int kSide = 16;
+    constexpr int Side = 16;
     // JPEG keeps a smooth picture this close at quality 95.
-    constexpr int kJPEGTolerance = 12;
-    constexpr uint8_t kOpaque = 0xFF;
-    const Bytes rgb = Gradient(kSide, kSide);
-    const std::string jpegPath = Write("photo.jpg", EncodeJPEG(rgb, kSide, kSide, false, 95));
+    constexpr int JPEGTolerance = 12;
+    constexpr uint8_t Opaque = 0xFF;
+    const Bytes rgb = Gradient(Side, Side);
+    const std::string jpegPath = Write("photo.jpg", EncodeJPEG(rgb, Side, Side, false, 95));
 
     struct Picture {
         const char* Name;
@@ -550,12 +549,12 @@ TEST_F(FlashImageTest, FFmpegDecodesTheWrittenBitmaps) {
         f.Width = 4;
         f.Height = 2;
         f.Bits = 8;
-        f.Compression = kBI_RLE8;
+        f.Compression = BIRLE8;
         f.Palette = GreyRamp(256);
         f.Pixels = {1, 7, 1, 200, 1, 7, 1, 200, 0, 0, 2, 200, 2, 7, 0, 1};
         // GreyRamp entry i is R i/2, G 255-i, B i.
-        const Bytes e7 = {3, 248, 7, kOpaque};
-        const Bytes e200 = {100, 55, 200, kOpaque};
+        const Bytes e7 = {3, 248, 7, Opaque};
+        const Bytes e200 = {100, 55, 200, Opaque};
         pictures.push_back({"rle8", f.Build(), Concat({e200, e200, e7, e7, e7, e200, e7, e200})});
     }
     {
@@ -585,14 +584,14 @@ TEST_F(FlashImageTest, FFmpegDecodesTheWrittenBitmaps) {
 
         EXPECT_EQ(DecodeWithFFmpeg(path, 1), p.Rgba);
         const Bytes jpeg = DecodeWithFFmpeg(path, 0);
-        ASSERT_EQ(jpeg.size(), size_t(kSide) * kSide * 4);
+        ASSERT_EQ(jpeg.size(), size_t(Side) * Side * 4);
         int worst = 0;
-        for (size_t i = 0; i < size_t(kSide) * kSide; ++i) {
+        for (size_t i = 0; i < size_t(Side) * Side; ++i) {
             for (size_t c = 0; c < 3; ++c)
                 worst = std::max(worst, std::abs(int(jpeg[i * 4 + c]) - int(rgb[i * 3 + c])));
-            EXPECT_EQ(jpeg[i * 4 + 3], kOpaque);
+            EXPECT_EQ(jpeg[i * 4 + 3], Opaque);
         }
-        EXPECT_LE(worst, kJPEGTolerance);
+        EXPECT_LE(worst, JPEGTolerance);
     }
 }
 

@@ -109,7 +109,7 @@ TEST(FlashSoundTest, PCMStreamBlocksHoldOneFrameAndEndZeroFilled) {
         {22050, 16, 1, 12, 2, 1837, 3672},
         {5512, 8, 1, 100, 0, 55, 55}, // short header
     };
-    constexpr size_t kFrames = 6;
+    constexpr size_t Frames = 6;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Rate);
         const size_t sampleBytes = size_t(c.Bits / 8 * c.Channels);
@@ -118,13 +118,13 @@ TEST(FlashSoundTest, PCMStreamBlocksHoldOneFrameAndEndZeroFilled) {
         const std::string path =
             WriteFile("stream.wav", MakeWav({1, c.Channels, c.Rate, c.Bits, data}));
         auto movie = Movie(c.FrameRate);
-        movie->ShowFrame(kFrames);
+        movie->ShowFrame(Frames);
         TFlashSound& sound = movie->BackgroundSound();
         sound.LoadFromFile(path);
         sound.Loop = false;
         const swf::TSWFFile file = Written(*movie);
 
-        ASSERT_EQ(Codes(file), StreamCodes(4, kFrames));
+        ASSERT_EQ(Codes(file), StreamCodes(4, Frames));
         const auto head = ReadTag<swf::TSWFSoundStreamHead2>(file, 0);
         EXPECT_EQ(head->StreamSoundCompression, 3);
         EXPECT_EQ(head->StreamSoundRate, c.RateCode);
@@ -181,9 +181,9 @@ TEST(FlashSoundTest, MP3StreamBlocksStepByWholeFrames) {
     const std::string path = WriteFile("stream.mp3", mp3);
     for (const bool loop : {false, true}) {
         SCOPED_TRACE(loop);
-        constexpr uint16_t kFrames = 45; // 1.5 s of movie for 1 s of sound
+        constexpr uint16_t Frames = 45; // 1.5 s of movie for 1 s of sound
         auto movie = Movie(30);
-        movie->ShowFrame(kFrames);
+        movie->ShowFrame(Frames);
         movie->SetVersion(1);
         TFlashSound& sound = movie->BackgroundSound();
         sound.LoadFromFile(path);
@@ -228,7 +228,7 @@ TEST(FlashSoundTest, MP3StreamBlocksStepByWholeFrames) {
         }
         if (loop) {
             // Every frame gets a block, and the frames run on from the start.
-            EXPECT_EQ(Codes(file), StreamCodes(kFrames, kFrames));
+            EXPECT_EQ(Codes(file), StreamCodes(Frames, Frames));
             ASSERT_GT(streamed.size(), mp3.size());
             for (size_t i = 0; i < streamed.size(); ++i)
                 ASSERT_EQ(streamed[i], mp3[i % mp3.size()]) << "byte " << i;
@@ -236,8 +236,8 @@ TEST(FlashSoundTest, MP3StreamBlocksStepByWholeFrames) {
             // The frames once, the last block with those left; then no blocks.
             EXPECT_EQ(samples, uint64_t(frames) * 1152);
             EXPECT_EQ(streamed, mp3);
-            EXPECT_EQ(Codes(file), StreamCodes(blocks.size(), kFrames));
-            EXPECT_LT(blocks.size(), kFrames);
+            EXPECT_EQ(Codes(file), StreamCodes(blocks.size(), Frames));
+            EXPECT_LT(blocks.size(), Frames);
         }
     }
     std::remove(path.c_str());

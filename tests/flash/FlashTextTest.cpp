@@ -341,10 +341,10 @@ TEST(FlashText, TextOver255CharactersIsWrittenCompletely) {
     auto movie = PixelMovie();
     // A small font keeps the line's offsets within 16 bits.
     TFlashFont& font = movie->AddFont(Font("Arial", 2), true);
-    std::u32string long_text;
+    std::u32string longText;
     for (int i = 0; i < 600; ++i)
-        long_text += char32_t(U'a' + i % 10);
-    movie->AddText(long_text, 0xFF000000, font, TextRect);
+        longText += char32_t(U'a' + i % 10);
+    movie->AddText(longText, 0xFF000000, font, TextRect);
     swf::TSWFFile file = Written(*movie);
     auto textTag = ReadTag<swf::TSWFDefineText>(file, 1);
     ASSERT_TRUE(textTag);

@@ -14,8 +14,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kWidth = 37;
-constexpr int kHeight = 21;
+constexpr int Width = 37;
+constexpr int Height = 21;
 
 // A small picture with a gradient, encoded in memory by the codec itself.
 Bytes Encode(int components, bool progressive) {
@@ -26,8 +26,8 @@ Bytes Encode(int components, bool progressive) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = kWidth;
-    c.image_height = kHeight;
+    c.image_width = Width;
+    c.image_height = Height;
     c.input_components = components;
     c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&c);
@@ -35,7 +35,7 @@ Bytes Encode(int components, bool progressive) {
     if (progressive)
         jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(size_t(kWidth) * components);
+    std::vector<JSAMPLE> row(size_t(Width) * components);
     while (c.next_scanline < c.image_height) {
         for (size_t i = 0; i < row.size(); ++i)
             row[i] = JSAMPLE((i * 7 + c.next_scanline * 11) % 256);
@@ -88,8 +88,8 @@ TEST(JPEGInfo, HeaderScanFindsBaselineSizeOnly) {
 
     const flash::TJPEGSize size = flash::ScanJPEGHeader(baseline);
     EXPECT_TRUE(size.Found());
-    EXPECT_EQ(size.Width, kWidth);
-    EXPECT_EQ(size.Height, kHeight);
+    EXPECT_EQ(size.Width, Width);
+    EXPECT_EQ(size.Height, Height);
     EXPECT_FALSE(flash::ScanJPEGHeader(progressive).Found());
 
     EXPECT_FALSE(flash::IsProgressiveJPEG(baseline));
@@ -155,22 +155,22 @@ TEST(JPEGInfo, HeaderScanFollowsMarkerRules) {
 
 TEST(JPEGInfo, RecodesProgressiveAsBaselineAtQuality90) {
     // Quality 90 scales the standard luminance table's first value 16 to 3.
-    constexpr unsigned kQuality90FirstLumaQuant = 3;
+    constexpr unsigned Quality90FirstLumaQuant = 3;
     for (int components : {3, 1}) {
         SCOPED_TRACE(components);
         const Bytes progressive = Encode(components, true);
         const auto recoded = flash::RecodeProgressiveJPEG(progressive, "p.jpg");
         ASSERT_TRUE(recoded.has_value());
-        EXPECT_EQ(recoded->Width, kWidth);
-        EXPECT_EQ(recoded->Height, kHeight);
+        EXPECT_EQ(recoded->Width, Width);
+        EXPECT_EQ(recoded->Height, Height);
 
         const flash::TJPEGSize size = flash::ScanJPEGHeader(recoded->Data);
-        EXPECT_EQ(size.Width, kWidth);
-        EXPECT_EQ(size.Height, kHeight);
+        EXPECT_EQ(size.Width, Width);
+        EXPECT_EQ(size.Height, Height);
         const TDecoded decoded = Decode(recoded->Data);
         EXPECT_FALSE(decoded.Progressive);
         EXPECT_EQ(decoded.Components, components);
-        EXPECT_EQ(decoded.FirstLumaQuant, kQuality90FirstLumaQuant);
+        EXPECT_EQ(decoded.FirstLumaQuant, Quality90FirstLumaQuant);
 
         const TDecoded original = Decode(progressive);
         ASSERT_EQ(decoded.Pixels.size(), original.Pixels.size());
@@ -197,9 +197,9 @@ TEST(JPEGInfo, ReadJPEGInfoReferencesOrRecodes) {
     };
     const Bytes garbage = {'G', 'I', 'F', '8', '9', 'a'};
     const Case cases[] = {
-        {"baseline", baseline, true, kWidth, kHeight, false},
+        {"baseline", baseline, true, Width, Height, false},
         {"progressive kept", progressive, false, 0, 0, false},
-        {"progressive converted", progressive, true, kWidth, kHeight, true},
+        {"progressive converted", progressive, true, Width, Height, true},
         {"not a JPEG", garbage, true, 0, 0, false},
         {"cut before the frame", headerOnly, true, 0, 0, false},
     };
@@ -220,7 +220,7 @@ TEST(JPEGInfo, DamagedProgressiveDataStopsCleanly) {
         const Bytes cut(progressive.begin(), progressive.begin() + long(length));
         try {
             if (const auto recoded = flash::RecodeProgressiveJPEG(cut)) {
-                EXPECT_EQ(flash::ScanJPEGHeader(recoded->Data).Width, kWidth);
+                EXPECT_EQ(flash::ScanJPEGHeader(recoded->Data).Width, Width);
             }
         } catch (const swf::ESWFError& e) {
             EXPECT_EQ(std::string(e.what()).rfind("JPEG image: ", 0), 0u) << e.what();
@@ -249,7 +249,7 @@ TEST(JPEGInfo, DamagedProgressiveDataStopsCleanly) {
 TEST(JPEGInfo, RecodeRefusesPicturesOverTheLimit) {
     const Bytes progressive = Encode(3, true);
     try {
-        (void)flash::RecodeProgressiveJPEG(progressive, "big.jpg", kWidth * kHeight * 3 - 1);
+        (void)flash::RecodeProgressiveJPEG(progressive, "big.jpg", Width * Height * 3 - 1);
         ADD_FAILURE() << "accepted";
     } catch (const swf::ESWFError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("JPEG image \"big.jpg\": the picture size 37 x 21 "
@@ -258,7 +258,7 @@ TEST(JPEGInfo, RecodeRefusesPicturesOverTheLimit) {
                   0u)
             << e.what();
     }
-    EXPECT_TRUE(flash::RecodeProgressiveJPEG(progressive, "big.jpg", kWidth * kHeight * 3));
+    EXPECT_TRUE(flash::RecodeProgressiveJPEG(progressive, "big.jpg", Width * Height * 3));
 }
 
 } // namespace

@@ -16,8 +16,8 @@ namespace fixtures {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr double kToneHz = 1000;
-constexpr double kAmplitude = 12000;
+constexpr double ToneHz = 1000;
+constexpr double Amplitude = 12000;
 
 inline void Put16(Bytes& b, uint32_t v) {
     b.push_back(uint8_t(v));
@@ -71,7 +71,7 @@ inline std::vector<int16_t> Tone(uint32_t rate, size_t frames, unsigned channels
     for (size_t i = 0; i < frames; ++i)
         for (unsigned c = 0; c < channels; ++c)
             pcm[i * channels + c] = int16_t(std::lround(
-                kAmplitude * std::sin(2 * std::numbers::pi * kToneHz * double(i) / rate)));
+                Amplitude * std::sin(2 * std::numbers::pi * ToneHz * double(i) / rate)));
     return pcm;
 }
 

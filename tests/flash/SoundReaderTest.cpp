@@ -32,7 +32,7 @@ std::vector<int16_t> FromBytes(const Bytes& b) {
 // band around zero (so that codec noise near zero counts no extra crossing),
 // away from the edges where resamplers and codecs ramp.
 double Frequency(const std::vector<int16_t>& pcm, unsigned channels, uint32_t rate) {
-    constexpr double kBand = kAmplitude / 4;
+    constexpr double Band = Amplitude / 4;
     const size_t frames = pcm.size() / channels;
     size_t first = 0;
     size_t last = 0;
@@ -40,9 +40,9 @@ double Frequency(const std::vector<int16_t>& pcm, unsigned channels, uint32_t ra
     bool low = false;
     for (size_t i = frames / 8; i < frames - frames / 8; ++i) {
         const int16_t v = pcm[i * channels];
-        if (v < -kBand) {
+        if (v < -Band) {
             low = true;
-        } else if (low && v > kBand) {
+        } else if (low && v > Band) {
             low = false;
             if (crossings == 0)
                 first = i;
@@ -56,8 +56,8 @@ double Frequency(const std::vector<int16_t>& pcm, unsigned channels, uint32_t ra
 }
 
 // MPEG-1 Layer III, 128 kbit/s, 44100 Hz, stereo: 144 * 128000 / 44100 = 417 bytes.
-const Bytes kMP3Header = Header(3, 1, 9, 0, false, false);
-constexpr size_t kMP3FrameLength = 417;
+const Bytes MP3Header = Header(3, 1, 9, 0, false, false);
+constexpr size_t MP3FrameLength = 417;
 
 struct TDecoded {
     long Rate = 0;
@@ -165,7 +165,7 @@ TEST(WaveReaderTest, ClampsDataChunkRunningPastTheEnd) {
 
 TEST(WaveReaderTest, ExtensionDecidesTheReader) {
     const Bytes wav = MakeWav({1, 1, 22050, 16, Bytes(10, 0)});
-    const Bytes mp3 = Frames(kMP3Header, kMP3FrameLength, 3);
+    const Bytes mp3 = Frames(MP3Header, MP3FrameLength, 3);
     flash::TMemoryAudioInput wavInput(wav, "x");
     flash::TMemoryAudioInput mp3Input(mp3, "x");
     EXPECT_EQ(TWaveReader(wavInput, "/a.b/Song.WaV").SampleRate, 22050u);
@@ -193,7 +193,7 @@ TEST(WaveReaderTest, DamagedFilesGiveClearErrors) {
     Bytes shortFmt = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E'};
     PutChunk(shortFmt, "fmt ", Bytes(8, 1), 8);
     PutChunk(shortFmt, "data", Bytes(4, 0), 4);
-    const Bytes mp3Frames = Frames(kMP3Header, kMP3FrameLength, 2);
+    const Bytes mp3Frames = Frames(MP3Header, MP3FrameLength, 2);
     const struct {
         const char* Name;
         Bytes File;
@@ -211,7 +211,7 @@ TEST(WaveReaderTest, DamagedFilesGiveClearErrors) {
         {"nofmt.wav", noFmt, "no \"fmt \" chunk"},
         // One header and half a frame: the frame cannot be confirmed.
         {"cut.mp3", Bytes(mp3Frames.begin(), mp3Frames.begin() + 200), "no MPEG audio frame"},
-        {"twoheaders.mp3", Bytes(mp3Frames.begin(), mp3Frames.begin() + kMP3FrameLength + 3),
+        {"twoheaders.mp3", Bytes(mp3Frames.begin(), mp3Frames.begin() + MP3FrameLength + 3),
          "no MPEG audio frame"},
         {"empty.mp3", {}, "no MPEG audio frame"},
         {"text.mp3", Bytes(5000, 'a'), "no MPEG audio frame"},
@@ -269,7 +269,7 @@ TEST(MPEGaudioTest, SkipsID3v2TagButCarriesWholeFile) {
     // Junk with a lone sync word ahead of the stream.
     const Bytes junk = {1, 2, 0xFF, 0xFB, 0x90, 0x00, 3, 4, 5};
     file.insert(file.end(), junk.begin(), junk.end());
-    const Bytes frames = Frames(kMP3Header, kMP3FrameLength, 20);
+    const Bytes frames = Frames(MP3Header, MP3FrameLength, 20);
     file.insert(file.end(), frames.begin(), frames.end());
 
     flash::TMemoryAudioInput input(file, "tagged.mp3");
@@ -277,9 +277,9 @@ TEST(MPEGaudioTest, SkipsID3v2TagButCarriesWholeFile) {
     EXPECT_EQ(mpeg.ID3v2Size, 4096u);
     ASSERT_TRUE(mpeg.FrameFound);
     EXPECT_EQ(mpeg.FirstFramePos, junk.size());
-    EXPECT_EQ(mpeg.FrameLength, kMP3FrameLength);
+    EXPECT_EQ(mpeg.FrameLength, MP3FrameLength);
     EXPECT_EQ(mpeg.FrameCount, 20u);
-    EXPECT_DOUBLE_EQ(mpeg.Duration, 20.0 * kMP3FrameLength * 8 / 128 / 1000);
+    EXPECT_DOUBLE_EQ(mpeg.Duration, 20.0 * MP3FrameLength * 8 / 128 / 1000);
 
     const TWaveReader r(input, "tagged.mp3");
     EXPECT_EQ(r.DataOffset, 0u);
@@ -299,7 +299,7 @@ TEST(MPEGaudioTest, SkipsID3v2TagButCarriesWholeFile) {
     EXPECT_EQ(s.DataOffset, 0u);
     EXPECT_EQ(s.DataSize, file.size());
     EXPECT_EQ(s.SamplesPerFrame, 1152u);
-    EXPECT_EQ(s.BytesPerFrame, kMP3FrameLength);
+    EXPECT_EQ(s.BytesPerFrame, MP3FrameLength);
     EXPECT_EQ(s.FrameCount, 20u);
     ASSERT_EQ(s.FrameOffsets.size(), 21u);
     EXPECT_EQ(s.FrameOffsets.front(), 4096 + junk.size());
@@ -309,14 +309,14 @@ TEST(MPEGaudioTest, SkipsID3v2TagButCarriesWholeFile) {
 
 TEST(MPEGaudioTest, SearchesTheMiddleWhenTheStartHasNoFrame) {
     Bytes file(6000, 0);
-    const Bytes frames = Frames(kMP3Header, kMP3FrameLength, 40);
+    const Bytes frames = Frames(MP3Header, MP3FrameLength, 40);
     file.insert(file.end(), frames.begin(), frames.end());
     flash::TMemoryAudioInput input(file, "late.mp3");
     const flash::TMPEGaudio mpeg(input);
     ASSERT_TRUE(mpeg.FrameFound);
     const uint64_t middle = file.size() / 2;
-    const uint64_t skipped = (middle - 6000 + kMP3FrameLength - 1) / kMP3FrameLength;
-    EXPECT_EQ(mpeg.FirstFramePos, 6000 + skipped * kMP3FrameLength);
+    const uint64_t skipped = (middle - 6000 + MP3FrameLength - 1) / MP3FrameLength;
+    EXPECT_EQ(mpeg.FirstFramePos, 6000 + skipped * MP3FrameLength);
     EXPECT_EQ(mpeg.FrameCount, 40 - skipped);
 }
 
@@ -330,26 +330,26 @@ TEST(MPEGaudioTest, VBRHeadersGiveFrameCount) {
         uint32_t Samples, Rate;
     };
     const TCase cases[] = {
-        {"Xing MPEG-1 stereo", kMP3Header, kMP3FrameLength, 36, true, 1152, 44100},
-        {"Xing MPEG-1 mono", Header(3, 1, 9, 0, false, true), kMP3FrameLength, 21, true, 1152,
+        {"Xing MPEG-1 stereo", MP3Header, MP3FrameLength, 36, true, 1152, 44100},
+        {"Xing MPEG-1 mono", Header(3, 1, 9, 0, false, true), MP3FrameLength, 21, true, 1152,
          44100},
         {"Xing MPEG-2 mono", Header(2, 1, 8, 0, false, true), 208, 13, true, 576, 22050},
-        {"VBRI MPEG-1 stereo", kMP3Header, kMP3FrameLength, 36, false, 1152, 44100},
+        {"VBRI MPEG-1 stereo", MP3Header, MP3FrameLength, 36, false, 1152, 44100},
     };
-    constexpr uint32_t kClaimed = 1000;
-    constexpr uint32_t kBytes = 123456;
+    constexpr uint32_t Claimed = 1000;
+    constexpr uint32_t VBRBytes = 123456;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Bytes file = Frames(c.Head, c.Length, 10);
         Bytes vbr;
         if (c.Xing) {
             vbr = {'X', 'i', 'n', 'g', 0, 0, 0, 3};
-            for (uint32_t v : {kClaimed, kBytes})
+            for (uint32_t v : {Claimed, VBRBytes})
                 for (int shift = 24; shift >= 0; shift -= 8)
                     vbr.push_back(uint8_t(v >> shift));
         } else {
             vbr = {'V', 'B', 'R', 'I', 0, 1, 0, 0, 0, 0};
-            for (uint32_t v : {kBytes, kClaimed})
+            for (uint32_t v : {VBRBytes, Claimed})
                 for (int shift = 24; shift >= 0; shift -= 8)
                     vbr.push_back(uint8_t(v >> shift));
         }
@@ -357,19 +357,19 @@ TEST(MPEGaudioTest, VBRHeadersGiveFrameCount) {
         flash::TMemoryAudioInput input(file, "vbr.mp3");
         const flash::TMPEGaudio mpeg(input);
         ASSERT_TRUE(mpeg.VBRFound);
-        EXPECT_EQ(mpeg.VBRFrames, kClaimed);
-        EXPECT_EQ(mpeg.VBRBytes, kBytes);
-        EXPECT_EQ(mpeg.FrameCount, kClaimed);
-        EXPECT_DOUBLE_EQ(mpeg.Duration, double(kClaimed) * c.Samples / c.Rate);
+        EXPECT_EQ(mpeg.VBRFrames, Claimed);
+        EXPECT_EQ(mpeg.VBRBytes, VBRBytes);
+        EXPECT_EQ(mpeg.FrameCount, Claimed);
+        EXPECT_DOUBLE_EQ(mpeg.Duration, double(Claimed) * c.Samples / c.Rate);
         // The reader lowers the count to the frames the file can hold.
         const TWaveReader r(input, "vbr.mp3");
         EXPECT_EQ(r.FrameCount, 10u);
-        EXPECT_EQ(r.SampleCount, uint64_t(kClaimed) * c.Samples);
+        EXPECT_EQ(r.SampleCount, uint64_t(Claimed) * c.Samples);
     }
 }
 
 TEST(MPEGaudioTest, MP3InsideWavIsAnalysedInTheDataChunk) {
-    const Bytes frames = Frames(kMP3Header, kMP3FrameLength, 5);
+    const Bytes frames = Frames(MP3Header, MP3FrameLength, 5);
     const Bytes wav = MakeWav({85, 2, 44100, 0, frames});
     const TSoundSource s = flash::LoadSoundSource(wav, "mp3.wav");
     EXPECT_EQ(s.SoundFormat, flash::SoundFormatMP3);
@@ -377,7 +377,7 @@ TEST(MPEGaudioTest, MP3InsideWavIsAnalysedInTheDataChunk) {
     EXPECT_EQ(s.FrameCount, 5u);
     EXPECT_EQ(s.Data, frames);
     ASSERT_EQ(s.FrameOffsets.size(), 6u);
-    EXPECT_EQ(s.FrameOffsets[1], kMP3FrameLength);
+    EXPECT_EQ(s.FrameOffsets[1], MP3FrameLength);
 }
 
 // --- What a movie carries and what is converted ---------------------------
@@ -452,7 +452,7 @@ TEST(SoundSourceTest, ConvertsOtherWavEncodingsToPCM) {
         // Half a second at the new rate, give or take the resampler's edges
         // and an ADPCM block.
         EXPECT_NEAR(double(s.SampleCount), c.SWFRate / 2.0, c.SWFRate / 10.0);
-        EXPECT_NEAR(Frequency(FromBytes(s.Data), channels, s.SampleRate), kToneHz, 2);
+        EXPECT_NEAR(Frequency(FromBytes(s.Data), channels, s.SampleRate), ToneHz, 2);
         std::remove(path.c_str());
     }
 }
@@ -495,7 +495,7 @@ TEST(SoundSourceTest, ReencodesMP3AtOtherRates) {
         const TDecoded d = DecodeMP3(s.Data);
         EXPECT_EQ(d.Rate, long(c.SWFRate));
         EXPECT_EQ(d.Channels, int(c.Channels));
-        EXPECT_NEAR(Frequency(d.Samples, c.Channels, c.SWFRate), kToneHz, 2);
+        EXPECT_NEAR(Frequency(d.Samples, c.Channels, c.SWFRate), ToneHz, 2);
     }
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr double kMaxSeconds = 20;
-constexpr uint64_t kMaxBytes = uint64_t(8) << 20;
+constexpr double MaxSeconds = 20;
+constexpr uint64_t MaxBytes = uint64_t(8) << 20;
 
 } // namespace
 
@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     flash::TSoundLoadOptions options;
-    options.MaxDecodedSeconds = kMaxSeconds;
-    options.MaxBytes = kMaxBytes;
+    options.MaxDecodedSeconds = MaxSeconds;
+    options.MaxBytes = MaxBytes;
     try {
         flash::LoadSoundSource(file, name, options);
     } catch (const swf::ESWFError&) {

@@ -10,7 +10,7 @@
 namespace {
 
 // Keeps each run fast; the reader's limit is what it is for real files.
-constexpr size_t kFuzzMaxPixelBytes = 256 * 1024;
+constexpr size_t FuzzMaxPixelBytes = 256 * 1024;
 
 // Keeps the walk from being optimised away.
 volatile unsigned Sink = 0;
@@ -24,15 +24,15 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flash::TBMPReader reader;
-    reader.MaxPixelBytes = kFuzzMaxPixelBytes;
+    reader.MaxPixelBytes = FuzzMaxPixelBytes;
     try {
         reader.LoadFromBuffer(std::span(data, size), "fuzz");
     } catch (const swf::ESWFError&) {
         return 0;
     }
     Check(reader.Loaded() && reader.Width() > 0 && reader.Height() > 0);
-    Check(reader.Width() <= flash::TBMPReader::kMaxDimension &&
-          reader.Height() <= flash::TBMPReader::kMaxDimension);
+    Check(reader.Width() <= flash::TBMPReader::MaxDimension &&
+          reader.Height() <= flash::TBMPReader::MaxDimension);
     Check(reader.Pixels().size() == reader.Stride() * reader.Height());
 
     // Touch every byte so the sanitizers see any uninitialised or stray read.

@@ -15,9 +15,9 @@
 namespace {
 
 // Keeps each run fast; the image's own limit is what it is for real files.
-constexpr size_t kFuzzMaxPixelBytes = 256 * 1024;
-constexpr int32_t kMovieSize = 100;
-constexpr float kFrameRate = 12;
+constexpr size_t FuzzMaxPixelBytes = 256 * 1024;
+constexpr int32_t MovieSize = 100;
+constexpr float FrameRate = 12;
 
 void Check(bool condition) {
     if (!condition)
@@ -29,14 +29,14 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
     flash::TBMPReader probe;
-    probe.MaxPixelBytes = kFuzzMaxPixelBytes;
+    probe.MaxPixelBytes = FuzzMaxPixelBytes;
     try {
         probe.LoadFromBuffer(input, "fuzz");
     } catch (const swf::ESWFError&) {
         return 0;
     }
 
-    flash::TFlashMovie movie(0, 0, kMovieSize, kMovieSize, kFrameRate, true);
+    flash::TFlashMovie movie(0, 0, MovieSize, MovieSize, FrameRate, true);
     flash::TFlashImage& image = movie.AddImage();
     image.LoadFromBitmapStream(input, "fuzz");
     Check(image.Width() == probe.Width() && image.Height() == probe.Height());

@@ -10,7 +10,7 @@
 namespace {
 
 // Keeps each run fast; a real conversion allows far more.
-constexpr size_t kFuzzMaxPixelBytes = 1024 * 1024;
+constexpr size_t FuzzMaxPixelBytes = 1024 * 1024;
 
 void Check(bool condition) {
     if (!condition)
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size0.Found())
         return 0;
     try {
-        const auto recoded = flash::RecodeProgressiveJPEG(input, "fuzz", kFuzzMaxPixelBytes);
+        const auto recoded = flash::RecodeProgressiveJPEG(input, "fuzz", FuzzMaxPixelBytes);
         if (!recoded)
             return 0;
         // The result is baseline: its own header gives the decoded size.

@@ -23,10 +23,10 @@ player::TPlayerLimits FuzzLimits() {
     return limits;
 }
 
-constexpr int kFramesDrawn = 4;
-constexpr int kStepsBeforeClick = 3;
-constexpr int kStepsAfterClick = 2;
-const QSize kDrawSize(64, 48);
+constexpr int FramesDrawn = 4;
+constexpr int StepsBeforeClick = 3;
+constexpr int StepsAfterClick = 2;
+const QSize DrawSize(64, 48);
 
 // Fonts and painting need an application object; there is no display.
 void EnsureApplication() {
@@ -46,7 +46,7 @@ void Play(const std::shared_ptr<const player::TPlayerMovie>& movie) {
     player::TFlashPlayer flashPlayer;
     flashPlayer.LoadMovie(movie);
     flashPlayer.Play();
-    for (int i = 0; i < kStepsBeforeClick; ++i)
+    for (int i = 0; i < StepsBeforeClick; ++i)
         flashPlayer.Advance();
     const QSize stage = movie->StageSize();
     const QPointF middle(stage.width() / 2.0, stage.height() / 2.0);
@@ -54,9 +54,9 @@ void Play(const std::shared_ptr<const player::TPlayerMovie>& movie) {
     flashPlayer.MousePress(middle);
     flashPlayer.Advance();
     flashPlayer.MouseRelease(middle);
-    for (int i = 0; i < kStepsAfterClick; ++i)
+    for (int i = 0; i < StepsAfterClick; ++i)
         flashPlayer.Advance();
-    (void)flashPlayer.Render(kDrawSize);
+    (void)flashPlayer.Render(DrawSize);
 }
 
 } // namespace
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const swf::ESWFError&) {
         return 0;
     }
-    const int frames = std::min(movie->FrameCount(), kFramesDrawn);
+    const int frames = std::min(movie->FrameCount(), FramesDrawn);
     for (int frame = 0; frame < frames; ++frame)
-        (void)player::RenderFrame(*movie, frame, {}, kDrawSize);
+        (void)player::RenderFrame(*movie, frame, {}, DrawSize);
     Play(movie);
     return 0;
 }

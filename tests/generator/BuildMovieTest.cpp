@@ -291,7 +291,7 @@ Bytes MakeBmp32(uint32_t width, uint32_t height, uint32_t argb) {
     Put32(out, height);
     Put16(out, 1);
     Put16(out, 32);
-    Put32(out, 0); // BI_RGB
+    Put32(out, 0); // BIRGB
     Put32(out, pixels);
     Put32(out, 0);
     Put32(out, 0);

@@ -36,18 +36,18 @@ namespace {
 using namespace picturefixtures;
 using TDataKind = flash::TFlashImage::TDataKind;
 
-constexpr uint16_t kDefineBitsJPEG2 = 21;
-constexpr uint16_t kDefineBitsLossless2 = 36;
-const Bytes kJPEGPrefix = {0xFF, 0xD9, 0xFF, 0xD8};
+constexpr uint16_t DefineBitsJPEG2 = 21;
+constexpr uint16_t DefineBitsLossless2 = 36;
+const Bytes JPEGPrefix = {0xFF, 0xD9, 0xFF, 0xD8};
 
-constexpr QRgb kRed = 0xFFFF0000;
-constexpr QRgb kGreen = 0xFF00FF00;
-constexpr QRgb kBlue = 0xFF0000FF;
-constexpr QRgb kYellow = 0xFFFFFF00;
-constexpr QRgb kBlack = 0xFF000000;
-constexpr QRgb kWhite = 0xFFFFFFFF;
-constexpr QRgb kMagenta = 0xFFFF00FF;
-constexpr QRgb kCyan = 0xFF00FFFF;
+constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb Green = 0xFF00FF00;
+constexpr QRgb Blue = 0xFF0000FF;
+constexpr QRgb Yellow = 0xFFFFFF00;
+constexpr QRgb Black = 0xFF000000;
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Magenta = 0xFFFF00FF;
+constexpr QRgb Cyan = 0xFF00FFFF;
 
 // --- little writers ---------------------------------------------------------------
 
@@ -204,8 +204,8 @@ Bytes MakeWMF(int16_t width, int16_t height, std::array<int16_t, 4> rect, uint32
 }
 
 // cols x rows blocks of side pixels, each of its own colour.
-constexpr std::array<QRgb, 15> kBlockColors = {
-    kRed,       kGreen,     kBlue,      kYellow,    kMagenta,   kCyan,      kBlack,    kWhite,
+constexpr std::array<QRgb, 15> BlockColors = {
+    Red,        Green,      Blue,       Yellow,     Magenta,    Cyan,       Black,     White,
     0xFF808080, 0xFF800000, 0xFF008000, 0xFF000080, 0xFF808000, 0xFF800080, 0xFF008080};
 
 QImage Blocks(int cols, int rows, int side) {
@@ -214,13 +214,13 @@ QImage Blocks(int cols, int rows, int side) {
         for (int c = 0; c < cols; ++c)
             for (int y = 0; y < side; ++y)
                 for (int x = 0; x < side; ++x)
-                    image.setPixel(c * side + x, r * side + y, kBlockColors[size_t(r * cols + c)]);
+                    image.setPixel(c * side + x, r * side + y, BlockColors[size_t(r * cols + c)]);
     return image;
 }
 
 // Whether two pictures agree at every block centre, within the JPEG's error.
 ::testing::AssertionResult SameBlocks(const QImage& actual, const QImage& expected, int side) {
-    constexpr int kTolerance = 48;
+    constexpr int Tolerance = 48;
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure()
                << "size " << actual.width() << "x" << actual.height() << ", expected "
@@ -228,9 +228,9 @@ QImage Blocks(int cols, int rows, int side) {
     for (int y = side / 2; y < expected.height(); y += side) {
         for (int x = side / 2; x < expected.width(); x += side) {
             const QRgb a = actual.pixel(x, y), e = expected.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(e)) > kTolerance ||
-                std::abs(qGreen(a) - qGreen(e)) > kTolerance ||
-                std::abs(qBlue(a) - qBlue(e)) > kTolerance)
+            if (std::abs(qRed(a) - qRed(e)) > Tolerance ||
+                std::abs(qGreen(a) - qGreen(e)) > Tolerance ||
+                std::abs(qBlue(a) - qBlue(e)) > Tolerance)
                 return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is "
                                                      << std::hex << a << ", expected " << e;
         }
@@ -286,7 +286,7 @@ const swf::TRawTag* FindTag(const swf::TSWFFile& file, uint16_t code) {
 // The A, R, G, B pixels of the movie's one lossless bitmap.
 Bytes WrittenARGB(flash::TFlashMovie& movie) {
     const swf::TSWFFile file = Written(movie);
-    const auto* tag = FindTag(file, kDefineBitsLossless2);
+    const auto* tag = FindTag(file, DefineBitsLossless2);
     if (!tag)
         return {};
     auto object = swf::ReadTagObject(file, *tag);
@@ -296,15 +296,15 @@ Bytes WrittenARGB(flash::TFlashMovie& movie) {
 
 // The JPEG bytes of the movie's one JPEG bitmap, after its FF D9 FF D8.
 Bytes WrittenJPEG(flash::TFlashMovie& movie) {
-    constexpr size_t kCharacterIdBytes = 2;
+    constexpr size_t CharacterIdBytes = 2;
     const swf::TSWFFile file = Written(movie);
-    const auto* tag = FindTag(file, kDefineBitsJPEG2);
+    const auto* tag = FindTag(file, DefineBitsJPEG2);
     if (!tag)
         return {};
     const auto body = file.Body(*tag);
-    const Bytes all(body.begin() + long(kCharacterIdBytes), body.end());
-    EXPECT_TRUE(std::equal(kJPEGPrefix.begin(), kJPEGPrefix.end(), all.begin()));
-    return Bytes(all.begin() + long(kJPEGPrefix.size()), all.end());
+    const Bytes all(body.begin() + long(CharacterIdBytes), body.end());
+    EXPECT_TRUE(std::equal(JPEGPrefix.begin(), JPEGPrefix.end(), all.begin()));
+    return Bytes(all.begin() + long(JPEGPrefix.size()), all.end());
 }
 
 std::array<uint8_t, 4> ARGBAt(const Bytes& argb, int width, int x, int y) {
@@ -344,8 +344,8 @@ protected:
 // black; second row blue, white, yellow, magenta.
 QImage AlphaPicture() {
     QImage image(4, 2, QImage::Format_ARGB32);
-    const std::array<QRgb, 8> pixels = {kRed,  0x8000FF00, 0x00000000, kBlack,
-                                        kBlue, kWhite,     kYellow,    kMagenta};
+    const std::array<QRgb, 8> pixels = {Red,  0x8000FF00, 0x00000000, Black,
+                                        Blue, White,      Yellow,     Magenta};
     for (int i = 0; i < 8; ++i)
         image.setPixel(i % 4, i / 4, pixels[size_t(i)]);
     return image;
@@ -354,7 +354,7 @@ QImage AlphaPicture() {
 TEST_F(PictureImportTest, EachFormatLoadsWithItsSizeAndTheAlphaOfItsDecoder) {
     const QImage alpha = AlphaPicture();
     const Bytes gifPixels = {0, 1, 2, 3, 3, 2, 1, 0};
-    const std::array<QRgb, 4> gifPalette = {kRed, kGreen, kBlue, kWhite};
+    const std::array<QRgb, 4> gifPalette = {Red, Green, Blue, White};
 
     struct TCase {
         std::string File;
@@ -413,7 +413,7 @@ TEST_F(PictureImportTest, JPEGAndBitmapFilesGoInAsFilesOtherPicturesAsARGB) {
         {Save("p24.bmp", alpha.convertToFormat(QImage::Format_RGB888), "BMP"), TDataKind::Bitmap,
          false},
         {Save("p.png", alpha, "PNG"), TDataKind::LosslessData, true},
-        {Write("p.gif", MakeGIF(2, 1, {0, 1}, {kRed, kBlue, kBlack, kBlack}, 1)),
+        {Write("p.gif", MakeGIF(2, 1, {0, 1}, {Red, Blue, Black, Black}, 1)),
          TDataKind::LosslessData, true},
         {Save("p.ico", alpha, "ICO"), TDataKind::LosslessData, true},
         {Write("p32.bmp", MakeBMP32(alpha)), TDataKind::LosslessData, true},
@@ -426,7 +426,7 @@ TEST_F(PictureImportTest, JPEGAndBitmapFilesGoInAsFilesOtherPicturesAsARGB) {
         EXPECT_EQ(imported.Image->DataKind(), c.Kind);
         EXPECT_EQ(imported.Image->HasAlpha(), c.HasAlpha);
         if (c.Kind == TDataKind::LosslessData) {
-            EXPECT_EQ(imported.Image->Format(), flash::kLosslessARGB32);
+            EXPECT_EQ(imported.Image->Format(), flash::LosslessARGB32);
         }
     }
 }
@@ -458,7 +458,7 @@ TEST_F(PictureImportTest, ARGBDataKeepsAlphaAndClearsTransparentPixels) {
 
     // GIF: alpha 0 exactly on the transparent index.
     TImported gif =
-        Import(Write("t.gif", MakeGIF(4, 1, {0, 1, 2, 1}, {kRed, kBlue, kGreen, kWhite}, 1)));
+        Import(Write("t.gif", MakeGIF(4, 1, {0, 1, 2, 1}, {Red, Blue, Green, White}, 1)));
     ASSERT_TRUE(gif.Loaded);
     const Bytes gifARGB = WrittenARGB(*gif.Movie);
     EXPECT_EQ(ARGBAt(gifARGB, 4, 0, 0), (A{255, 255, 0, 0}));
@@ -491,9 +491,9 @@ TEST_F(PictureImportTest, GraphicToAlphaPngGivesStraightAlpha) {
 
 TEST_F(PictureImportTest, KeyedBitmapMakesExactlyTheKeyColourTransparent) {
     QImage bitmap(3, 1, QImage::Format_RGB32);
-    bitmap.setPixel(0, 0, kMagenta);
+    bitmap.setPixel(0, 0, Magenta);
     bitmap.setPixel(1, 0, 0xFFFE00FF); // one step off the key
-    bitmap.setPixel(2, 0, kBlack);
+    bitmap.setPixel(2, 0, Black);
     flash::TFlashMovie movie(0, 0, 480 * 20, 360 * 20, 30, false);
     flash::TFlashImage& image = movie.AddImage();
     ASSERT_TRUE(KeyedBitmapToFlashImage(bitmap, image, model::ColorMagenta));
@@ -546,7 +546,7 @@ void PictureImportTest::ExpectTurnedJPEGUpright(bool progressive) {
     EXPECT_EQ(imported.Image->Width(), 32);
     EXPECT_EQ(imported.Image->Height(), 48);
     const Bytes written = WrittenJPEG(*imported.Movie);
-    EXPECT_EQ(ReadExifOrientation(written).Value, kOrientationUpright);
+    EXPECT_EQ(ReadExifOrientation(written).Value, OrientationUpright);
     EXPECT_TRUE(SameBlocks(DecodeAsStored(written), upright, 16));
 }
 
@@ -558,7 +558,7 @@ TEST_F(PictureImportTest, EveryOrientationTurnsAsTheDecoderShowsIt) {
     };
     const std::vector<TCase> cases = {{Blocks(3, 2, 16), 16, true}, {Blocks(5, 3, 8), 8, false}};
     for (const TCase& c : cases) {
-        for (uint16_t value = 2; value <= kOrientationLast; ++value) {
+        for (uint16_t value = 2; value <= OrientationLast; ++value) {
             for (bool bigEndian : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << c.Stored.width() << "x" << c.Stored.height() << " orientation "
@@ -573,7 +573,7 @@ TEST_F(PictureImportTest, EveryOrientationTurnsAsTheDecoderShowsIt) {
                 const TUprightJPEG upright = UprightJPEG(jpeg, orientation, shown, "test");
                 // Only the transpose keeps every block whole whatever the size.
                 EXPECT_EQ(upright.Lossless, c.Lossless || value == 5);
-                EXPECT_EQ(ReadExifOrientation(upright.Data).Value, kOrientationUpright);
+                EXPECT_EQ(ReadExifOrientation(upright.Data).Value, OrientationUpright);
                 EXPECT_TRUE(SameBlocks(DecodeAsStored(upright.Data), shown, c.Side));
             }
         }
@@ -602,16 +602,16 @@ TEST_F(PictureImportTest, UnreadableExifDataMeansUpright) {
         {"empty", Bytes{}},
     };
     for (const auto& [name, data] : cases)
-        EXPECT_EQ(ReadExifOrientation(data).Value, kOrientationUpright) << name;
+        EXPECT_EQ(ReadExifOrientation(data).Value, OrientationUpright) << name;
 }
 
 // --- metafiles ----------------------------------------------------------------------------
 
 TEST_F(PictureImportTest, MetafilesAreDrawnThroughTheHelperWithTransparentSurroundings) {
-    constexpr uint32_t kRedValue = 0x0000FF; // 0x00BBGGRR
+    constexpr uint32_t RedValue = 0x0000FF; // 0x00BBGGRR
     const std::vector<std::string> files = {
-        Write("rect.emf", MakeEMF(40, 30, {10, 10, 30, 20}, kRedValue)),
-        Write("rect.wmf", MakeWMF(40, 30, {10, 10, 30, 20}, kRedValue)),
+        Write("rect.emf", MakeEMF(40, 30, {10, 10, 30, 20}, RedValue)),
+        Write("rect.wmf", MakeWMF(40, 30, {10, 10, 30, 20}, RedValue)),
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
@@ -622,7 +622,7 @@ TEST_F(PictureImportTest, MetafilesAreDrawnThroughTheHelperWithTransparentSurrou
         // The converters round the frame differently; it is about 40 x 30.
         EXPECT_NEAR(picture.Image.width(), 40, 1);
         EXPECT_NEAR(picture.Image.height(), 30, 1);
-        EXPECT_EQ(picture.Image.pixel(20, 15), kRed);
+        EXPECT_EQ(picture.Image.pixel(20, 15), Red);
         EXPECT_EQ(qAlpha(picture.Image.pixel(3, 3)), 0);
         EXPECT_EQ(qAlpha(picture.Image.pixel(35, 26)), 0);
 
@@ -710,7 +710,7 @@ TEST_F(PictureImportTest, AHelperThatCrashesHangsOrMisbehavesBecomesAnError) {
         SCOPED_TRACE(c.Script);
         // A stand-in under the helper's own name, in a folder of its own.
         ASSERT_TRUE(QDir(Dir.path()).mkpath("helpers"));
-        const std::string script = Write(std::string("helpers/") + kMetafileHelperName, {});
+        const std::string script = Write(std::string("helpers/") + MetafileHelperName, {});
         QFile file(QString::fromStdString(script));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("#!/bin/sh\n") + c.Script + "\n");
@@ -735,7 +735,7 @@ TEST_F(PictureImportTest, AHelperThatCrashesHangsOrMisbehavesBecomesAnError) {
 TEST_F(PictureImportTest, TheHelperIsFoundBesideTheProgram) {
     THelperOverride none("");
     const std::filesystem::path helper = MetafileHelperPath();
-    EXPECT_EQ(helper.filename(), kMetafileHelperName);
+    EXPECT_EQ(helper.filename(), MetafileHelperName);
     EXPECT_EQ(helper.parent_path().filename(), "parvane");
     EXPECT_TRUE(std::filesystem::exists(helper)) << helper;
 }

@@ -43,7 +43,7 @@ TEST_F(SlideThumbnailTest, ReducedJPEGIsUprightWithItsOriginalSize) {
     // smallest DCT scale that is still large enough. Upright 480 x 640 fits
     // as 56 x 75, and an eighth (60 x 80) does.
     const QImage stored = PhotoLike(640, 480, 7);
-    for (uint16_t orientation = 1; orientation <= kOrientationLast; ++orientation) {
+    for (uint16_t orientation = 1; orientation <= OrientationLast; ++orientation) {
         SCOPED_TRACE(orientation);
         const Bytes jpeg = WithExif(EncodeJPEG(stored), ExifSegment(orientation, orientation % 2));
         const std::string file = Folder.Write("photo.jpg", jpeg);

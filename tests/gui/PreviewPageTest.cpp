@@ -43,7 +43,7 @@ protected:
     // Enters the Preview page and waits for its build.
     bool EnterPreview() {
         gui::TPreviewPage& page = Window->PreviewPage();
-        QSignalSpy built(&page, &gui::TPreviewPage::built);
+        QSignalSpy built(&page, &gui::TPreviewPage::Built);
         Window->ShowPage(1);
         if (!built.wait(BuildWaitMs))
             return false;
@@ -106,8 +106,8 @@ TEST_F(PreviewPageTest, RebuildShowsTheShowAsItIsNow) {
     const int before = Window->PreviewPage().Player()->TotalFrames();
     Dialogs.PictureFiles.push_back({Window->Document().Slide(0).ImageFile.c_str()});
     Window->Action("AddSlideItem")->trigger();
-    QSignalSpy built(&Window->PreviewPage(), &gui::TPreviewPage::built);
-    emit Window->PreviewPage().rebuildRequested();
+    QSignalSpy built(&Window->PreviewPage(), &gui::TPreviewPage::Built);
+    emit Window->PreviewPage().RebuildRequested();
     ASSERT_TRUE(built.wait(BuildWaitMs));
     ASSERT_NE(Window->PreviewPage().Player(), nullptr);
     EXPECT_GT(Window->PreviewPage().Player()->TotalFrames(), before) << "a third slide is longer";

@@ -332,7 +332,8 @@ TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
         SCOPED_TRACE(choice);
         Dialogs.Asked.clear();
         const QString movie = QDir(Work).filePath(QString("cancelled.") + extension);
-        ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        // Copied: the naming check parses with clang 14, which cannot capture a structured binding.
+        ASSERT_TRUE(Publish([&, choice = choice](gui::TPublishDialog* dialog) {
             Press(dialog, choice);
             TCancelOnShow cancel;
             Dialogs.FilesToSave.push_back(movie);
@@ -353,7 +354,7 @@ TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
     // The preview's build: no temporary movie, no player, nothing to explain.
     QFile::remove(QString::fromStdString(project::TmpFlashFile()));
     gui::TPreviewPage& page = Window->PreviewPage();
-    QSignalSpy built(&page, &gui::TPreviewPage::built);
+    QSignalSpy built(&page, &gui::TPreviewPage::Built);
     {
         TCancelOnShow cancel;
         Window->ShowPage(1);

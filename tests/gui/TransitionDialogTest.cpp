@@ -39,7 +39,7 @@ protected:
 
     // Waits until the preview of the selection plays.
     static bool WaitForPreview(TTransitionDialog& dialog) {
-        QSignalSpy playing(&dialog, &TTransitionDialog::previewPlaying);
+        QSignalSpy playing(&dialog, &TTransitionDialog::PreviewPlaying);
         while (dialog.PlayingId() != dialog.SelectedId()) {
             if (!playing.wait(BuildWaitMs))
                 return false;
@@ -144,7 +144,7 @@ TEST_F(TransitionDialogTest, OnlyTheNewestSelectionIsShown) {
     dialog.show();
     dialog.Prepare(Show, Slide, &Previous, {}, 0);
     std::vector<int> stale;
-    QObject::connect(&dialog, &TTransitionDialog::previewPlaying, [&](int id) {
+    QObject::connect(&dialog, &TTransitionDialog::PreviewPlaying, [&](int id) {
         if (id != dialog.SelectedId())
             stale.push_back(id);
     });
@@ -162,7 +162,7 @@ TEST_F(TransitionDialogTest, APreviewThatCannotBeBuiltSaysWhyAndOkStillWorks) {
     ASSERT_TRUE(guitest::AnswerDialog<TTransitionDialog>(
         [&] { changed = gui::ChooseTransition(nullptr, Show, Slide, nullptr, {}, id); },
         [&](TTransitionDialog* dialog) {
-            QSignalSpy failed(dialog, &TTransitionDialog::previewFailed);
+            QSignalSpy failed(dialog, &TTransitionDialog::PreviewFailed);
             if (dialog->FailureText().isEmpty()) {
                 EXPECT_TRUE(failed.wait(BuildWaitMs));
             }

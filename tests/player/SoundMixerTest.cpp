@@ -8,10 +8,10 @@ namespace player {
 namespace {
 
 // 441 frames per second: a frame period is 100 output samples.
-constexpr int kFrameLength = 100;
-constexpr int kFrames = 10;
-constexpr int kStreamLength = 1000;
-constexpr uint16_t kLong = 1, kRamp = 2, kLoud = 3, kLoudNegative = 4;
+constexpr int FrameLength = 100;
+constexpr int Frames = 10;
+constexpr int StreamLength = 1000;
+constexpr uint16_t Long = 1, Ramp = 2, Loud = 3, LoudNegative = 4;
 
 std::shared_ptr<const TDecodedSound> Constant(int16_t value, int frames) {
     auto s = std::make_shared<TDecodedSound>();
@@ -22,7 +22,7 @@ std::shared_ptr<const TDecodedSound> Constant(int16_t value, int frames) {
 // Sample p of the stream is p + 1 on the left and -(p + 1) on the right.
 TDecodedSound StreamRamp() {
     TDecodedSound s;
-    for (int p = 0; p < kStreamLength; ++p) {
+    for (int p = 0; p < StreamLength; ++p) {
         s.Samples.push_back(int16_t(p + 1));
         s.Samples.push_back(int16_t(-(p + 1)));
     }
@@ -32,27 +32,27 @@ TDecodedSound StreamRamp() {
 // Event sounds only; frames' events as given.
 std::shared_ptr<TSoundTrack> Track(std::vector<std::vector<TSoundEvent>> events = {}) {
     auto t = std::make_shared<TSoundTrack>();
-    t->FrameCount = kFrames;
-    t->FrameRate = double(SoundOutputRate) / kFrameLength;
+    t->FrameCount = Frames;
+    t->FrameRate = double(SoundOutputRate) / FrameLength;
     t->FrameEvents = std::move(events);
-    t->FrameEvents.resize(kFrames);
-    t->Sounds[kLong] = Constant(1000, 250);
+    t->FrameEvents.resize(Frames);
+    t->Sounds[Long] = Constant(1000, 250);
     auto ramp = std::make_shared<TDecodedSound>();
     for (int i = 0; i < 10; ++i)
         ramp->Samples.insert(ramp->Samples.end(), 2, int16_t(i * 10));
-    t->Sounds[kRamp] = ramp;
-    t->Sounds[kLoud] = Constant(30000, 1000);
-    t->Sounds[kLoudNegative] = Constant(-30000, 1000);
+    t->Sounds[Ramp] = ramp;
+    t->Sounds[Loud] = Constant(30000, 1000);
+    t->Sounds[LoudNegative] = Constant(-30000, 1000);
     return t;
 }
 
-// A stream whose frame f begins at f * kFrameLength, from `first` on.
+// A stream whose frame f begins at f * FrameLength, from `first` on.
 std::shared_ptr<TSoundTrack> StreamTrack(int first = 0) {
     auto t = Track();
     t->Stream.Sound = StreamRamp();
-    t->Stream.FrameStart.assign(kFrames, -1);
-    for (int f = first; f < kFrames; ++f)
-        t->Stream.FrameStart[size_t(f)] = int64_t(f - first) * kFrameLength;
+    t->Stream.FrameStart.assign(Frames, -1);
+    for (int f = first; f < Frames; ++f)
+        t->Stream.FrameStart[size_t(f)] = int64_t(f - first) * FrameLength;
     return t;
 }
 
@@ -64,10 +64,10 @@ std::vector<int16_t> Mixed(TSoundMixer& mixer, int frames) {
 
 TEST(SoundMixerTest, NoMultipleAndStopRules) {
     TSoundMixer mixer;
-    const TSoundEvent start{kLong};
-    TSoundEvent noMultiple{kLong};
+    const TSoundEvent start{Long};
+    TSoundEvent noMultiple{Long};
     noMultiple.NoMultiple = true;
-    TSoundEvent stop{kLong};
+    TSoundEvent stop{Long};
     stop.Stop = true;
     mixer.SetTrack(Track({{start}, {noMultiple}, {start}, {stop}, {noMultiple}}));
 
@@ -79,7 +79,7 @@ TEST(SoundMixerTest, NoMultipleAndStopRules) {
     for (int f = 0; f < 5; ++f) {
         SCOPED_TRACE(f);
         mixer.FrameEntered(f, true);
-        EXPECT_EQ(mixer.EventCount(kLong), steps[f].Playing);
+        EXPECT_EQ(mixer.EventCount(Long), steps[f].Playing);
         const std::vector<int16_t> out = Mixed(mixer, 40);
         EXPECT_EQ(out.front(), steps[f].Sample);
         EXPECT_EQ(out.back(), steps[f].Sample);
@@ -95,18 +95,18 @@ TEST(SoundMixerTest, LoopsRepeatFromTheInPointToTheOutPoint) {
         TSoundEvent Event;
         std::vector<int16_t> Left;
     };
-    TSoundEvent looped{kRamp};
+    TSoundEvent looped{Ramp};
     looped.Loops = 3;
     looped.InPoint = 2;
     looped.OutPoint = 5;
-    TSoundEvent pastTheEnd{kRamp};
+    TSoundEvent pastTheEnd{Ramp};
     pastTheEnd.Loops = 2;
     pastTheEnd.InPoint = 7;
     pastTheEnd.OutPoint = 500; // the sound's end comes first
     const TCase cases[] = {
         {looped, {20, 30, 40, 20, 30, 40, 20, 30, 40, 0, 0, 0}},
         {pastTheEnd, {70, 80, 90, 70, 80, 90, 0, 0, 0, 0, 0, 0}},
-        {TSoundEvent{kRamp}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0}},
+        {TSoundEvent{Ramp}, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0}},
     };
     for (const TCase& c : cases) {
         TSoundMixer mixer;
@@ -128,7 +128,7 @@ TEST(SoundMixerTest, LoopsRepeatFromTheInPointToTheOutPoint) {
 
 TEST(SoundMixerTest, SumsAreClipped) {
     TSoundMixer mixer;
-    const TSoundEvent loud{kLoud}, negative{kLoudNegative};
+    const TSoundEvent loud{Loud}, negative{LoudNegative};
     mixer.SetTrack(Track({{loud, loud}, {negative, negative, negative}}));
     mixer.FrameEntered(0, true);
     EXPECT_EQ(Mixed(mixer, 2), std::vector<int16_t>(4, 32767));
@@ -145,14 +145,14 @@ TEST(SoundMixerTest, StreamFollowsPlayedFrames) {
     mixer.FrameEntered(0, true);
     EXPECT_TRUE(mixer.StreamRunning());
     for (int f = 1; f < 5; ++f) {
-        const std::vector<int16_t> out = Mixed(mixer, kFrameLength);
+        const std::vector<int16_t> out = Mixed(mixer, FrameLength);
         // Frame f - 1's samples, both channels, without a gap.
-        EXPECT_EQ(out[0], (f - 1) * kFrameLength + 1);
-        EXPECT_EQ(out[1], -((f - 1) * kFrameLength + 1));
-        EXPECT_EQ(out[size_t(kFrameLength - 1) * 2], f * kFrameLength);
+        EXPECT_EQ(out[0], (f - 1) * FrameLength + 1);
+        EXPECT_EQ(out[1], -((f - 1) * FrameLength + 1));
+        EXPECT_EQ(out[size_t(FrameLength - 1) * 2], f * FrameLength);
         mixer.FrameEntered(f, true);
     }
-    EXPECT_EQ(mixer.StreamPosition(), 4 * kFrameLength);
+    EXPECT_EQ(mixer.StreamPosition(), 4 * FrameLength);
 }
 
 TEST(SoundMixerTest, StreamResyncsOnlyWhenItDriftsMoreThanAFrame) {
@@ -187,23 +187,23 @@ TEST(SoundMixerTest, StreamResyncsOnlyWhenItDriftsMoreThanAFrame) {
 TEST(SoundMixerTest, JumpStopsEventsAndMovesTheStream) {
     TSoundMixer mixer;
     auto track = StreamTrack();
-    track->FrameEvents[0] = {TSoundEvent{kLong}};
-    track->FrameEvents[6] = {TSoundEvent{kLong}};
+    track->FrameEvents[0] = {TSoundEvent{Long}};
+    track->FrameEvents[6] = {TSoundEvent{Long}};
     mixer.SetTrack(track);
     mixer.FrameEntered(0, true);
     Mixed(mixer, 30);
     mixer.FrameEntered(6, false);
     // The jump target's events do not start; the stream goes on from there.
     EXPECT_EQ(mixer.EventCount(), 0);
-    EXPECT_EQ(Mixed(mixer, 1)[0], 6 * kFrameLength + 1);
+    EXPECT_EQ(Mixed(mixer, 1)[0], 6 * FrameLength + 1);
     mixer.FrameEntered(7, true);
-    EXPECT_EQ(mixer.StreamPosition(), 6 * kFrameLength + 1);
+    EXPECT_EQ(mixer.StreamPosition(), 6 * FrameLength + 1);
 }
 
 TEST(SoundMixerTest, HaltSilencesUntilAFrameIsPlayed) {
     TSoundMixer mixer;
     auto track = StreamTrack();
-    track->FrameEvents[0] = {TSoundEvent{kLong}};
+    track->FrameEvents[0] = {TSoundEvent{Long}};
     mixer.SetTrack(track);
     mixer.FrameEntered(0, true);
     Mixed(mixer, 150);
@@ -214,11 +214,11 @@ TEST(SoundMixerTest, HaltSilencesUntilAFrameIsPlayed) {
     // A jump while halted moves the stream but plays nothing.
     mixer.FrameEntered(1, false);
     EXPECT_EQ(Mixed(mixer, 10), std::vector<int16_t>(20, 0));
-    EXPECT_EQ(mixer.StreamPosition(), kFrameLength);
+    EXPECT_EQ(mixer.StreamPosition(), FrameLength);
     // Playing on resumes where the stream stood.
     mixer.FrameEntered(2, true);
     EXPECT_TRUE(mixer.StreamRunning());
-    EXPECT_EQ(Mixed(mixer, 1)[0], kFrameLength + 1);
+    EXPECT_EQ(Mixed(mixer, 1)[0], FrameLength + 1);
 }
 
 TEST(SoundMixerTest, StreamIsSilentBeforeItBeginsAndAfterItEnds) {
@@ -226,16 +226,16 @@ TEST(SoundMixerTest, StreamIsSilentBeforeItBeginsAndAfterItEnds) {
     mixer.SetTrack(StreamTrack(3));
     mixer.FrameEntered(0, true);
     EXPECT_FALSE(mixer.StreamRunning());
-    EXPECT_EQ(Mixed(mixer, kFrameLength), std::vector<int16_t>(kFrameLength * 2, 0));
+    EXPECT_EQ(Mixed(mixer, FrameLength), std::vector<int16_t>(FrameLength * 2, 0));
     mixer.FrameEntered(3, true);
     EXPECT_EQ(Mixed(mixer, 1)[0], 1);
     // Past the stream's end the frames go on in silence.
     mixer.FrameEntered(3, false);
-    Mixed(mixer, kStreamLength - 1);
+    Mixed(mixer, StreamLength - 1);
     const std::vector<int16_t> out = Mixed(mixer, 2);
-    EXPECT_EQ(out, (std::vector<int16_t>{kStreamLength, -kStreamLength, 0, 0}));
+    EXPECT_EQ(out, (std::vector<int16_t>{StreamLength, -StreamLength, 0, 0}));
     // Frames outside the movie and a mixer without a track change nothing.
-    mixer.FrameEntered(kFrames, false);
+    mixer.FrameEntered(Frames, false);
     mixer.FrameEntered(-1, true);
     TSoundMixer empty;
     empty.FrameEntered(0, true);

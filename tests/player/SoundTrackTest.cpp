@@ -13,13 +13,13 @@ namespace player {
 namespace {
 
 using namespace soundtest;
+using fixtures::Amplitude;
 using fixtures::EncodeMP3;
-using fixtures::kAmplitude;
-using fixtures::kToneHz;
 using fixtures::MakeWav;
 using fixtures::Tone;
+using fixtures::ToneHz;
 
-constexpr double kOutRate = SoundOutputRate;
+constexpr double OutRate = SoundOutputRate;
 
 // Samples that differ from frame to frame and between the channels.
 std::vector<int16_t> Ramp(size_t frames, unsigned channels) {
@@ -39,18 +39,18 @@ TEST(SoundTrackTest, PCMEventSoundsDecodeToTheSamplesPutIn) {
         uint16_t Channels;
     };
     const TCase cases[] = {{44100, 16, 2}, {22050, 16, 1}, {11025, 8, 2}, {5512, 8, 1}};
-    constexpr size_t kFrames = 700;
+    constexpr size_t Frames = 700;
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Rate << " Hz " << c.Bits << " bit");
         // The values each input sample stands for at 16 bits.
         std::vector<int> in;
         Bytes data;
         if (c.Bits == 16) {
-            const std::vector<int16_t> pcm = Ramp(kFrames, c.Channels);
+            const std::vector<int16_t> pcm = Ramp(Frames, c.Channels);
             data = fixtures::ToBytes(pcm);
             in.assign(pcm.begin(), pcm.end());
         } else {
-            for (size_t i = 0; i < kFrames * c.Channels; ++i) {
+            for (size_t i = 0; i < Frames * c.Channels; ++i) {
                 data.push_back(uint8_t(i * 7 % 256));
                 in.push_back((int(data.back()) - 128) * 256);
             }
@@ -65,13 +65,13 @@ TEST(SoundTrackTest, PCMEventSoundsDecodeToTheSamplesPutIn) {
         ASSERT_TRUE(track.Sounds.contains(1));
         const TDecodedSound& sound = *track.Sounds.at(1);
 
-        const int step = int(std::lround(kOutRate / c.Rate)); // 5512 is 5512.5 Hz: 8
-        ASSERT_EQ(sound.Frames(), int64_t(kFrames) * step);
-        for (size_t i = 0; i < kFrames; ++i)
+        const int step = int(std::lround(OutRate / c.Rate)); // 5512 is 5512.5 Hz: 8
+        ASSERT_EQ(sound.Frames(), int64_t(Frames) * step);
+        for (size_t i = 0; i < Frames; ++i)
             for (int ch = 0; ch < 2; ++ch) {
                 const int a = in[i * c.Channels + size_t(ch) % c.Channels];
                 const int b =
-                    in[std::min(i + 1, kFrames - 1) * c.Channels + size_t(ch) % c.Channels];
+                    in[std::min(i + 1, Frames - 1) * c.Channels + size_t(ch) % c.Channels];
                 // The input samples exactly; between them, values between the two.
                 ASSERT_EQ(sound.Samples[i * step * 2 + size_t(ch)], a) << "frame " << i;
                 for (int k = 1; k < step; ++k) {
@@ -103,10 +103,10 @@ TEST(SoundTrackTest, MP3EventSoundKeepsItsPitchAndLength) {
         EXPECT_EQ(sound.Frames(), int64_t(define->SoundSampleCount) * SoundOutputRate / c.Rate);
         for (int ch = 0; ch < 2; ++ch) {
             const std::vector<double> middle = Channel(sound.Samples, ch, 10000, 22050);
-            EXPECT_NEAR(ToneAmplitude(middle, kToneHz, kOutRate), kAmplitude, kAmplitude * 0.1);
+            EXPECT_NEAR(ToneAmplitude(middle, ToneHz, OutRate), Amplitude, Amplitude * 0.1);
             // Played at the wrong rate the tone would sit an octave away.
-            EXPECT_LT(ToneAmplitude(middle, kToneHz * 2, kOutRate), kAmplitude * 0.05);
-            EXPECT_LT(ToneAmplitude(middle, kToneHz / 2, kOutRate), kAmplitude * 0.05);
+            EXPECT_LT(ToneAmplitude(middle, ToneHz * 2, OutRate), Amplitude * 0.05);
+            EXPECT_LT(ToneAmplitude(middle, ToneHz / 2, OutRate), Amplitude * 0.05);
         }
     }
 }
@@ -170,10 +170,10 @@ TEST(SoundTrackTest, PCMStreamPlaysItsBlocksAndMapsEveryFrame) {
         {44100, 16, 2, 30, 1469}, // a block holds one sample frame fewer than 1470
         {11025, 8, 1, 25, 441},
     };
-    constexpr uint16_t kFrames = 8;
+    constexpr uint16_t Frames = 8;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Rate);
-        const int step = int(kOutRate / c.Rate);
+        const int step = int(OutRate / c.Rate);
         // Three and a half blocks' worth.
         const size_t inFrames = size_t(c.BlockFrames) * 7 / 2;
         Bytes data;
@@ -189,7 +189,7 @@ TEST(SoundTrackTest, PCMStreamPlaysItsBlocksAndMapsEveryFrame) {
             }
         }
         const TSoundFile file("stream.wav", MakeWav({1, c.Channels, c.Rate, c.Bits, data}));
-        const TSoundTrack track = LoadSoundTrack(StreamSoundMovie(file.Path, c.FrameRate, kFrames));
+        const TSoundTrack track = LoadSoundTrack(StreamSoundMovie(file.Path, c.FrameRate, Frames));
         EXPECT_TRUE(track.Warnings.empty());
         // Four blocks, the last filled up with silence.
         const TDecodedSound& stream = track.Stream.Sound;
@@ -200,9 +200,9 @@ TEST(SoundTrackTest, PCMStreamPlaysItsBlocksAndMapsEveryFrame) {
             EXPECT_EQ(stream.Samples.back(), 0);
         }
 
-        ASSERT_EQ(track.Stream.FrameStart.size(), size_t(kFrames));
-        const auto frameLength = int64_t(kOutRate / c.FrameRate);
-        for (int f = 0; f < kFrames; ++f) {
+        ASSERT_EQ(track.Stream.FrameStart.size(), size_t(Frames));
+        const auto frameLength = int64_t(OutRate / c.FrameRate);
+        for (int f = 0; f < Frames; ++f) {
             // Each block's frame begins where the blocks before it end; after
             // the last one the frames go on at the frame rate.
             const int64_t expected =
@@ -247,7 +247,7 @@ TEST(SoundTrackTest, MP3StreamSeeksToEachFrameWithinOneMPEGFrame) {
         ASSERT_EQ(track.Stream.FrameStart.size(), frames);
         for (int f = 0; f < frames; ++f) {
             const int64_t start = track.Stream.FrameStart[size_t(f)];
-            EXPECT_LE(std::abs(start - int64_t(f * kOutRate / c.FrameRate)), tolerance)
+            EXPECT_LE(std::abs(start - int64_t(f * OutRate / c.FrameRate)), tolerance)
                 << "frame " << f;
             // A block's seek puts its frame exactly on the stream's samples per frame.
             if (carries[size_t(f)]) {
@@ -256,17 +256,17 @@ TEST(SoundTrackTest, MP3StreamSeeksToEachFrameWithinOneMPEGFrame) {
         }
         // The tone at its pitch.
         const std::vector<double> middle = Channel(track.Stream.Sound.Samples, 0, 10000, 22050);
-        EXPECT_NEAR(ToneAmplitude(middle, kToneHz, kOutRate), kAmplitude, kAmplitude * 0.1);
+        EXPECT_NEAR(ToneAmplitude(middle, ToneHz, OutRate), Amplitude, Amplitude * 0.1);
     }
 }
 
 TEST(SoundTrackTest, LoopingMP3StreamRunsOnThroughTheMovie) {
     const TSoundFile file("loop.mp3", EncodeMP3(Tone(44100, 22050, 2), 44100, 2, 128));
-    constexpr uint16_t kFrames = 60; // 2 s of movie, 0.5 s of sound
-    const TSoundTrack track = LoadSoundTrack(StreamSoundMovie(file.Path, 30, kFrames, true));
+    constexpr uint16_t Frames = 60; // 2 s of movie, 0.5 s of sound
+    const TSoundTrack track = LoadSoundTrack(StreamSoundMovie(file.Path, 30, Frames, true));
     EXPECT_TRUE(track.Warnings.empty());
-    EXPECT_NEAR(double(track.Stream.Sound.Frames()), 2 * kOutRate, 1152);
-    for (int f = 0; f < kFrames; ++f)
+    EXPECT_NEAR(double(track.Stream.Sound.Frames()), 2 * OutRate, 1152);
+    for (int f = 0; f < Frames; ++f)
         EXPECT_LE(std::abs(track.Stream.FrameStart[size_t(f)] - f * 1470), 1152) << f;
 }
 

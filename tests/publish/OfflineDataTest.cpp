@@ -30,9 +30,9 @@ TPart ReadPart(const fs::path& file) {
     const std::vector<uint8_t> bytes = swf::ReadWholeFile(file.string(), 2 * OfflinePartBytes);
     const QString text =
         QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    static const QRegularExpression Call(
+    static const QRegularExpression call(
         R"re(^parvaneOfflinePart\((\{[^}]*\}),"([A-Za-z0-9+/=]*)"\);\n$)re");
-    const QRegularExpressionMatch match = Call.match(text);
+    const QRegularExpressionMatch match = call.match(text);
     EXPECT_TRUE(match.hasMatch()) << file << ": " << text.left(200).toStdString();
     if (!match.hasMatch())
         return {};

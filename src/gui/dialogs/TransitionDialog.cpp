@@ -189,7 +189,7 @@ void TTransitionDialog::BuildFinished() {
         PlayerView->hide();
         Message->setText(built.Error);
         Message->show();
-        emit previewFailed(built.Id);
+        emit PreviewFailed(built.Id);
         return;
     }
     Message->hide();
@@ -197,7 +197,7 @@ void TTransitionDialog::BuildFinished() {
     PlayerView->show();
     PlayerView->LoadMovie(std::move(built.Movie), {});
     Playing = built.Id;
-    emit previewPlaying(built.Id);
+    emit PreviewPlaying(built.Id);
 }
 
 bool ChooseTransition(QWidget* parent, const model::TSlideShow& show,

@@ -74,9 +74,9 @@ public:
 
 signals:
     // The preview of the effect is loaded and plays.
-    void previewPlaying(int effectId);
+    void PreviewPlaying(int effectId);
     // The preview of the effect could not be built.
-    void previewFailed(int effectId);
+    void PreviewFailed(int effectId);
 
 private:
     // What Prepare was given, for the first build to load the bitmaps from.

@@ -34,16 +34,16 @@ int TShowDocument::IndexOf(TSlideId id) const {
 }
 
 void TShowDocument::ResetTo(model::TShowState state) {
-    emit aboutToReset();
+    emit AboutToReset();
     Stack.clear();
     ShowState = std::move(state);
     Ids.clear();
     for (size_t i = 0; i < ShowState.Slides.size(); ++i)
         Ids.push_back(NewSlideId());
     ShowState.Modified = false;
-    emit reset();
-    emit fileNameChanged(QString::fromStdString(ShowState.ProjectFileName));
-    emit modifiedChanged(false);
+    emit Reset();
+    emit FileNameChanged(QString::fromStdString(ShowState.ProjectFileName));
+    emit ModifiedChanged(false);
 }
 
 project::TProjectResult TShowDocument::Save(const std::string& fileName) {
@@ -65,7 +65,7 @@ void TShowDocument::MarkSaved(const std::string& fileName) {
     Stack.setClean();
     SyncModified();
     if (renamed)
-        emit fileNameChanged(QString::fromStdString(fileName));
+        emit FileNameChanged(QString::fromStdString(fileName));
 }
 
 void TShowDocument::InsertSlides(int index, std::vector<TSlideEntry> slides) {
@@ -73,7 +73,7 @@ void TShowDocument::InsertSlides(int index, std::vector<TSlideEntry> slides) {
     if (slides.empty())
         return;
     const int last = index + int(slides.size()) - 1;
-    emit slidesAboutToBeInserted(index, last);
+    emit SlidesAboutToBeInserted(index, last);
     auto slideAt = ShowState.Slides.begin() + index;
     auto idAt = Ids.begin() + index;
     for (TSlideEntry& entry : slides) {
@@ -81,7 +81,7 @@ void TShowDocument::InsertSlides(int index, std::vector<TSlideEntry> slides) {
         slideAt = ShowState.Slides.insert(slideAt, std::move(entry.Slide)) + 1;
         idAt = Ids.insert(idAt, entry.Id) + 1;
     }
-    emit slidesInserted(index, last);
+    emit SlidesInserted(index, last);
 }
 
 std::vector<TSlideEntry> TShowDocument::TakeSlides(int first, int count) {
@@ -89,13 +89,13 @@ std::vector<TSlideEntry> TShowDocument::TakeSlides(int first, int count) {
     std::vector<TSlideEntry> taken;
     if (count == 0)
         return taken;
-    emit slidesAboutToBeRemoved(first, first + count - 1);
+    emit SlidesAboutToBeRemoved(first, first + count - 1);
     for (int i = first; i < first + count; ++i)
         taken.push_back({Ids[size_t(i)], std::move(ShowState.Slides[size_t(i)])});
     ShowState.Slides.erase(ShowState.Slides.begin() + first,
                            ShowState.Slides.begin() + first + count);
     Ids.erase(Ids.begin() + first, Ids.begin() + first + count);
-    emit slidesRemoved(first, first + count - 1);
+    emit SlidesRemoved(first, first + count - 1);
     return taken;
 }
 
@@ -103,14 +103,14 @@ void TShowDocument::MoveSlide(int from, int to) {
     assert(from >= 0 && from < SlideCount() && to >= 0 && to < SlideCount() && "move out of list");
     if (from == to)
         return;
-    emit slideAboutToBeMoved(from, to);
+    emit SlideAboutToBeMoved(from, to);
     auto slide = std::move(ShowState.Slides[size_t(from)]);
     const TSlideId id = Ids[size_t(from)];
     ShowState.Slides.erase(ShowState.Slides.begin() + from);
     Ids.erase(Ids.begin() + from);
     ShowState.Slides.insert(ShowState.Slides.begin() + to, std::move(slide));
     Ids.insert(Ids.begin() + to, id);
-    emit slideMoved(from, to);
+    emit SlideMoved(from, to);
 }
 
 void TShowDocument::SetSlide(TSlideId id, const model::TSlideImage& slide) {
@@ -121,7 +121,7 @@ void TShowDocument::SetSlide(TSlideId id, const model::TSlideImage& slide) {
         return;
     const model::TSlideImage before = target;
     target = slide;
-    emit slideChanged(index, before);
+    emit SlideChanged(index, before);
 }
 
 void TShowDocument::SetSlideShow(const model::TSlideShow& show) {
@@ -129,7 +129,7 @@ void TShowDocument::SetSlideShow(const model::TSlideShow& show) {
         return;
     const model::TSlideShow before = ShowState.SlideShow;
     ShowState.SlideShow = show;
-    emit slideShowChanged(before);
+    emit SlideShowChanged(before);
 }
 
 void TShowDocument::SyncModified() {
@@ -137,7 +137,7 @@ void TShowDocument::SyncModified() {
     if (modified == ShowState.Modified)
         return;
     ShowState.Modified = modified;
-    emit modifiedChanged(modified);
+    emit ModifiedChanged(modified);
 }
 
 } // namespace gui

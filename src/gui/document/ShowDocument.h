@@ -59,19 +59,19 @@ public:
     void SetSlideShow(const model::TSlideShow& show);
 
 signals:
-    void slidesAboutToBeInserted(int first, int last);
-    void slidesInserted(int first, int last);
-    void slidesAboutToBeRemoved(int first, int last);
-    void slidesRemoved(int first, int last);
-    void slideAboutToBeMoved(int from, int to);
-    void slideMoved(int from, int to);
+    void SlidesAboutToBeInserted(int first, int last);
+    void SlidesInserted(int first, int last);
+    void SlidesAboutToBeRemoved(int first, int last);
+    void SlidesRemoved(int first, int last);
+    void SlideAboutToBeMoved(int from, int to);
+    void SlideMoved(int from, int to);
     // The record of the slide changed; before holds its previous values.
-    void slideChanged(int index, const model::TSlideImage& before);
-    void slideShowChanged(const model::TSlideShow& before);
-    void aboutToReset();
-    void reset();
-    void modifiedChanged(bool modified);
-    void fileNameChanged(const QString& fileName);
+    void SlideChanged(int index, const model::TSlideImage& before);
+    void SlideShowChanged(const model::TSlideShow& before);
+    void AboutToReset();
+    void Reset();
+    void ModifiedChanged(bool modified);
+    void FileNameChanged(const QString& fileName);
 
 private:
     void SyncModified();

@@ -26,8 +26,8 @@ QString ToQString(const std::string& text) {
 
 TPropertyModel::TPropertyModel(TShowDocument& document, QObject* parent)
     : QAbstractTableModel(parent), Document(document) {
-    connect(&Document, &TShowDocument::slideChanged, this, [this] { RowsChanged(); });
-    connect(&Document, &TShowDocument::slideShowChanged, this, [this] { RowsChanged(); });
+    connect(&Document, &TShowDocument::SlideChanged, this, [this] { RowsChanged(); });
+    connect(&Document, &TShowDocument::SlideShowChanged, this, [this] { RowsChanged(); });
 }
 
 int TPropertyModel::rowCount(const QModelIndex& parent) const {
@@ -142,8 +142,8 @@ TSlidePropertyModel::TSlidePropertyModel(TShowDocument& document, QObject* paren
         if (Shown && Document.IndexOf(*Shown) < 0)
             SetSlide(-1);
     };
-    connect(&Document, &TShowDocument::slidesRemoved, this, lost);
-    connect(&Document, &TShowDocument::aboutToReset, this, [this] { SetSlide(-1); });
+    connect(&Document, &TShowDocument::SlidesRemoved, this, lost);
+    connect(&Document, &TShowDocument::AboutToReset, this, [this] { SetSlide(-1); });
 }
 
 void TSlidePropertyModel::SetSlide(int index) {
@@ -223,8 +223,8 @@ bool TSlidePropertyModel::ApplyToAllSlides(int row) {
 
 TShowPropertyModel::TShowPropertyModel(TShowDocument& document, QObject* parent)
     : TPropertyModel(document, parent) {
-    connect(&Document, &TShowDocument::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&Document, &TShowDocument::reset, this, [this] { endResetModel(); });
+    connect(&Document, &TShowDocument::AboutToReset, this, [this] { beginResetModel(); });
+    connect(&Document, &TShowDocument::Reset, this, [this] { endResetModel(); });
 }
 
 int TShowPropertyModel::RowTotal() const {

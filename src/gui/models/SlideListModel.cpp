@@ -13,34 +13,34 @@ namespace gui {
 
 TSlideListModel::TSlideListModel(TShowDocument& document, TThumbnailCache& cache, QObject* parent)
     : QAbstractListModel(parent), Document(document), Cache(cache) {
-    connect(&Document, &TShowDocument::slidesAboutToBeInserted, this,
+    connect(&Document, &TShowDocument::SlidesAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
-    connect(&Document, &TShowDocument::slidesInserted, this, [this] { endInsertRows(); });
-    connect(&Document, &TShowDocument::slidesAboutToBeRemoved, this,
+    connect(&Document, &TShowDocument::SlidesInserted, this, [this] { endInsertRows(); });
+    connect(&Document, &TShowDocument::SlidesAboutToBeRemoved, this,
             [this](int first, int last) { beginRemoveRows({}, first, last); });
-    connect(&Document, &TShowDocument::slidesRemoved, this, [this] { endRemoveRows(); });
-    connect(&Document, &TShowDocument::slideAboutToBeMoved, this, [this](int from, int to) {
+    connect(&Document, &TShowDocument::SlidesRemoved, this, [this] { endRemoveRows(); });
+    connect(&Document, &TShowDocument::SlideAboutToBeMoved, this, [this](int from, int to) {
         // The destination counts rows before the move.
         beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
     });
-    connect(&Document, &TShowDocument::slideMoved, this, [this](int from, int to) {
+    connect(&Document, &TShowDocument::SlideMoved, this, [this](int from, int to) {
         endMoveRows();
         // The numbers follow the positions.
         RowsChanged(std::min(from, to), std::max(from, to));
     });
-    connect(&Document, &TShowDocument::slideChanged, this,
+    connect(&Document, &TShowDocument::SlideChanged, this,
             [this](int index) { RowsChanged(index, index); });
-    connect(&Document, &TShowDocument::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&Document, &TShowDocument::reset, this, [this] {
+    connect(&Document, &TShowDocument::AboutToReset, this, [this] { beginResetModel(); });
+    connect(&Document, &TShowDocument::Reset, this, [this] {
         Thumbnails.clear();
         endResetModel();
     });
     // Relative picture paths resolve against the project's folder.
-    connect(&Document, &TShowDocument::fileNameChanged, this, [this] {
+    connect(&Document, &TShowDocument::FileNameChanged, this, [this] {
         Thumbnails.clear();
         RowsChanged(0, rowCount() - 1);
     });
-    connect(&Cache, &TThumbnailCache::pictureReady, this, &TSlideListModel::OnPictureReady);
+    connect(&Cache, &TThumbnailCache::PictureReady, this, &TSlideListModel::OnPictureReady);
 }
 
 int TSlideListModel::rowCount(const QModelIndex& parent) const {
@@ -151,7 +151,7 @@ bool TSlideListModel::dropMimeData(const QMimeData* data, Qt::DropAction, int ro
     }
     if (files.isEmpty())
         return false;
-    emit filesDropped(files);
+    emit FilesDropped(files);
     return false;
 }
 

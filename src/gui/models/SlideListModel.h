@@ -43,7 +43,7 @@ public:
 
 signals:
     // Files dragged in from outside (pictures or a project), for the window to take.
-    void filesDropped(const QStringList& files);
+    void FilesDropped(const QStringList& files);
 
 private:
     struct TThumbnail {

@@ -54,7 +54,7 @@ protected:
         if (stream.status() != QDataStream::Ok || name.isEmpty())
             return;
         event->acceptProposedAction();
-        emit View.stripPictureDropped(TStripKind(kind), name);
+        emit View.StripPictureDropped(TStripKind(kind), name);
     }
 
 private:

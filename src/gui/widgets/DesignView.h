@@ -30,7 +30,7 @@ public:
 
 signals:
     // A picture of a strip dropped on the view: its kind and file name.
-    void stripPictureDropped(gui::TStripKind kind, const QString& fileName);
+    void StripPictureDropped(gui::TStripKind kind, const QString& fileName);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

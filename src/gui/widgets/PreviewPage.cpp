@@ -76,7 +76,7 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     barLayout->addWidget(Counter);
     layout->addWidget(bar);
 
-    connect(RebuildButton, &QToolButton::clicked, this, &TPreviewPage::rebuildRequested);
+    connect(RebuildButton, &QToolButton::clicked, this, &TPreviewPage::RebuildRequested);
     connect(PlayButton, &QToolButton::clicked, this, &TPreviewPage::Play);
     connect(PauseButton, &QToolButton::clicked, this, &TPreviewPage::Pause);
     connect(StopButton, &QToolButton::clicked, this, &TPreviewPage::Stop);
@@ -137,12 +137,12 @@ void TPreviewPage::Finished() {
     // Cancelled by the user: no movie, and nothing to explain.
     if (outcome.Cancelled) {
         Message->clear();
-        emit built(false);
+        emit Built(false);
         return;
     }
     if (!outcome.Error.empty()) {
         Message->setText(QString::fromStdString(outcome.Error));
-        emit built(false);
+        emit Built(false);
         return;
     }
     auto view = std::make_unique<player::TPlayerWidget>(Area);
@@ -151,7 +151,7 @@ void TPreviewPage::Finished() {
         view->LoadFile(project::TmpFlashFile());
     } catch (const swf::ESWFError& error) {
         Message->setText(QString::fromStdString(error.what()));
-        emit built(false);
+        emit Built(false);
         return;
     }
     Message->hide();
@@ -162,7 +162,7 @@ void TPreviewPage::Finished() {
     SetControlsEnabled(true);
     Poll();
     PollTimer.start();
-    emit built(true);
+    emit Built(true);
 }
 
 void TPreviewPage::TearDown() {

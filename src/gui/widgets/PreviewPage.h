@@ -56,9 +56,9 @@ public:
 
 signals:
     // "Rebuild" was pressed.
-    void rebuildRequested();
+    void RebuildRequested();
     // A build ended: the movie plays, or the page shows why not.
-    void built(bool ok);
+    void Built(bool ok);
 
 private:
     // Why a build failed; empty when it made the movie.

@@ -117,7 +117,7 @@ void TSlideListView::SetTarget(const QModelIndex& index) {
 void TSlideListView::selectionChanged(const QItemSelection& selected,
                                       const QItemSelection& deselected) {
     QListView::selectionChanged(selected, deselected);
-    emit currentRowChanged(CurrentRow());
+    emit CurrentRowChanged(CurrentRow());
 }
 
 } // namespace gui

@@ -38,7 +38,7 @@ public:
     void SelectRow(int row);
 
 signals:
-    void currentRowChanged(int row);
+    void CurrentRowChanged(int row);
 
 protected:
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -66,7 +66,7 @@ void TThumbnailCache::Deliver(const std::string& path, const QDateTime& modified
     entry.Loaded = true;
     entry.Modified = modified;
     entry.Picture = std::move(picture);
-    emit pictureReady(QString::fromStdString(path));
+    emit PictureReady(QString::fromStdString(path));
 }
 
 void TThumbnailCache::WaitForIdle() {

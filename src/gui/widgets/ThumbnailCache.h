@@ -34,7 +34,7 @@ public:
     void WaitForIdle();
 
 signals:
-    void pictureReady(const QString& resolvedPath);
+    void PictureReady(const QString& resolvedPath);
 
 private:
     struct TEntry {
