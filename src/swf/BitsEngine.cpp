@@ -1,9 +1,12 @@
 #include "BitsEngine.h"
 
+#include "SWFError.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
+#include <string>
 
 namespace swf {
 
@@ -98,9 +101,19 @@ void TBitsEngine::WriteBytes(std::span<const uint8_t> bytes, bool terminate) {
         WriteByte(0);
 }
 
+void TBitsEngine::WriteBitCount(int count, int width, const char* what) {
+    // A count the field cannot hold would be cut and the record misread.
+    if (count >= 1 << width)
+        throw ESWFError(std::string(what) + ": a value needs " + std::to_string(count) +
+                            " bits, more than the record's " + std::to_string(width) +
+                            "-bit count allows",
+                        TErrorKind::Limit);
+    WriteBits(uint32_t(count), width);
+}
+
 void TBitsEngine::WriteRect(const TRectRec& rect) {
     int nbits = SignedBitsCountOf(rect.Xmin, rect.Xmax, rect.Ymin, rect.Ymax);
-    WriteBits(uint32_t(nbits), 5);
+    WriteBitCount(nbits, RectMatrixCountBits, "Rectangle");
     WriteBits(uint32_t(rect.Xmin), nbits);
     WriteBits(uint32_t(rect.Xmax), nbits);
     WriteBits(uint32_t(rect.Ymin), nbits);
@@ -112,19 +125,19 @@ void TBitsEngine::WriteMatrix(const TMatrixRec& m) {
     WriteBit(m.HasScale);
     if (m.HasScale) {
         int n = SignedBitsCountOf(m.ScaleX, m.ScaleY);
-        WriteBits(uint32_t(n), 5);
+        WriteBitCount(n, RectMatrixCountBits, "Matrix scale");
         WriteBits(uint32_t(m.ScaleX), n);
         WriteBits(uint32_t(m.ScaleY), n);
     }
     WriteBit(m.HasRotate);
     if (m.HasRotate) {
         int n = SignedBitsCountOf(m.RotateSkew0, m.RotateSkew1);
-        WriteBits(uint32_t(n), 5);
+        WriteBitCount(n, RectMatrixCountBits, "Matrix rotation");
         WriteBits(uint32_t(m.RotateSkew0), n);
         WriteBits(uint32_t(m.RotateSkew1), n);
     }
     int n = SignedBitsCountOf(m.TranslateX, m.TranslateY);
-    WriteBits(uint32_t(n), 5);
+    WriteBitCount(n, RectMatrixCountBits, "Matrix translation");
     WriteBits(uint32_t(m.TranslateX), n);
     WriteBits(uint32_t(m.TranslateY), n);
     FlushBits(true);

@@ -42,6 +42,10 @@ public:
     void WriteColorTransform(const TColorTransformRec& cxform);
 
 private:
+    // The width of the bit count in front of a rectangle's or matrix's fields.
+    static constexpr int RectMatrixCountBits = 5;
+    // Writes a bit count; one the field cannot hold throws ESWFError (Limit).
+    void WriteBitCount(int count, int width, const char* what);
     void Emit(uint8_t b) { Stream.Write(&b, 1); }
 
     TStream& Stream;

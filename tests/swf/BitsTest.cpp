@@ -3,6 +3,8 @@
 #include "swf/BitsReader.h"
 #include "swf/SWFError.h"
 
+#include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace swf {
@@ -121,6 +123,42 @@ TEST_P(CxformVectors, WriteAndReadBack) {
 }
 INSTANTIATE_TEST_SUITE_P(Vectors, CxformVectors, testing::ValuesIn(testdata::CxformCases),
                          [](const auto& info) { return info.param.Name; });
+
+// A rectangle's or matrix's bit count is a 5-bit field: a value needing 32
+// bits is refused instead of having its count cut to 0.
+TEST(BitsEngine, RectanglesAndMatricesRefuseValuesBeyondTheirBitCount) {
+    constexpr int32_t Largest = (1 << 30) - 1;
+    struct TCase {
+        int32_t Value;
+        bool Fits;
+    };
+    for (const TCase c : {TCase{Largest, true}, TCase{-Largest, true}, TCase{Largest + 1, false},
+                          TCase{INT32_MIN, false}}) {
+        SCOPED_TRACE(c.Value);
+        const TRectRec rect{0, c.Value, 0, 1};
+        TMatrixRec matrix;
+        matrix.TranslateX = c.Value;
+        matrix.HasScale = true;
+        matrix.ScaleX = c.Value;
+        if (!c.Fits) {
+            for (const auto& write : std::vector<std::function<void(TBitsEngine&)>>{
+                     [&](TBitsEngine& be) { be.WriteRect(rect); },
+                     [&](TBitsEngine& be) { be.WriteMatrix(matrix); }}) {
+                try {
+                    Written(write);
+                    ADD_FAILURE() << "written";
+                } catch (const ESWFError& error) {
+                    EXPECT_EQ(error.Kind(), TErrorKind::Limit);
+                }
+            }
+            continue;
+        }
+        const Bytes rectBytes = Written([&](TBitsEngine& be) { be.WriteRect(rect); });
+        EXPECT_EQ(TBitsReader(rectBytes).ReadRect(), rect);
+        const Bytes matrixBytes = Written([&](TBitsEngine& be) { be.WriteMatrix(matrix); });
+        EXPECT_EQ(TBitsReader(matrixBytes).ReadMatrix(), matrix);
+    }
+}
 
 TEST(BitsReader, MirrorsTheWriter) {
     Bytes bytes = {0xA8, 0x20, 0x34, 0x12, 'h', 'i', 0, 0xFF};
