@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="
 build-essential cmake ninja-build pkg-config git
-clang libclang-rt-14-dev clang-format clang-tidy
+clang libclang-rt-14-dev clang-format clang-tidy clang-tools
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libdeflate-dev libisal-dev libcrypt-dev libjpeg62-turbo-dev libturbojpeg0-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-vlgothic fonts-cantarell

@@ -1,4 +1,5 @@
 #include "../flash/SoundFixtures.h"
+#include "FileSizeLimit.h"
 #include "GuiApplication.h"
 #include "NoisyImage.h"
 #include "generator/BuildMovie.h"
@@ -310,16 +311,9 @@ TEST_F(MovieFileTest, NavigatorThumbnailComesFromTheEmbeddingDecode) {
 // A file size limit makes the write fail part way, as a full disk does.
 TEST_F(MovieFileTest, FullDiskMidStreamKeepsThePreviousFile) {
     NoisyShow(3);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 100 * 1024;
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TFileSizeLimit limit(100 * 1024);
     TNoProgress progress;
     ExpectFailureKeepsOldMovie(progress, {}, swf::TErrorKind::OutputFile);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // a full disk part way through leaves the previous output as it was.
 #include "publish/Publish.h"
 
+#include "../generator/FileSizeLimit.h"
 #include "../generator/GuiApplication.h"
 #include "../generator/NoisyImage.h"
 #include "model/ProgramFolders.h"
@@ -270,12 +271,7 @@ TEST_F(PublishTest, CancelOrFullDiskKeepsThePreviousOutput) {
 
         // A file size limit makes the movie's write fail part way, as a full
         // disk does.
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit small = saved;
-        small.rlim_cur = 64 * 1024;
-        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const generator::TFileSizeLimit limit(64 * 1024);
         generator::TNoProgress progress;
         expectKept(
             output, [&] { output.Publish(progress); },
@@ -285,8 +281,6 @@ TEST_F(PublishTest, CancelOrFullDiskKeepsThePreviousOutput) {
                     EXPECT_EQ(error.Kind(), swf::TErrorKind::OutputFile) << error.what();
                 }
             });
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
     }
 
     // A page cancelled into folders of its own leaves none of them.
