@@ -40,35 +40,6 @@ generator::TBuildOptions MovieOptions(const TArguments& args) {
     return options;
 }
 
-std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
-                                              const TArguments& args, model::TShowState& state,
-                                              const publish::TPublishFiles& output) {
-    ReadShow(projectFile, state);
-    try {
-        const std::unique_ptr<generator::TProgress> progress = BuildProgress(args);
-        publish::TOutputBuild build =
-            publish::BuildForOutput(state, output, *progress, MovieOptions(args));
-        for (const std::string& warning : build.Warnings)
-            PrintWarning(warning);
-        if (!build.Movie)
-            throw ECommandError(publish::NotComposedMessage(state));
-        return std::move(build.Movie);
-    } catch (const swf::ESWFError& e) {
-        // Its message names the file or record.
-        throw ECommandError(e.what());
-    }
-}
-
-std::vector<uint8_t> MovieBytes(flash::TFlashMovie& movie) {
-    swf::TMemoryStream stream;
-    try {
-        movie.SaveToStream(stream);
-    } catch (const swf::ESWFError& e) {
-        throw ECommandError(e.what());
-    }
-    return std::move(stream.Data);
-}
-
 std::string WrittenPath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);

@@ -28,18 +28,6 @@ std::unique_ptr<generator::TProgress> BuildProgress(const TArguments& args);
 // What --fit-pictures asks of the build.
 generator::TBuildOptions MovieOptions(const TArguments& args);
 
-// Reads projectFile into state and builds its movie as --fit-pictures and -q
-// say, with a progress bar on a terminal. Skipped files are warnings on
-// stderr. Throws ECommandError when the project cannot be read, when one of
-// the files the output writes is one that the job reads (checked before the
-// build), or when the slides cannot be composed.
-std::unique_ptr<flash::TFlashMovie> BuildShow(const std::string& projectFile,
-                                              const TArguments& args, model::TShowState& state,
-                                              const publish::TPublishFiles& output);
-
-// The movie's complete file.
-std::vector<uint8_t> MovieBytes(flash::TFlashMovie& movie);
-
 // "warning: " and the message on stderr.
 void PrintWarning(const std::string& message);
 // Each file a build skipped, as a warning on stderr.

@@ -259,9 +259,11 @@ void EncodeJPEG(const QImage& picture, const std::string& fileName, TPreparedIma
     out.Kind = TPreparedImage::TKind::JPEGData;
 }
 
-// An upright JPEG goes in by reference (a progressive one encoded again).
-void PrepareUprightJPEG(const std::string& fileName, TPreparedImage& out) {
-    flash::TJPEGInfo info = flash::ReadJPEGFileInfo(fileName, true);
+// An upright JPEG goes in by reference (a progressive one encoded again);
+// bytes are the file's, read already.
+void PrepareUprightJPEG(const std::string& fileName, std::span<const uint8_t> bytes,
+                        TPreparedImage& out) {
+    flash::TJPEGInfo info = flash::ReadJPEGInfo(bytes, true, fileName);
     out.Width = info.Width;
     out.Height = info.Height;
     if (info.Recoded) {
@@ -274,11 +276,11 @@ void PrepareUprightJPEG(const std::string& fileName, TPreparedImage& out) {
 
 // Upright JPEGs by reference, turned ones upright in memory.
 void PrepareJPEG(const TPicture& picture, TPreparedImage& out) {
+    const std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, MaxPictureFileBytes);
     if (picture.Orientation == OrientationUpright) {
-        PrepareUprightJPEG(picture.FileName, out);
+        PrepareUprightJPEG(picture.FileName, bytes, out);
         return;
     }
-    const std::vector<uint8_t> bytes = swf::ReadWholeFile(picture.FileName, MaxPictureFileBytes);
     TUprightJPEG upright =
         UprightJPEG(bytes, ReadExifOrientation(bytes), picture.Image, picture.FileName);
     const flash::TJPEGSize size = flash::ScanJPEGHeader(upright.Data);
@@ -387,7 +389,7 @@ bool PrepareCheckedJPEG(const std::string& path, const std::optional<TFitArea>& 
     out.Decoded = true;
     if (thumbnail)
         MakeThumbnail(checked, *thumbnail, out);
-    PrepareUprightJPEG(path, out);
+    PrepareUprightJPEG(path, bytes, out);
     return true;
 }
 

@@ -76,15 +76,6 @@ TMovieWriter ShowWriter(const model::TShowState& state, generator::TProgress& pr
 
 } // namespace
 
-TOutputBuild BuildForOutput(const model::TShowState& state, const TPublishFiles& output,
-                            generator::TProgress& progress,
-                            const generator::TBuildOptions& options) {
-    CheckPublishFiles(state, output);
-    generator::TBuildResult result = generator::BuildMovie(state, progress, options);
-    generator::CheckCancelled(progress);
-    return {std::move(result.Movie), WarningTexts(result.Warnings)};
-}
-
 std::string NotComposedMessage(const model::TShowState& state) {
     if (state.ProjectFileName.empty())
         return "The slides could not be composed.";

@@ -22,21 +22,6 @@
 
 namespace publish {
 
-// A build for an output: the movie, or none when the slides could not be
-// composed, and the skipped files as one-line warnings.
-struct TOutputBuild {
-    std::unique_ptr<flash::TFlashMovie> Movie;
-    std::vector<std::string> Warnings;
-};
-
-// Refuses an output that would overwrite a file the job reads or writes
-// twice (CheckPublishFiles), then builds the show. A build whose progress
-// reporter was cancelled throws swf::ESWFError of kind Cancelled, also when
-// the build itself did not stop early, so a cancelled job writes nothing.
-TOutputBuild BuildForOutput(const model::TShowState& state, const TPublishFiles& output,
-                            generator::TProgress& progress,
-                            const generator::TBuildOptions& options = {});
-
 // Why a build gave no movie, naming the project when it has a file.
 std::string NotComposedMessage(const model::TShowState& state);
 
