@@ -243,41 +243,6 @@ QImage UnpaddedView(const QImage& padded) {
 
 TBitmapDef::TBitmapDef(const QImage& image) : Padded(PadEdges(image)), Size(image.size()) {}
 
-template <typename TList, typename TBytes>
-void TPlayerMovieData::TrimCache(TList& cache, TBytes bytesOf) {
-    int64_t bytes = 0;
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        bytes += bytesOf(*it);
-        if (bytes > CacheBytes && it != cache.begin()) {
-            cache.erase(it, cache.end());
-            return;
-        }
-    }
-}
-
-QImage TPlayerMovieData::BitmapPixels(uint16_t id, const TBitmapDef& bitmap) const {
-    if (!bitmap.Padded.isNull() || !bitmap.Decode)
-        return bitmap.Padded;
-    std::lock_guard lock(CacheLock);
-    for (auto it = DecodedCache.begin(); it != DecodedCache.end(); ++it) {
-        if (it->first == id) {
-            DecodedCache.splice(DecodedCache.begin(), DecodedCache, it);
-            return it->second;
-        }
-    }
-    QImage padded;
-    try {
-        padded = PadEdges(bitmap.Decode());
-    } catch (const std::exception&) {
-        // It decoded when the movie was loaded; failing now (out of memory)
-        // leaves it undrawn.
-        return {};
-    }
-    DecodedCache.emplace_front(id, padded);
-    TrimCache(DecodedCache, [](const auto& entry) { return entry.second.sizeInBytes(); });
-    return padded;
-}
-
 QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
                                            const TColorTransform& cx) const {
     std::lock_guard lock(CacheLock);
@@ -288,7 +253,10 @@ QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
         }
     }
     BitmapCache.push_front({id, cx, ApplyColorTransform(image, cx)});
-    TrimCache(BitmapCache, [](const TCachedBitmap& entry) { return entry.Image.sizeInBytes(); });
+    // The two pictures of a transition that fades through a colour.
+    constexpr int64_t TransformedBytes = int64_t(24) << 20;
+    TrimCache(BitmapCache, TransformedBytes,
+              [](const TCachedBitmap& entry) { return entry.Image.sizeInBytes(); });
     return BitmapCache.front().Image;
 }
 

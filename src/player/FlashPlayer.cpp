@@ -173,7 +173,8 @@ void TFlashPlayer::RunPendingScripts() {
             S->PendingScripts.clear();
             break;
         }
-        for (const auto& script : keep->Data().Frames[size_t(frame)].Actions)
+        const TFrame scripts = keep->Data().ReadFrame(frame);
+        for (const auto& script : scripts.Actions)
             if (M == keep)
                 RunActions(script->Actions());
     }
@@ -272,7 +273,7 @@ void TFlashPlayer::DropStaleButtons() {
     const TPlayerMovieData& data = M->Data();
     auto isButton = [&](uint16_t depth) {
         const TPlacedObject* placed = S->List.Find(depth);
-        return placed && data.Find<TButtonDef>(placed->CharacterId);
+        return placed && data.IsButton(placed->CharacterId);
     };
     std::erase_if(S->Buttons, [&](const auto& entry) { return !isButton(entry.first); });
     if (S->Hover && !isButton(*S->Hover))
@@ -287,10 +288,11 @@ void TFlashPlayer::RunButtonActions(uint16_t depth, uint16_t condition) {
     const TPlacedObject* placed = S->List.Find(depth);
     if (!placed)
         return;
-    const TButtonDef* button = M->Data().Find<TButtonDef>(placed->CharacterId);
+    // The button definition outlives the scripts, whatever they load.
+    const std::shared_ptr<const TButtonDef> button =
+        M->Data().Find<TButtonDef>(placed->CharacterId);
     if (!button)
         return;
-    // The button definition outlives the scripts: the movie is held here.
     std::shared_ptr<const TPlayerMovie> keep = M;
     for (const TButtonActionDef& a : button->Actions)
         if ((a.Conditions & condition) && a.Actions && M)

@@ -1,13 +1,16 @@
 #pragma once
 
-// What a loaded movie holds for playing: the character dictionary, already
-// turned into paths and images, and the control tags of every frame. Shared
-// read-only by players and renderers; only the colour-transformed bitmap
-// cache changes, under its own lock.
+// What a loaded movie holds for playing: where each frame's tags and each
+// character's definition lie in the file, and display lists at chosen frames.
+// Characters are built (shapes into paths, bitmaps decoded) when drawn and
+// held in a cache of bounded size, so memory follows what a frame shows, not
+// the length of the movie. Shared read-only by players and renderers; only the
+// caches change, under their lock.
 
 #include "player/DisplayList.h"
 #include "player/PlayerMovie.h"
 #include "swf/SWFFile.h"
+#include "swf/SWFSource.h"
 
 #include <QBrush>
 #include <QImage>
@@ -20,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -74,12 +79,9 @@ struct TBitmapDef {
     explicit TBitmapDef(const QImage& image);
 
     // ARGB32_Premultiplied, BitmapClampMargin pixels larger on every side;
-    // null for an empty bitmap and for one whose pixels were let go (Decode).
+    // null for an empty bitmap.
     QImage Padded;
     QSize Size; // of the bitmap itself; empty for an empty bitmap
-    // Decodes the bitmap again (unpadded) when Padded was let go, so a movie
-    // of many large pictures does not hold them all at once.
-    std::function<QImage()> Decode;
 };
 
 struct TFontDef {
@@ -137,6 +139,7 @@ struct TDisplayOp {
     std::optional<std::string> Name;
 };
 
+// What one frame's control tags say.
 struct TFrame {
     std::vector<TDisplayOp> Ops;
     std::vector<std::shared_ptr<const swf::TSWFDoAction>> Actions;
@@ -145,49 +148,100 @@ struct TFrame {
 
 class TPlayerMovieData {
 public:
-    swf::TSWFFile File;
+    std::shared_ptr<const swf::TSWFSource> Source;
+    TPlayerLimits Limits;
     QSize StageSize;
     QRectF StageRect; // twips, from the header's frame rectangle
     double FrameRate = 0;
     QColor Background = Qt::white;
-    std::map<uint16_t, TCharacter> Characters;
-    std::vector<TFrame> Frames;
+    // Where each frame's tags begin in the uncompressed file; a frame runs up
+    // to its ShowFrame.
+    std::vector<uint64_t> FrameStarts;
     std::map<std::string, int> Labels; // frame label -> frame
+    // The tag that defines each character id; the first definition holds.
+    std::map<uint16_t, swf::TRawTag> Dictionary;
 
-    // Display lists after frames 0, SnapshotInterval, 2 * SnapshotInterval, ...
-    static constexpr int SnapshotInterval = 64;
-    std::vector<TDisplayList> Snapshots;
+    // The display list after a frame. They are taken where replaying the
+    // frames since the last one would cost more than copying the list, within
+    // a bound on all of them together, so jumps cost little and long movies
+    // hold few.
+    struct TSnapshot {
+        int Frame = 0;
+        TDisplayList List;
+    };
+    std::vector<TSnapshot> Snapshots; // by frame, the first at frame 0
 
-    template <typename T> const T* Find(uint16_t id) const {
-        auto it = Characters.find(id);
-        return it == Characters.end() ? nullptr : std::get_if<T>(&it->second);
+    int FrameCount() const { return int(FrameStarts.size()); }
+
+    // The control tags of a frame, read again from the file. The loader read
+    // them all once; a frame that no longer reads (the disk failed) comes
+    // back as far as it read, and the failure is noted in Problems().
+    TFrame ReadFrame(int frame) const;
+
+    // The character, built from its tag or taken from the cache; null for an
+    // id without a definition and for one that cannot be built (noted in
+    // Problems() the first time).
+    std::shared_ptr<const TCharacter> Character(uint16_t id) const;
+    template <typename T> std::shared_ptr<const T> Find(uint16_t id) const {
+        std::shared_ptr<const TCharacter> character = Character(id);
+        const T* typed = character ? std::get_if<T>(character.get()) : nullptr;
+        return typed ? std::shared_ptr<const T>(character, typed) : nullptr;
     }
-
-    // The padded pixels of a bitmap: those kept, or decoded again (and held
-    // in a cache of bounded size) for one whose pixels were let go. Null for
-    // an empty bitmap.
-    QImage BitmapPixels(uint16_t id, const TBitmapDef& bitmap) const;
+    // Whether the id names a button, without building it.
+    bool IsButton(uint16_t id) const;
 
     // The bitmap with a colour transform applied to its pixels.
     QImage TransformedBitmap(uint16_t id, const QImage& image, const TColorTransform& cx) const;
 
+    // What could not be read or built while playing, one line each, in the
+    // order met.
+    std::vector<std::string> Problems() const;
+    void NoteProblem(const std::string& problem) const;
+
 private:
+    struct TBuilt {
+        uint16_t Id;
+        std::shared_ptr<const TCharacter> Character;
+        int64_t Bytes;
+    };
     struct TCachedBitmap {
         uint16_t Id;
         TColorTransform Transform;
         QImage Image;
     };
-    // Each cache holds at most this many bytes (and at least its newest
-    // entry): two 1920x1080 pictures, the two slides of a transition.
-    static constexpr int64_t CacheBytes = int64_t(24) << 20;
     mutable std::mutex CacheLock;
-    mutable std::list<TCachedBitmap> BitmapCache;                // most recent first
-    mutable std::list<std::pair<uint16_t, QImage>> DecodedCache; // most recent first
-    // Drops the oldest entries beyond CacheBytes.
-    template <typename TList, typename TBytes> static void TrimCache(TList& cache, TBytes bytesOf);
+    mutable std::list<TBuilt> Built;              // most recent first
+    mutable std::set<uint16_t> Failed;            // ids that did not build
+    mutable std::list<TCachedBitmap> BitmapCache; // most recent first
+    mutable std::vector<std::string> FProblems;
+    // Drops the oldest entries beyond bytes, keeping the newest.
+    template <typename TList, typename TBytes>
+    static void TrimCache(TList& cache, int64_t bytes, TBytes bytesOf) {
+        int64_t held = 0;
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            held += bytesOf(*it);
+            if (held > bytes && it != cache.begin()) {
+                cache.erase(it, cache.end());
+                return;
+            }
+        }
+    }
 };
 
-// Applies one frame's display-list changes.
+// Builds a character from its tag; throws swf::ESWFError.
+TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag);
+// The bytes a built character holds, roughly, for the cache.
+int64_t CharacterBytes(const TCharacter& character);
+
+// Adds what one control tag says to the frame: a display-list change, a
+// script or a label; other tags add nothing. Throws swf::ESWFError.
+void ReadControlTag(uint8_t swfVersion, const swf::TRawTag& tag, std::span<const uint8_t> body,
+                    TFrame& frame);
+
+// Applies a frame's display-list changes.
+void ApplyOps(const std::vector<TDisplayOp>& ops, TDisplayList& list);
+
+// Applies one frame's display-list changes, read from the file.
 void ApplyFrame(const TPlayerMovieData& data, int frame, TDisplayList& list);
 
 // --- conversion helpers (Shapes.cpp, Bitmaps.cpp) ---------------------------------------

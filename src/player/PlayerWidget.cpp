@@ -69,7 +69,7 @@ void TPlayerWidget::LoadMovie(std::shared_ptr<const TPlayerMovie> movie,
     assert(movie && "a movie to play");
     Unload();
     // The sound knows the movie before its first frame is entered.
-    SoundOut->SetMovie(movie->File());
+    SoundOut->SetMovie(*movie);
     Player.LoadMovie(std::move(movie));
     BaseFolder = baseFolder;
     Started();

@@ -111,8 +111,10 @@ public:
                        uint8_t stateBit, int nesting) {
         if (!W.Visit())
             return;
-        auto it = D.Characters.find(id);
-        if (it == D.Characters.end() || nesting > MaxNesting)
+        if (nesting > MaxNesting)
+            return;
+        const std::shared_ptr<const TCharacter> character = D.Character(id);
+        if (!character)
             return;
         std::visit(
             [&](const auto& def) {
@@ -130,7 +132,7 @@ public:
                                           swf::ButtonState::Up, nesting + 1);
                 }
             },
-            it->second);
+            *character);
     }
 
 private:
@@ -199,19 +201,18 @@ private:
                    double& opacity) {
         opacity = 1;
         if (cx.IsIdentity())
-            return D.BitmapPixels(id, bitmap);
+            return bitmap.Padded;
         if (cx.IsAlphaOnly()) {
             opacity = std::clamp(cx.MultA, 0.0, 1.0);
-            return D.BitmapPixels(id, bitmap);
+            return bitmap.Padded;
         }
         if (!W.Transform(int64_t(bitmap.Size.width()) * bitmap.Size.height()))
             return {};
-        const QImage pixels = D.BitmapPixels(id, bitmap);
-        return pixels.isNull() ? pixels : D.TransformedBitmap(id, pixels, cx);
+        return bitmap.Padded.isNull() ? bitmap.Padded : D.TransformedBitmap(id, bitmap.Padded, cx);
     }
 
     void FillBitmap(const TFillStyle& fill, QPainterPath path, const TColorTransform& cx) {
-        const TBitmapDef* bitmap = D.Find<TBitmapDef>(fill.BitmapId);
+        const std::shared_ptr<const TBitmapDef> bitmap = D.Find<TBitmapDef>(fill.BitmapId);
         if (!bitmap || bitmap->Size.isEmpty())
             return;
         double opacity = 1;
@@ -249,7 +250,7 @@ private:
     void DrawText(const TTextDef& text, const QTransform& m, const TColorTransform& cx) {
         QTransform textToDevice = text.Matrix * m * Base;
         for (const TTextGlyph& g : text.Glyphs) {
-            const TFontDef* font = D.Find<TFontDef>(g.FontId);
+            const std::shared_ptr<const TFontDef> font = D.Find<TFontDef>(g.FontId);
             if (!font || g.GlyphIndex >= font->Glyphs.size())
                 continue;
             QTransform glyph(g.Scale, 0, 0, g.Scale, g.Origin.x(), g.Origin.y());
@@ -292,8 +293,10 @@ void CollectAreas(const TPlayerMovieData& data, uint16_t id, const QTransform& m
                   std::vector<QPainterPath>& out, int nesting, TWork& work) {
     if (!work.Visit())
         return;
-    auto it = data.Characters.find(id);
-    if (it == data.Characters.end() || nesting > MaxNesting)
+    if (nesting > MaxNesting)
+        return;
+    const std::shared_ptr<const TCharacter> character = data.Character(id);
+    if (!character)
         return;
     // Mapping a path costs as much as filling its edges.
     auto add = [&](const QPainterPath& path, const QTransform& t) {
@@ -309,7 +312,7 @@ void CollectAreas(const TPlayerMovieData& data, uint16_t id, const QTransform& m
                         add(fill.second, m);
             } else if constexpr (std::is_same_v<T, TTextDef>) {
                 for (const TTextGlyph& g : def.Glyphs) {
-                    const TFontDef* font = data.Find<TFontDef>(g.FontId);
+                    const std::shared_ptr<const TFontDef> font = data.Find<TFontDef>(g.FontId);
                     if (!font || g.GlyphIndex >= font->Glyphs.size())
                         continue;
                     QTransform glyph(g.Scale, 0, 0, g.Scale, g.Origin.x(), g.Origin.y());
@@ -327,7 +330,7 @@ void CollectAreas(const TPlayerMovieData& data, uint16_t id, const QTransform& m
                                      nesting + 1, work);
             }
         },
-        it->second);
+        *character);
 }
 
 // Each union walks the edges united so far again.
@@ -347,10 +350,15 @@ QPainterPath UnitedArea(const std::vector<QPainterPath>& areas, TWork& work) {
 TDisplayList DisplayListAt(const TPlayerMovie& movie, int frame) {
     const TPlayerMovieData& data = movie.Data();
     frame = std::clamp(frame, 0, movie.FrameCount() - 1);
-    size_t snapshot = size_t(frame / TPlayerMovieData::SnapshotInterval);
-    assert(snapshot < data.Snapshots.size() && "a snapshot for every interval");
-    TDisplayList list = data.Snapshots[snapshot];
-    for (int f = int(snapshot) * TPlayerMovieData::SnapshotInterval + 1; f <= frame; ++f)
+    assert(!data.Snapshots.empty() && data.Snapshots.front().Frame == 0 &&
+           "the loader takes a snapshot of the first frame");
+    // The last snapshot at or before the frame.
+    const auto after =
+        std::upper_bound(data.Snapshots.begin(), data.Snapshots.end(), frame,
+                         [](int f, const TPlayerMovieData::TSnapshot& s) { return f < s.Frame; });
+    const TPlayerMovieData::TSnapshot& snapshot = *std::prev(after);
+    TDisplayList list = snapshot.List;
+    for (int f = snapshot.Frame + 1; f <= frame; ++f)
         ApplyFrame(data, f, list);
     return list;
 }
@@ -457,7 +465,7 @@ std::optional<uint16_t> ButtonAt(const TPlayerMovie& movie, const TDisplayList& 
     TWork work(limits, QRectF());
     for (auto it = objects.rbegin(); it != objects.rend() && !work.Cut(); ++it) {
         const TPlacedObject& placed = it->second;
-        if (placed.ClipDepth != 0 || !data.Find<TButtonDef>(placed.CharacterId))
+        if (placed.ClipDepth != 0 || !data.IsButton(placed.CharacterId))
             continue;
         std::vector<QPainterPath> areas;
         CollectAreas(data, placed.CharacterId, placed.Matrix, swf::ButtonState::HitTest, areas, 0,

@@ -1,7 +1,5 @@
 #include "player/SoundOutput.h"
 
-#include "swf/SWFFile.h"
-
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QIODevice>
@@ -130,8 +128,8 @@ TPlayerSound::~TPlayerSound() {
     Output.reset();
 }
 
-void TPlayerSound::SetMovie(const swf::TSWFFile& file) {
-    auto track = std::make_shared<TSoundTrack>(LoadSoundTrack(file, Limits));
+void TPlayerSound::SetMovie(const TPlayerMovie& movie) {
+    auto track = std::make_shared<TSoundTrack>(LoadSoundTrack(movie, Limits));
     for (const std::string& warning : track->Warnings)
         qWarning("Sound: %s", warning.c_str());
     T = std::move(track);

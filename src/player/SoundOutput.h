@@ -10,10 +10,6 @@
 #include <QAudioDevice>
 #include <memory>
 
-namespace swf {
-struct TSWFFile;
-}
-
 namespace player {
 
 class TSoundOutput {
@@ -49,7 +45,7 @@ public:
 
     // Decodes the movie's sound; what cannot be played is reported with
     // qWarning and stays silent.
-    void SetMovie(const swf::TSWFFile& file);
+    void SetMovie(const TPlayerMovie& movie);
     void FrameEntered(int frame, bool played);
     void Halted();
 

@@ -1,9 +1,11 @@
 #include "player/SoundTrack.h"
 
+#include "player/MovieData.h"
 #include "swf/SWFError.h"
 #include "swf/SWFFile.h"
 #include "swf/SWFObject.h"
 #include "swf/SWFSounds.h"
+#include "swf/SWFSource.h"
 #include "swf/SWFTagFactory.h"
 
 #include <algorithm>
@@ -19,7 +21,6 @@ namespace player {
 namespace {
 
 constexpr double DefaultFrameRate = 12; // what a movie with rate 0 plays at
-constexpr double FrameRateUnit = 256;   // the header's rate is 8.8 fixed point
 constexpr int64_t OutputScaledRate = int64_t(SoundOutputRate) * RateScale;
 
 constexpr uint8_t FormatPCM = uint8_t(swf::TSoundFormat::Uncompressed);
@@ -315,18 +316,22 @@ namespace {
 
 struct TStreamBlock {
     int Frame = 0;
-    std::span<const uint8_t> Body;
+    std::vector<uint8_t> Body;
 };
 
 class TLoader {
 public:
-    TLoader(const swf::TSWFFile& file, const TSoundLimits& limits, TSoundTrack& track)
-        : File(file), Budget(limits.MaxDecodedFrames), Track(track) {}
+    TLoader(const TPlayerMovie& movie, const TSoundLimits& limits, TSoundTrack& track)
+        : Movie(movie), Budget(limits.MaxDecodedFrames), Track(track) {}
 
     void Scan();
 
 private:
     template <typename T> std::unique_ptr<T> Read(const swf::TRawTag& tag);
+    std::vector<uint8_t> Body(const swf::TRawTag& tag) const {
+        return Movie.Source().Body(tag, Movie.Data().Limits.MaxTagBytes);
+    }
+    void ReadTag(const swf::TRawTag& tag, int frame);
     void Warn(const std::string& what, const std::string& message) {
         Track.Warnings.push_back(what + ": " + message);
     }
@@ -341,7 +346,7 @@ private:
     // where its frame begins in the stream's own samples.
     TDecodedSound DecodeStream(std::vector<int64_t>& blockStart, int64_t& scaledRate);
 
-    const swf::TSWFFile& File;
+    const TPlayerMovie& Movie;
     int64_t Budget;
     TSoundTrack& Track;
     std::unique_ptr<swf::TSWFSoundStreamHead> Head;
@@ -349,7 +354,8 @@ private:
 };
 
 template <typename T> std::unique_ptr<T> TLoader::Read(const swf::TRawTag& tag) {
-    std::unique_ptr<swf::TSWFObject> object = swf::ReadTagObject(File, tag);
+    std::unique_ptr<swf::TSWFObject> object =
+        swf::ReadTagObject(Movie.Source().Header().Version, tag, Body(tag));
     auto* typed = dynamic_cast<T*>(object.get());
     assert(typed && "the tag factory makes the class of the code");
     object.release();
@@ -367,48 +373,53 @@ TDecodedSound TLoader::ToOutput(const std::vector<int16_t>& native, int64_t scal
 }
 
 void TLoader::Scan() {
-    int shown = 0;
-    for (const swf::TRawTag& tag : File.Tags)
-        shown += tag.Code == uint16_t(swf::TTagCode::ShowFrame);
-    Track.FrameCount = std::max(1, shown);
-    Track.FrameRate = File.FrameRate != 0 ? File.FrameRate / FrameRateUnit : DefaultFrameRate;
+    const TPlayerMovieData& data = Movie.Data();
+    Track.FrameCount = data.FrameCount();
+    Track.FrameRate = data.FrameRate;
     Track.FrameEvents.assign(size_t(Track.FrameCount), {});
-
-    int frame = 0;
-    for (const swf::TRawTag& tag : File.Tags) {
-        if (frame >= Track.FrameCount)
-            break;
+    for (int frame = 0; frame < Track.FrameCount; ++frame) {
+        swf::TTagCursor cursor(Movie.Source(), data.FrameStarts[size_t(frame)]);
         try {
-            switch (swf::TTagCode(tag.Code)) {
-            case swf::TTagCode::ShowFrame:
-                ++frame;
-                break;
-            case swf::TTagCode::DefineSound:
-                DefineSound(tag);
-                break;
-            case swf::TTagCode::StartSound:
-                StartSound(tag, frame);
-                break;
-            case swf::TTagCode::SoundStreamHead:
-            case swf::TTagCode::SoundStreamHead2:
-                if (Head)
-                    Warn("stream sound", "a second stream head is ignored");
-                else
-                    Head = Read<swf::TSWFSoundStreamHead>(tag);
-                break;
-            case swf::TTagCode::SoundStreamBlock:
-                if (Head)
-                    Blocks.push_back({frame, File.Body(tag)});
-                break;
-            default:
-                break;
+            while (const std::optional<swf::TRawTag> tag = cursor.Next()) {
+                if (tag->Code == uint16_t(swf::TTagCode::ShowFrame) ||
+                    tag->Code == uint16_t(swf::TTagCode::End))
+                    break;
+                ReadTag(*tag, frame);
             }
         } catch (const swf::ESWFError& e) {
-            Warn("sound tag at " + std::to_string(tag.HeaderOffset), e.what());
+            Warn("frame " + std::to_string(frame + 1), e.what());
         }
     }
     if (Head)
         LoadStream();
+}
+
+void TLoader::ReadTag(const swf::TRawTag& tag, int frame) {
+    try {
+        switch (swf::TTagCode(tag.Code)) {
+        case swf::TTagCode::DefineSound:
+            DefineSound(tag);
+            break;
+        case swf::TTagCode::StartSound:
+            StartSound(tag, frame);
+            break;
+        case swf::TTagCode::SoundStreamHead:
+        case swf::TTagCode::SoundStreamHead2:
+            if (Head)
+                Warn("stream sound", "a second stream head is ignored");
+            else
+                Head = Read<swf::TSWFSoundStreamHead>(tag);
+            break;
+        case swf::TTagCode::SoundStreamBlock:
+            if (Head)
+                Blocks.push_back({frame, Body(tag)});
+            break;
+        default:
+            break;
+        }
+    } catch (const swf::ESWFError& e) {
+        Warn("sound tag at " + std::to_string(tag.HeaderOffset), e.what());
+    }
 }
 
 void TLoader::DefineSound(const swf::TRawTag& tag) {
@@ -563,9 +574,9 @@ void TLoader::LoadStream() {
 
 } // namespace
 
-TSoundTrack LoadSoundTrack(const swf::TSWFFile& file, const TSoundLimits& limits) {
+TSoundTrack LoadSoundTrack(const TPlayerMovie& movie, const TSoundLimits& limits) {
     TSoundTrack track;
-    TLoader(file, limits, track).Scan();
+    TLoader(movie, limits, track).Scan();
     return track;
 }
 

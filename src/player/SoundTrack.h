@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace swf {
-struct TSWFFile;
-}
-
 namespace player {
+
+class TPlayerMovie;
 
 constexpr int SoundOutputRate = 44100;
 constexpr int SoundOutputChannels = 2;
@@ -68,10 +66,10 @@ struct TSoundTrack {
     double FrameLength() const;
 };
 
-// Scans the movie's tags once and decodes its sounds. Damaged or
+// Reads the movie's sound tags once and decodes its sounds. Damaged or
 // unsupported sounds (and those over the limit) become silent with a
 // warning; nothing in the sound data makes this throw.
-TSoundTrack LoadSoundTrack(const swf::TSWFFile& file, const TSoundLimits& limits = {});
+TSoundTrack LoadSoundTrack(const TPlayerMovie& movie, const TSoundLimits& limits = {});
 
 // --- decoders, shared by event sounds and the stream ------------------------------
 

@@ -148,6 +148,22 @@ size_t TInputFile::Read(std::span<uint8_t> bytes) const {
     return have;
 }
 
+size_t TInputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) const {
+    size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n =
+            ::pread(FileFd, bytes.data() + have, bytes.size() - have, off_t(offset + have));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw ESWFError(SystemError("Cannot read", FileName), TErrorKind::InputFile);
+        if (n == 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    return have;
+}
+
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) {
     const TInputFile file(fileName);
     if (file.Size() > maxSize)

@@ -129,6 +129,9 @@ public:
     uint64_t Size() const { return FileSize; }
     // Fills bytes from the file's position on; fewer only at the file's end.
     size_t Read(std::span<uint8_t> bytes) const;
+    // Fills bytes from offset on without moving the position, so threads may
+    // share the file; fewer only at the file's end.
+    size_t ReadAt(uint64_t offset, std::span<uint8_t> bytes) const;
 
 private:
     std::string FileName;

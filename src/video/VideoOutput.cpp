@@ -131,13 +131,9 @@ TLoadedShow BuildVideoMovie(const std::string& targetFileName, const model::TSho
     TLoadedShow loaded{nullptr, std::move(built.Warnings)};
     if (!built.Written)
         return loaded;
-    // The player holds the inflated movie; the compressed bytes go once it
-    // is loaded. Played once in order: each picture is needed for a slide or
-    // two, so none is held from loading on; the player decodes them as they
-    // come.
-    player::TPlayerLimits limits;
-    limits.MaxKeptBitmapBytes = 0;
-    loaded.Movie = player::LoadMovie(swf::ReadWholeFile(movieFile.WorkingFileName()), limits);
+    // The player reads the movie as it plays it, from its own unpacked copy;
+    // the compressed file goes when this returns.
+    loaded.Movie = player::LoadMovieFile(movieFile.WorkingFileName());
     return loaded;
 }
 
@@ -229,7 +225,7 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
     assert(movie.FrameCount() >= frames && "the movie holds every frame of the pass");
     const TLayout layout = LayoutOf(movie.StageSize(), settings);
 
-    auto track = std::make_shared<const player::TSoundTrack>(player::LoadSoundTrack(movie.File()));
+    auto track = std::make_shared<const player::TSoundTrack>(player::LoadSoundTrack(movie));
     for (const std::string& warning : track->Warnings)
         result.Warnings.push_back({"", warning});
     player::TSoundMixer mixer;

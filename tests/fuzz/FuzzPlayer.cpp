@@ -18,7 +18,6 @@ player::TPlayerLimits FuzzLimits() {
     player::TPlayerLimits limits;
     limits.MaxFileSize = size_t(64) << 20;
     limits.MaxBitmapPixels = int64_t(1) << 20;
-    limits.MaxTotalBitmapPixels = int64_t(1) << 22;
     limits.MaxStageSide = 2048;
     return limits;
 }

@@ -8,6 +8,7 @@
 #include "player/PlayerWidget.h"
 #include "swf/SWFFile.h"
 #include "swf/SWFObject.h"
+#include "swf/SWFSource.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -125,8 +126,10 @@ TEST_F(TransitionDialogTest, PreviewsTheTransitionAndItsHoldInALoop) {
         player::TPlayerWidget& player = dialog.Player();
         EXPECT_EQ(player.TotalFrames(), Slide.TransitionFrames + Slide.IntervalFrames);
         EXPECT_TRUE(player.Playing());
-        for (const auto& tag : player.Control().Movie()->File().Tags)
-            EXPECT_NE(swf::TTagCode(tag.Code), swf::TTagCode::DoAction) << "nothing stops it";
+        const swf::TSWFSource& source = player.Control().Movie()->Source();
+        swf::TTagCursor cursor(source, source.Header().FirstTagOffset);
+        while (const auto tag = cursor.Next())
+            EXPECT_NE(swf::TTagCode(tag->Code), swf::TTagCode::DoAction) << "nothing stops it";
         // "Slide from left" starts at the stage's left edge; the rest of the
         // stage shows the previous slide, or nothing before the first slide.
         player.StopPlay();

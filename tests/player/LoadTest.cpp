@@ -5,6 +5,7 @@
 #include "model/ShowState.h"
 #include "player/Bitmaps.h"
 #include "player/FlashPlayer.h"
+#include "player/MovieData.h"
 #include "player/Render.h"
 #include "swf/SWFDisplayList.h"
 
@@ -178,6 +179,9 @@ TEST(Load, LimitsAreEnforced) {
     movie->PlaceObject(filled2, 2);
     movie->ShowFrame();
     const Bytes bytes = Written(*movie);
+    // The header's file length counts the movie uncompressed.
+    const uint64_t fileLength = uint64_t(bytes[4]) | uint64_t(bytes[5]) << 8 |
+                                uint64_t(bytes[6]) << 16 | uint64_t(bytes[7]) << 24;
 
     struct TCase {
         const char* Label;
@@ -185,11 +189,10 @@ TEST(Load, LimitsAreEnforced) {
         bool Loads;
     } cases[] = {
         {"defaults", {}, true},
-        {"bitmap pixels", {.MaxBitmapPixels = 4999}, false},
-        {"bitmap pixels just enough", {.MaxBitmapPixels = 5000}, true},
-        {"all bitmaps", {.MaxTotalBitmapPixels = 9999}, false},
         {"stage side", {.MaxStageSide = 99}, false},
-        {"file size", {.MaxFileSize = bytes.size() - 1}, false},
+        {"file size", {.MaxFileSize = fileLength - 1}, false},
+        {"file size just enough", {.MaxFileSize = fileLength}, true},
+        {"frames", {.MaxFrames = 0}, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Label);
@@ -204,9 +207,26 @@ TEST(Load, LimitsAreEnforced) {
             EXPECT_EQ(error.Kind(), swf::TErrorKind::Limit) << error.what();
         }
     }
+
+    // A bitmap is decoded when drawn: one over its limit is left out, and
+    // said once, while the rest of the frame shows.
+    for (int64_t pixels : {int64_t(4999), int64_t(5000)}) {
+        SCOPED_TRACE(pixels);
+        const auto m = player::LoadMovie(bytes, {.MaxBitmapPixels = pixels});
+        for (int i = 0; i < 2; ++i) {
+            const QImage image = player::RenderFrame(*m, 0);
+            EXPECT_EQ(bool(HasColor(image, 50, 25, Red)), pixels == 5000);
+            EXPECT_EQ(bool(HasColor(image, 50, 75, Green)), pixels == 5000);
+        }
+        const std::vector<std::string> problems = m->Data().Problems();
+        EXPECT_EQ(problems.size(), pixels == 5000 ? 0u : 2u);
+        for (const std::string& problem : problems)
+            EXPECT_NE(problem.find("exceeds the limit of 4999"), std::string::npos) << problem;
+    }
 }
 
-// Lossless data that inflates to less or more than its header promises.
+// Lossless data that inflates to less or more than its header promises: the
+// bitmap is left out when drawn, and the tag named once.
 TEST(Load, LosslessPayloadMustMatchItsHeader) {
     for (int delta : {-1, 1}) {
         auto movie = NewMovie(10, 10);
@@ -217,16 +237,12 @@ TEST(Load, LosslessPayloadMustMatchItsHeader) {
         filled.SetBitmapFill(image, flash::TBitmapFillMode::Fit);
         movie->PlaceObject(filled, 1);
         movie->ShowFrame();
-        try {
-            Load(*movie);
-            ADD_FAILURE() << "loaded " << delta;
-        } catch (const swf::ESWFError& error) {
-            // Named once, by the loader, whichever step failed.
-            const std::string message = error.what();
-            EXPECT_EQ(message.rfind("Tag DefineBitsLossless at offset ", 0), 0u) << message;
-            EXPECT_EQ(message.find("Tag ", 1), std::string::npos) << message;
-            EXPECT_EQ(error.Kind(), swf::TErrorKind::Format);
-        }
+        const auto m = Load(*movie);
+        EXPECT_TRUE(HasColor(player::RenderFrame(*m, 0), 5, 5, White)) << delta;
+        const std::vector<std::string> problems = m->Data().Problems();
+        ASSERT_EQ(problems.size(), 1u) << delta;
+        EXPECT_EQ(problems[0].rfind("Tag DefineBitsLossless at offset ", 0), 0u) << problems[0];
+        EXPECT_EQ(problems[0].find("Tag ", 1), std::string::npos) << problems[0];
     }
 }
 

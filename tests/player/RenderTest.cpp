@@ -323,9 +323,9 @@ TEST(Render, ColourTransformOfEveryLevel) {
     }
 }
 
-// A movie whose bitmaps are over the bytes kept draws the same frames: their
-// pixels are decoded again when drawn, colour transforms included.
-TEST(Render, BitmapsNotKeptAreDecodedWhenDrawn) {
+// A movie whose characters do not fit the cache draws the same frames: they
+// are built again when drawn, bitmaps decoded, colour transforms included.
+TEST(Render, CharactersBeyondTheCacheAreBuiltAgainWhenDrawn) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QImage picture(40, 40, QImage::Format_RGB32);
@@ -348,9 +348,7 @@ TEST(Render, BitmapsNotKeptAreDecodedWhenDrawn) {
 
     const Bytes bytes = Written(*movie);
     const QImage kept = RenderFrame(*player::LoadMovie(bytes), 0);
-    const auto letGo = player::LoadMovie(bytes, {.MaxKeptBitmapBytes = 0});
-    EXPECT_TRUE(std::get<player::TBitmapDef>(letGo->Data().Characters.at(ramp.CharacterId()))
-                    .Padded.isNull());
+    const auto letGo = player::LoadMovie(bytes, {.CacheBytes = 0});
     EXPECT_EQ(RenderFrame(*letGo, 0), kept);
     EXPECT_EQ(RenderFrame(*letGo, 0), kept) << "drawn again from the cache";
 }
@@ -511,9 +509,10 @@ TEST(Render, EachDrawingLimitEndsTheFrameWhereItIsReached) {
     movie->PlaceObject(SolidRect(*movie, 0, 50, 100, 100, Rgba(255, 255, 0)), 4);
     movie->ShowFrame();
     auto m = Load(*movie);
-    const auto& first = std::get<player::TShapeDef>(m->Data().Characters.at(
-        player::DisplayListAt(*m, 0).Objects().begin()->second.CharacterId));
-    const int64_t squareEdges = first.Layers.at(0).Fills.at(0).second.elementCount();
+    const auto first = m->Data().Find<player::TShapeDef>(
+        player::DisplayListAt(*m, 0).Objects().begin()->second.CharacterId);
+    ASSERT_TRUE(first);
+    const int64_t squareEdges = first->Layers.at(0).Fills.at(0).second.elementCount();
 
     struct TCase {
         const char* Name;

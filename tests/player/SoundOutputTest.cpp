@@ -73,7 +73,7 @@ TEST(SoundOutputTest, ADeviceKeepsPullingTheStream) {
         "music.wav",
         fixtures::MakeWav({1, 2, 44100, 16, fixtures::ToBytes(fixtures::Tone(44100, 44100, 2))}));
     TPlayerSound sound;
-    sound.SetMovie(StreamSoundMovie(file.Path, 10, 10));
+    sound.SetMovie(*StreamSoundMovie(file.Path, 10, 10));
     ASSERT_FALSE(sound.Silent());
     sound.FrameEntered(0, true);
     // Half a second of frames at 10 fps while the device pulls.
@@ -95,7 +95,7 @@ TEST(SoundOutputTest, PlayerSoundDrivesTheMixerOfItsMovie) {
         fixtures::MakeWav({1, 1, 22050, 16, fixtures::ToBytes(fixtures::Tone(22050, 2205, 1))}));
     TPlayerSound sound{QAudioDevice()};
     EXPECT_EQ(sound.Track(), nullptr);
-    sound.SetMovie(EventSoundMovie(file.Path, 2));
+    sound.SetMovie(*EventSoundMovie(file.Path, 2));
     ASSERT_NE(sound.Track(), nullptr);
     EXPECT_TRUE(sound.Track()->HasSound());
     EXPECT_TRUE(sound.Silent());
@@ -110,7 +110,7 @@ TEST(SoundOutputTest, PlayerSoundDrivesTheMixerOfItsMovie) {
     EXPECT_EQ(sound.Mixer().EventCount(), 0);
 
     // A new movie replaces the sound; what cannot play is reported.
-    sound.SetMovie(RawMovie(
+    sound.SetMovie(*RawMovie(
         {DefineSoundTag(1, 6, 3, true, false, 1, Bytes(8, 1)), StartSoundTag(1), ShowFrameTag()}));
     EXPECT_FALSE(sound.Track()->HasSound());
     EXPECT_EQ(Said("Sound: sound 1: sound format 6 is not supported"), 1);
@@ -121,7 +121,7 @@ TEST(SoundOutputTest, PlayerSoundDrivesTheMixerOfItsMovie) {
 TEST(SoundOutputTest, MovieWithoutSoundOpensNoOutput) {
     TPlayerSound sound{QAudioDevice()};
     const int before = Said(TSoundOutput::NoDeviceMessage);
-    sound.SetMovie(RawMovie({ShowFrameTag(), ShowFrameTag()}, 2));
+    sound.SetMovie(*RawMovie({ShowFrameTag(), ShowFrameTag()}, 2));
     EXPECT_FALSE(sound.Track()->HasSound());
     EXPECT_TRUE(sound.Silent());
     EXPECT_EQ(sound.Track()->FrameCount, 2);

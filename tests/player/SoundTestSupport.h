@@ -8,6 +8,7 @@
 #include "../flash/WrittenMovie.h"
 #include "flash/FlashMovie.h"
 #include "flash/FlashSound.h"
+#include "player/PlayerMovie.h"
 #include "player/SoundTrack.h"
 #include "swf/SWFFile.h"
 
@@ -22,6 +23,22 @@
 namespace soundtest {
 
 using fixtures::Bytes;
+
+// A written movie: its tags, and the movie as the player loads it.
+struct TMovie {
+    swf::TSWFFile File;
+    std::shared_ptr<const player::TPlayerMovie> Movie;
+    const player::TPlayerMovie& operator*() const { return *Movie; }
+};
+
+inline TMovie Played(swf::TSWFFile file) {
+    auto movie = player::LoadMovie(file.Bytes);
+    return {std::move(file), std::move(movie)};
+}
+
+inline TMovie Played(flash::TFlashMovie& movie) {
+    return Played(writtenmovie::Written(movie));
+}
 
 inline std::unique_ptr<flash::TFlashMovie> Movie(float frameRate) {
     return std::make_unique<flash::TFlashMovie>(0, 0, 320 * 20, 240 * 20, frameRate, false);
@@ -40,24 +57,24 @@ public:
 
 // A movie of `frames` frames whose first frame starts the event sound made
 // from the file.
-inline swf::TSWFFile EventSoundMovie(const std::string& path, uint16_t frames = 1) {
+inline TMovie EventSoundMovie(const std::string& path, uint16_t frames = 1) {
     auto movie = Movie(12);
     flash::TFlashSound& sound = movie->AddSound(path);
     EXPECT_EQ(sound.LoadError, "");
     movie->StartSound(sound);
     movie->ShowFrame(frames);
-    return writtenmovie::Written(*movie);
+    return Played(*movie);
 }
 
 // A movie of `frames` frames with the file as its stream sound.
-inline swf::TSWFFile StreamSoundMovie(const std::string& path, float frameRate, uint16_t frames,
-                                      bool loop = false) {
+inline TMovie StreamSoundMovie(const std::string& path, float frameRate, uint16_t frames,
+                               bool loop = false) {
     auto movie = Movie(frameRate);
     movie->ShowFrame(frames);
     flash::TFlashSound& sound = movie->BackgroundSound();
     sound.LoadFromFile(path);
     sound.Loop = loop;
-    return writtenmovie::Written(*movie);
+    return Played(*movie);
 }
 
 // One channel of interleaved stereo samples.
@@ -87,11 +104,13 @@ struct TTag {
     Bytes Body;
 };
 
-// An uncompressed version 6 movie at 12 fps of the tags, an End added.
-inline swf::TSWFFile RawMovie(const std::vector<TTag>& tags, uint16_t frameCount = 1) {
+// An uncompressed version 6 movie of one pixel at 12 fps of the tags, an End
+// added.
+inline TMovie RawMovie(const std::vector<TTag>& tags, uint16_t frameCount = 1) {
     constexpr uint8_t LongLength = 0x3F;
     constexpr uint16_t TwelveFps = 12 << 8;
-    Bytes body = {0x00}; // an empty frame rectangle: 5 bits of 0
+    // The frame rectangle 0 to 20 twips each way: 6 bits a field.
+    Bytes body = {0x30, 0x0A, 0x00, 0xA0};
     fixtures::Put16(body, TwelveFps);
     fixtures::Put16(body, frameCount);
     std::vector<TTag> all = tags;
@@ -108,7 +127,7 @@ inline swf::TSWFFile RawMovie(const std::vector<TTag>& tags, uint16_t frameCount
     Bytes file = {'F', 'W', 'S', 6};
     fixtures::Put32(file, uint32_t(body.size() + 8));
     file.insert(file.end(), body.begin(), body.end());
-    return swf::ReadSWFFile(file);
+    return Played(swf::ReadSWFFile(file));
 }
 
 constexpr uint16_t ShowFrameCode = 1, DefineSoundCode = 14, StartSoundCode = 15,

@@ -56,7 +56,7 @@ TEST(SoundTrackTest, PCMEventSoundsDecodeToTheSamplesPutIn) {
             }
         }
         const TSoundFile file("event.wav", MakeWav({1, c.Channels, c.Rate, c.Bits, data}));
-        const TSoundTrack track = LoadSoundTrack(EventSoundMovie(file.Path, 3));
+        const TSoundTrack track = LoadSoundTrack(*EventSoundMovie(file.Path, 3));
         EXPECT_TRUE(track.Warnings.empty());
         ASSERT_EQ(track.FrameCount, 3);
         ASSERT_EQ(track.FrameEvents[0].size(), 1u);
@@ -92,11 +92,11 @@ TEST(SoundTrackTest, MP3EventSoundKeepsItsPitchAndLength) {
         SCOPED_TRACE(c.Rate);
         const Bytes mp3 = EncodeMP3(Tone(c.Rate, c.Rate, c.Channels), c.Rate, c.Channels, 128);
         const TSoundFile file("event.mp3", mp3);
-        const swf::TSWFFile movie = EventSoundMovie(file.Path);
-        const auto define = writtenmovie::ReadTag<swf::TSWFDefineSound>(movie, 0);
+        const TMovie movie = EventSoundMovie(file.Path);
+        const auto define = writtenmovie::ReadTag<swf::TSWFDefineSound>(movie.File, 0);
         ASSERT_TRUE(define);
         ASSERT_EQ(define->SoundFormat, 2);
-        const TSoundTrack track = LoadSoundTrack(movie);
+        const TSoundTrack track = LoadSoundTrack(*movie);
         EXPECT_TRUE(track.Warnings.empty());
         const TDecodedSound& sound = *track.Sounds.at(1);
         // Every MPEG frame's samples, at the output rate.
@@ -130,7 +130,7 @@ TEST(SoundTrackTest, StartSoundOptionsAndFramesAreKept) {
     swf::TSWFStartSound stop;
     stop.SoundId = 7;
     stop.SyncStop = true;
-    const swf::TSWFFile movie = RawMovie({
+    const TMovie movie = RawMovie({
         DefineSoundTag(7, 3, 3, true, false, 4, Bytes(8, 0x10)),
         ShowFrameTag(),
         {StartSoundCode, BodyOf(options)},
@@ -139,7 +139,7 @@ TEST(SoundTrackTest, StartSoundOptionsAndFramesAreKept) {
         ShowFrameTag(),
         StartSoundTag(7), // after the last frame: never played
     });
-    const TSoundTrack track = LoadSoundTrack(movie);
+    const TSoundTrack track = LoadSoundTrack(*movie);
     EXPECT_TRUE(track.Warnings.empty());
     ASSERT_EQ(track.FrameCount, 3);
     EXPECT_TRUE(track.FrameEvents[0].empty());
@@ -189,7 +189,7 @@ TEST(SoundTrackTest, PCMStreamPlaysItsBlocksAndMapsEveryFrame) {
             }
         }
         const TSoundFile file("stream.wav", MakeWav({1, c.Channels, c.Rate, c.Bits, data}));
-        const TSoundTrack track = LoadSoundTrack(StreamSoundMovie(file.Path, c.FrameRate, Frames));
+        const TSoundTrack track = LoadSoundTrack(*StreamSoundMovie(file.Path, c.FrameRate, Frames));
         EXPECT_TRUE(track.Warnings.empty());
         // Four blocks, the last filled up with silence.
         const TDecodedSound& stream = track.Stream.Sound;
@@ -223,8 +223,8 @@ TEST(SoundTrackTest, MP3StreamSeeksToEachFrameWithinOneMPEGFrame) {
         SCOPED_TRACE(testing::Message() << c.Rate << " Hz at " << c.FrameRate << " fps");
         const TSoundFile file("stream.mp3", EncodeMP3(Tone(c.Rate, c.Rate, 2), c.Rate, 2, 128));
         const auto frames = uint16_t(c.FrameRate * 3 / 2); // 1.5 s of movie, 1 s of sound
-        const swf::TSWFFile movie = StreamSoundMovie(file.Path, c.FrameRate, frames);
-        const TSoundTrack track = LoadSoundTrack(movie);
+        const TMovie movie = StreamSoundMovie(file.Path, c.FrameRate, frames);
+        const TSoundTrack track = LoadSoundTrack(*movie);
         EXPECT_TRUE(track.Warnings.empty());
         const int64_t scale = SoundOutputRate / c.Rate;
         // All the samples the blocks announce, at the output rate; and the
@@ -232,16 +232,16 @@ TEST(SoundTrackTest, MP3StreamSeeksToEachFrameWithinOneMPEGFrame) {
         int64_t announced = 0;
         std::vector<bool> carries(frames, false);
         int frame = 0;
-        for (const swf::TRawTag& tag : movie.Tags) {
+        for (const swf::TRawTag& tag : movie.File.Tags) {
             frame += tag.Code == ShowFrameCode;
             if (tag.Code == SoundStreamBlockCode) {
-                const int samples = movie.Body(tag)[0] | movie.Body(tag)[1] << 8;
+                const int samples = movie.File.Body(tag)[0] | movie.File.Body(tag)[1] << 8;
                 announced += samples;
                 carries.at(size_t(frame)) = samples > 0;
             }
         }
         EXPECT_EQ(track.Stream.Sound.Frames(), announced * scale);
-        const auto head = writtenmovie::ReadTag<swf::TSWFSoundStreamHead2>(movie, 0);
+        const auto head = writtenmovie::ReadTag<swf::TSWFSoundStreamHead2>(movie.File, 0);
         ASSERT_TRUE(head);
         const int64_t tolerance = c.SamplesPerMPEGFrame * scale;
         ASSERT_EQ(track.Stream.FrameStart.size(), frames);
@@ -263,7 +263,7 @@ TEST(SoundTrackTest, MP3StreamSeeksToEachFrameWithinOneMPEGFrame) {
 TEST(SoundTrackTest, LoopingMP3StreamRunsOnThroughTheMovie) {
     const TSoundFile file("loop.mp3", EncodeMP3(Tone(44100, 22050, 2), 44100, 2, 128));
     constexpr uint16_t Frames = 60; // 2 s of movie, 0.5 s of sound
-    const TSoundTrack track = LoadSoundTrack(StreamSoundMovie(file.Path, 30, Frames, true));
+    const TSoundTrack track = LoadSoundTrack(*StreamSoundMovie(file.Path, 30, Frames, true));
     EXPECT_TRUE(track.Warnings.empty());
     EXPECT_NEAR(double(track.Stream.Sound.Frames()), 2 * OutRate, 1152);
     for (int f = 0; f < Frames; ++f)
@@ -339,9 +339,9 @@ TEST(SoundTrackTest, ADPCMStartsANewPacketEvery4096Samples) {
     bits.Put(10, 6);
     bits.Put(0, 4);
     // As an event sound in a movie: 11 kHz mono, 4098 samples.
-    const swf::TSWFFile movie =
+    const TMovie movie =
         RawMovie({DefineSoundTag(3, 1, 1, true, false, 4098, bits.Data), ShowFrameTag()});
-    const TSoundTrack track = LoadSoundTrack(movie);
+    const TSoundTrack track = LoadSoundTrack(*movie);
     EXPECT_TRUE(track.Warnings.empty());
     const TDecodedSound& sound = *track.Sounds.at(3);
     ASSERT_EQ(sound.Frames(), 4098 * 4);
@@ -398,7 +398,7 @@ TEST(SoundTrackTest, DamagedSoundsStaySilentWithAWarning) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TSoundTrack track = LoadSoundTrack(RawMovie(c.Tags));
+        const TSoundTrack track = LoadSoundTrack(*RawMovie(c.Tags));
         ASSERT_EQ(track.Warnings.size(), 1u);
         EXPECT_NE(track.Warnings[0].find(c.Warning), std::string::npos) << track.Warnings[0];
         EXPECT_EQ(track.HasSound(), c.StreamSounds);
@@ -410,7 +410,7 @@ TEST(SoundTrackTest, DamagedSoundsStaySilentWithAWarning) {
 TEST(SoundTrackTest, PartialSampleFramesAreDropped) {
     // 16-bit stereo: 4 bytes a frame; 10 bytes hold two.
     const TSoundTrack track = LoadSoundTrack(
-        RawMovie({DefineSoundTag(1, 3, 3, true, true, 3, Bytes(10, 0x01)), ShowFrameTag()}));
+        *RawMovie({DefineSoundTag(1, 3, 3, true, true, 3, Bytes(10, 0x01)), ShowFrameTag()}));
     EXPECT_TRUE(track.Warnings.empty());
     EXPECT_EQ(track.Sounds.at(1)->Samples, std::vector<int16_t>(4, 0x0101));
 }
@@ -424,9 +424,9 @@ TEST(SoundTrackTest, SoundsOverTheLimitStaySilent) {
         movie->StartSound(movie->AddSound(path));
         movie->ShowFrame(12);
         movie->BackgroundSound().LoadFromFile(path);
-        const swf::TSWFFile file = writtenmovie::Written(*movie);
+        const TMovie file = Played(*movie);
         // Room for the event sound (one second) but not for the stream as well.
-        const TSoundTrack track = LoadSoundTrack(file, {SoundOutputRate * 3 / 2});
+        const TSoundTrack track = LoadSoundTrack(*file, {SoundOutputRate * 3 / 2});
         ASSERT_EQ(track.Warnings.size(), 1u);
         EXPECT_NE(track.Warnings[0].find("stream sound: "), std::string::npos) << track.Warnings[0];
         // One second and the encoder's few frames of padding.
@@ -434,7 +434,7 @@ TEST(SoundTrackTest, SoundsOverTheLimitStaySilent) {
         EXPECT_LE(track.Sounds.at(1)->Frames(), SoundOutputRate * 11 / 10);
         EXPECT_EQ(track.Stream.Sound.Frames(), 0);
         EXPECT_TRUE(track.Stream.FrameStart.empty());
-        const TSoundTrack all = LoadSoundTrack(file);
+        const TSoundTrack all = LoadSoundTrack(*file);
         EXPECT_TRUE(all.Warnings.empty());
         EXPECT_GT(all.Stream.Sound.Frames(), 0);
     }

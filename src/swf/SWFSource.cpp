@@ -1,0 +1,390 @@
+#include "SWFSource.h"
+
+#include "BitsReader.h"
+#include "SWFError.h"
+#include "SWFObject.h"
+#include "SWFStream.h"
+#include "SWFTagFactory.h"
+#include "Streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace swf {
+
+namespace {
+
+// Read and inflated at a time: large enough for zlib to run at speed, small
+// beside any limit.
+constexpr size_t InputChunk = 256 * 1024;
+constexpr size_t OutputChunk = 1024 * 1024;
+// A cursor reads this much past a tag header, so small tags come whole.
+constexpr size_t CursorChunk = 16 * 1024;
+// The header after the fixed one: a rectangle of at most 17 bytes, rate and count.
+constexpr size_t MaxHeaderTail = 17 + 2 + 2;
+constexpr int UncompressedSignature = 'F';
+constexpr const char* SpillPattern = "/parvane-movie-XXXXXX";
+
+std::string Quoted(const std::string& name) {
+    return "\"" + name + "\"";
+}
+
+// Fills out from the stored bytes at offset; fewer only at their end.
+using TReadInput = std::function<size_t(uint64_t offset, std::span<uint8_t> out)>;
+
+// Where inflated bytes go: memory, or a temporary file once they could
+// outgrow it.
+class TSink {
+public:
+    virtual ~TSink() = default;
+    virtual void Write(std::span<const uint8_t> bytes) = 0;
+};
+
+} // namespace
+
+// What the bytes of the uncompressed file are read from: memory, or a file
+// (the movie's own or the temporary one), from base on.
+struct TSWFSource::TBacking {
+    std::vector<uint8_t> Memory;
+    std::unique_ptr<TInputFile> File;
+    int SpillFd = -1;
+    std::string SpillFolder;
+    uint64_t Base = 0;
+
+    ~TBacking() {
+        if (SpillFd >= 0)
+            ::close(SpillFd);
+    }
+
+    void Read(uint64_t offset, std::span<uint8_t> out) const {
+        if (!File && SpillFd < 0) {
+            std::copy_n(Memory.data() + offset, out.size(), out.data());
+            return;
+        }
+        if (File) {
+            if (File->ReadAt(Base + offset, out) != out.size())
+                throw ESWFError("The movie file ended while it was read", TErrorKind::InputFile);
+            return;
+        }
+        size_t have = 0;
+        while (have < out.size()) {
+            const ssize_t n =
+                ::pread(SpillFd, out.data() + have, out.size() - have, off_t(offset + have));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw ESWFError("Cannot read the unpacked movie in " + Quoted(SpillFolder) + ": " +
+                                    (n < 0 ? std::strerror(errno) : "it ended early"),
+                                TErrorKind::InputFile);
+            have += size_t(n);
+        }
+    }
+};
+
+namespace {
+
+class TMemorySink final : public TSink {
+public:
+    explicit TMemorySink(std::vector<uint8_t>& to) : To(to) {}
+    void Write(std::span<const uint8_t> bytes) override {
+        To.insert(To.end(), bytes.begin(), bytes.end());
+    }
+
+private:
+    std::vector<uint8_t>& To;
+};
+
+class TFileSink final : public TSink {
+public:
+    TFileSink(int fd, std::string folder) : Fd(fd), Folder(std::move(folder)) {}
+    void Write(std::span<const uint8_t> bytes) override {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(Fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw ESWFError("Cannot unpack the movie into " + Quoted(Folder) + ": " +
+                                    std::strerror(n < 0 ? errno : ENOSPC),
+                                TErrorKind::OutputFile);
+            done += size_t(n);
+        }
+    }
+
+private:
+    int Fd;
+    std::string Folder;
+};
+
+// An unnamed file in folder for about needed bytes, or the reason there is none.
+int OpenSpillFile(const std::string& folder, uint64_t needed, std::string& why) {
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, gone at once.
+        std::string name = folder + SpillPattern;
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    if (fd < 0) {
+        why = Quoted(folder) + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) == 0 && uint64_t(space.f_bavail) * space.f_frsize < needed) {
+        why = Quoted(folder) + ": " + std::to_string(uint64_t(space.f_bavail) * space.f_frsize) +
+              " bytes free, " + std::to_string(needed) + " needed";
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Inflates the stored body (from the fixed header on) into sink, up to
+// length bytes in all; returns the bytes written. A stream that ends before
+// length is a movie shorter than its header says; one cut short, or one that
+// inflates to more than length, is refused.
+uint64_t InflateBody(const TReadInput& read, uint64_t length, TSink& sink) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw ESWFError("Cannot start the decompressor");
+    struct TEnd {
+        z_stream& Z;
+        ~TEnd() { inflateEnd(&Z); }
+    } end{z};
+    std::vector<uint8_t> input(InputChunk), output(OutputChunk);
+    uint64_t readAt = FixedHeaderSize, produced = 0;
+    bool inputEnded = false;
+    for (;;) {
+        if (z.avail_in == 0 && !inputEnded) {
+            const size_t n = read(readAt, input);
+            readAt += n;
+            inputEnded = n < input.size();
+            z.next_in = input.data();
+            z.avail_in = uInt(n);
+        }
+        z.next_out = output.data();
+        z.avail_out = uInt(output.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const size_t n = output.size() - z.avail_out;
+        if (produced + n > length)
+            throw ESWFError("The inflated movie body exceeds the header's file length of " +
+                            std::to_string(length + FixedHeaderSize) + " bytes");
+        sink.Write(std::span(output).first(n));
+        produced += n;
+        if (rc == Z_STREAM_END)
+            return produced;
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            throw ESWFError("The compressed movie body does not inflate (" +
+                            std::string(z.msg ? z.msg : "invalid data") + ") at offset " +
+                            std::to_string(FixedHeaderSize + z.total_in));
+        if (z.avail_in == 0 && inputEnded && n == 0)
+            throw ESWFError("The compressed movie body is truncated after " +
+                            std::to_string(produced) + " bytes");
+    }
+}
+
+} // namespace
+
+TSWFSource::~TSWFSource() = default;
+
+namespace {
+
+// Checks the fixed header and returns its file length.
+uint32_t ReadFixedHeader(std::span<const uint8_t> head, TSWFHeader& header, uint64_t maxLength) {
+    if (head.size() < FixedHeaderSize)
+        throw ESWFError("Not an SWF movie: " + std::to_string(head.size()) +
+                        " bytes are too few for a header");
+    header.Signature.assign(reinterpret_cast<const char*>(head.data()), 3);
+    if (header.Signature != "FWS" && header.Signature != "CWS")
+        throw ESWFError("Not an SWF movie: unknown signature at offset 0");
+    header.Version = head[3];
+    header.FileLength = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
+                        uint32_t(head[7]) << 24;
+    if (header.FileLength < FixedHeaderSize)
+        throw ESWFError("The header's file length " + std::to_string(header.FileLength) +
+                        " is shorter than the header at offset 4");
+    if (header.FileLength > maxLength)
+        throw ESWFError("The header's file length " + std::to_string(header.FileLength) +
+                            " exceeds the limit of " + std::to_string(maxLength),
+                        TErrorKind::Limit);
+    return header.FileLength;
+}
+
+} // namespace
+
+std::shared_ptr<const TSWFSource> TSWFSource::Open(const std::string& fileName, uint64_t offset,
+                                                   std::optional<uint64_t> length,
+                                                   const TSourceOptions& options) {
+    auto file = std::make_unique<TInputFile>(fileName);
+    try {
+        if (offset > file->Size() || (length && *length > file->Size() - offset))
+            throw ESWFError("the movie at offset " + std::to_string(offset) +
+                                " does not fit the file of " + std::to_string(file->Size()) +
+                                " bytes",
+                            TErrorKind::Format);
+        const uint64_t stored = length.value_or(file->Size() - offset);
+        TInputFile& input = *file;
+        const TReadInput read = [&input, offset, stored](uint64_t at, std::span<uint8_t> out) {
+            if (at >= stored)
+                return size_t(0);
+            return input.ReadAt(offset + at,
+                                out.first(size_t(std::min<uint64_t>(out.size(), stored - at))));
+        };
+        std::shared_ptr<TSWFSource> source(new TSWFSource);
+        source->Backing = std::make_unique<TBacking>();
+        std::vector<uint8_t> head(FixedHeaderSize);
+        head.resize(read(0, head));
+        ReadFixedHeader(head, source->FHeader, options.MaxLength);
+        if (source->FHeader.Signature[0] == UncompressedSignature) {
+            // A plain file shorter than its header says is read as far as it goes.
+            source->FSize = std::min<uint64_t>(source->FHeader.FileLength, stored);
+            source->Backing->File = std::move(file);
+            source->Backing->Base = offset;
+        } else {
+            source->Inflate(read, stored, options);
+        }
+        source->ReadHeaderTail();
+        return source;
+    } catch (const ESWFError& e) {
+        throw e.Within(Quoted(fileName));
+    }
+}
+
+std::shared_ptr<const TSWFSource> TSWFSource::FromBytes(std::span<const uint8_t> bytes,
+                                                        const TSourceOptions& options) {
+    std::shared_ptr<TSWFSource> source(new TSWFSource);
+    source->Backing = std::make_unique<TBacking>();
+    ReadFixedHeader(bytes, source->FHeader, options.MaxLength);
+    if (source->FHeader.Signature[0] == UncompressedSignature) {
+        source->FSize = std::min<uint64_t>(source->FHeader.FileLength, bytes.size());
+        source->Backing->Memory.assign(bytes.begin(), bytes.begin() + ptrdiff_t(source->FSize));
+    } else {
+        const TReadInput read = [bytes](uint64_t at, std::span<uint8_t> out) {
+            if (at >= bytes.size())
+                return size_t(0);
+            const size_t n = size_t(std::min<uint64_t>(out.size(), bytes.size() - at));
+            std::copy_n(bytes.data() + at, n, out.data());
+            return n;
+        };
+        source->Inflate(read, bytes.size(), options);
+    }
+    source->ReadHeaderTail();
+    return source;
+}
+
+void TSWFSource::Inflate(const std::function<size_t(uint64_t, std::span<uint8_t>)>& read,
+                         uint64_t stored, const TSourceOptions& options) {
+    std::vector<uint8_t> fixed(FixedHeaderSize);
+    read(0, fixed);
+    const uint64_t length = FHeader.FileLength - FixedHeaderSize;
+    // Room for what the stored bytes can really give, not for what the
+    // header claims.
+    const uint64_t possible =
+        std::min(length, (stored - std::min<uint64_t>(stored, FixedHeaderSize)) * MaxDeflateRatio);
+    if (FHeader.FileLength <= options.MaxMemoryBytes) {
+        std::vector<uint8_t>& memory = Backing->Memory;
+        memory.reserve(size_t(FixedHeaderSize + possible));
+        memory.assign(fixed.begin(), fixed.end());
+        TMemorySink sink(memory);
+        FSize = FixedHeaderSize + InflateBody(read, length, sink);
+        return;
+    }
+    std::string reasons;
+    for (const std::string& folder : options.SpillFolders) {
+        std::string why;
+        const int fd = OpenSpillFile(folder, FixedHeaderSize + possible, why);
+        if (fd < 0) {
+            reasons += (reasons.empty() ? "" : "; ") + why;
+            continue;
+        }
+        Backing->SpillFd = fd;
+        Backing->SpillFolder = folder;
+        TFileSink sink(fd, folder);
+        sink.Write(fixed);
+        FSize = FixedHeaderSize + InflateBody(read, length, sink);
+        return;
+    }
+    throw ESWFError("No folder to unpack the movie of " + std::to_string(FHeader.FileLength) +
+                        " bytes into (" + reasons + ")",
+                    TErrorKind::OutputFile);
+}
+
+void TSWFSource::ReadHeaderTail() {
+    std::vector<uint8_t> tail(size_t(std::min<uint64_t>(MaxHeaderTail, FSize - FixedHeaderSize)));
+    ReadAt(FixedHeaderSize, tail);
+    TBitsReader reader(tail, FixedHeaderSize);
+    FHeader.FrameSize = reader.ReadRect();
+    FHeader.FrameRate = reader.ReadWord();
+    FHeader.FrameCount = reader.ReadWord();
+    FHeader.FirstTagOffset = reader.FileOffset();
+}
+
+void TSWFSource::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
+    if (offset > FSize || out.size() > FSize - offset)
+        throw ESWFError(std::to_string(out.size()) + " bytes at offset " + std::to_string(offset) +
+                        " lie beyond the movie's " + std::to_string(FSize));
+    Backing->Read(offset, out);
+}
+
+std::vector<uint8_t> TSWFSource::Body(const TRawTag& tag, uint64_t maxBytes) const {
+    if (tag.Length > maxBytes)
+        throw ESWFError(TagLabel(tag) + " of " + std::to_string(tag.Length) +
+                            " bytes exceeds the limit of " + std::to_string(maxBytes),
+                        TErrorKind::Limit);
+    std::vector<uint8_t> body(tag.Length);
+    ReadAt(tag.BodyOffset, body);
+    return body;
+}
+
+TTagCursor::TTagCursor(const TSWFSource& source, uint64_t offset) : Source(source), At(offset) {}
+
+size_t TTagCursor::Fill(uint64_t offset, size_t count) {
+    if (offset >= BufferAt && offset + count <= BufferAt + Buffer.size())
+        return count;
+    const uint64_t size = Source.Size();
+    const size_t n = offset < size ? size_t(std::min<uint64_t>(
+                                         std::max(count, CursorChunk), size - offset))
+                                   : 0;
+    Buffer.resize(n);
+    BufferAt = offset;
+    Source.ReadAt(offset, Buffer);
+    return std::min(n, count);
+}
+
+std::optional<TRawTag> TTagCursor::Next() {
+    constexpr size_t LongHeader = 6; // code and short length, then a 32-bit length
+    const size_t have = Fill(At, LongHeader);
+    if (have == 0)
+        return std::nullopt;
+    const std::span<const uint8_t> head = std::span(Buffer).subspan(size_t(At - BufferAt), have);
+    TBitsReader reader(head, size_t(At));
+    TTagHeader header;
+    try {
+        header = ReadTagHeader(reader);
+    } catch (const ESWFError& e) {
+        throw e.Within("Damaged tag header");
+    }
+    const uint64_t remaining = Source.Size() - header.BodyOffset;
+    if (header.Length > remaining)
+        throw ESWFError(TagBeyondEnd(header, remaining));
+    At = header.BodyOffset + header.Length;
+    return TRawTag{header.Code, header.Length, header.HeaderOffset, header.BodyOffset};
+}
+
+std::vector<uint8_t> TTagCursor::Body(const TRawTag& tag, uint64_t maxBytes) const {
+    if (tag.BodyOffset >= BufferAt && tag.BodyOffset + tag.Length <= BufferAt + Buffer.size()) {
+        const auto from = Buffer.begin() + ptrdiff_t(tag.BodyOffset - BufferAt);
+        return std::vector<uint8_t>(from, from + tag.Length);
+    }
+    return Source.Body(tag, maxBytes);
+}
+
+} // namespace swf
