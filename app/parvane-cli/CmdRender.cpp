@@ -137,11 +137,17 @@ void CheckOutputs(const std::string& movieFile, const TFrameRange& range, const 
 }
 
 // A frame over the player's drawing limits is written as far as it is drawn;
-// the first such frame of a run is named on stderr.
+// the first such frame of a run is named on stderr, and so is each part of
+// the movie that could not be read or drawn.
 class TDrawnInPart {
 public:
-    explicit TDrawnInPart(const std::string& movieName) : MovieName(movieName) {}
+    TDrawnInPart(const std::string& movieName, const player::TPlayerMovie& movie)
+        : MovieName(movieName), Movie(movie) {}
     void Check(bool complete, int frame) {
+        const std::vector<std::string> problems = Movie.Problems();
+        for (size_t i = ProblemsTold; i < problems.size(); ++i)
+            std::cerr << MovieName << ": " << problems[i] << '\n';
+        ProblemsTold = problems.size();
         if (complete || Told)
             return;
         Told = true;
@@ -150,7 +156,9 @@ public:
 
 private:
     const std::string& MovieName;
+    const player::TPlayerMovie& Movie;
     bool Told = false;
+    size_t ProblemsTold = 0;
 };
 
 int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& output,
@@ -206,8 +214,8 @@ int RunRender(const TArguments& args) {
 
     std::shared_ptr<const player::TPlayerMovie> movie;
     try {
-        // Opening a FIFO would wait for a writer, and a device never ends.
-        { const swf::TInputFile regular(fileName); }
+        // The loader opens regular files only: a FIFO would wait for a
+        // writer, and a device never ends.
         movie = player::LoadMovieFile(fileName);
     } catch (const swf::ESWFError& e) {
         // The file's own errors name it, and the loader names it in the others.
@@ -217,7 +225,7 @@ int RunRender(const TArguments& args) {
 
     const QString target = QString::fromStdString(*output);
     CheckOutputs(fileName, range, target, args.Has("--frame"), movie->FrameCount());
-    TDrawnInPart drawnInPart(fileName);
+    TDrawnInPart drawnInPart(fileName, *movie);
     if (args.Has("--frame"))
         return RenderOne(*movie, range.First, target, drawnInPart);
     return RenderRange(*movie, range, target, drawnInPart);

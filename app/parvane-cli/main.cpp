@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <optional>
 
 namespace {
@@ -130,6 +131,8 @@ int Run(int argc, char** argv) {
         return UsageError(std::string(command->Name) + ": " + e.what());
     } catch (const ECommandError& e) {
         return Failure(e.what());
+    } catch (const std::bad_alloc&) {
+        return Failure(std::string(command->Name) + ": Not enough memory to finish");
     } catch (const std::exception& e) {
         return Failure(std::string(command->Name) + ": " + e.what());
     }

@@ -7,7 +7,6 @@
 #include "player/PlayerWidget.h"
 #include "publish/ExeOutput.h"
 #include "swf/SWFTools.h"
-#include "swf/Streams.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,6 +16,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <variant>
@@ -25,9 +25,6 @@ namespace {
 
 constexpr int ExitFailure = 1;
 constexpr const char* OwnFile = "/proc/self/exe";
-// The program itself is small; what lies behind it is a movie at most as
-// large as the player takes on.
-constexpr size_t MaxStubSize = size_t(64) << 20;
 constexpr uint32_t ByteMask = 0xFF;
 constexpr int GreenShift = 8;
 constexpr int BlueShift = 16;
@@ -43,25 +40,26 @@ int Fail(const std::string& message) {
 }
 
 // The show behind this program, or the line that tells why there is none.
+// The movie is read where it lies in the program's file, as it plays.
 std::variant<TShow, std::string> ReadShow() {
-    const player::TPlayerLimits limits;
     std::optional<publish::TExePayload> payload;
+    // Read through the link, named by where it points.
+    std::error_code noName;
+    std::string name = std::filesystem::read_symlink(OwnFile, noName).string();
+    if (name.empty())
+        name = OwnFile;
     try {
-        // Read through the link, named by where it points.
-        std::error_code noName;
-        std::string name = std::filesystem::read_symlink(OwnFile, noName).string();
-        if (name.empty())
-            name = OwnFile;
-        payload = publish::ParseExecutable(
-            swf::ReadWholeFile(OwnFile, MaxStubSize + limits.MaxFileSize), name);
+        payload = publish::ReadExecutableHeader(OwnFile, name);
     } catch (const std::exception& error) {
         return std::string("This program holds no slide show: ") + error.what();
     }
     if (!payload)
         return std::string("This program holds no slide show.");
     try {
-        auto movie = player::LoadMovie(payload->Movie, limits);
+        auto movie = player::LoadMovieFile(OwnFile, payload->MovieOffset, payload->MovieLength);
         return TShow{std::move(*payload), std::move(movie)};
+    } catch (const std::bad_alloc&) {
+        return std::string("Not enough memory to open the slide show in \"" + name + "\".");
     } catch (const std::exception& error) {
         return std::string("The slide show in this program is damaged: ") + error.what();
     }

@@ -78,17 +78,34 @@ QImage NewPremultiplied(int width, int height) {
 } // namespace
 
 QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
-                  int64_t maxPixels) {
+                  int64_t maxPixels, QSize* fullSize) {
     if (jpeg.size() >= ErroneousJPEGHeader.size() &&
         std::equal(ErroneousJPEGHeader.begin(), ErroneousJPEGHeader.end(), jpeg.begin()))
         jpeg = jpeg.subspan(ErroneousJPEGHeader.size());
-    QByteArray bytes(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg.data()), qsizetype(jpeg.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");
     QSize size = reader.size();
     if (!size.isValid())
         throw swf::ESWFError("The JPEG data has no readable header");
+    if (fullSize)
+        *fullSize = size;
+    // A photo larger than the player holds is read at a reduced scale, which
+    // the JPEG decoder does while it decodes; an alpha plane is not reduced.
+    const int64_t pixels = int64_t(size.width()) * size.height();
+    if (pixels > maxPixels && alphaZlib.empty() && fullSize) {
+        for (int denominator : {2, 4, 8}) {
+            const QSize reduced((size.width() + denominator - 1) / denominator,
+                                (size.height() + denominator - 1) / denominator);
+            if (int64_t(reduced.width()) * reduced.height() > maxPixels)
+                continue;
+            reader.setScaledSize(reduced);
+            size = reduced;
+            break;
+        }
+    }
     CheckPixels(size.width(), size.height(), maxPixels, "The JPEG image");
     QImage image = reader.read();
     if (image.isNull())
@@ -241,7 +258,12 @@ QImage UnpaddedView(const QImage& padded) {
                   padded.height() - 2 * BitmapClampMargin, rowBytes, padded.format());
 }
 
-TBitmapDef::TBitmapDef(const QImage& image) : Padded(PadEdges(image)), Size(image.size()) {}
+TBitmapDef::TBitmapDef(const QImage& image, QSize size)
+    : Padded(PadEdges(image)), Size(size.isValid() ? size : image.size()) {
+    if (!image.isNull() && image.size() != Size)
+        PixelScale = QTransform::fromScale(double(Size.width()) / image.width(),
+                                           double(Size.height()) / image.height());
+}
 
 QImage TPlayerMovieData::TransformedBitmap(uint16_t id, const QImage& image,
                                            const TColorTransform& cx) const {

@@ -6,6 +6,7 @@
 #include "player/PlayerMovie.h"
 
 #include <QImage>
+#include <QSize>
 #include <cstdint>
 #include <span>
 
@@ -18,9 +19,12 @@ namespace player {
 // JPEG data as a DefineBitsJPEG2/3 holds it (an EOI/SOI pair in front is
 // tolerated); alphaZlib, when not empty, is the zlib-compressed alpha plane
 // of DefineBitsJPEG3 and must inflate to one byte per pixel. The colours
-// under the alpha count as premultiplied, each cut to its alpha.
+// under the alpha count as premultiplied, each cut to its alpha. With
+// fullSize, a picture of more than maxPixels without alpha is decoded at
+// the largest of 1/2, 1/4 and 1/8 of its size that fits, and fullSize gets
+// its size before that.
 QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
-                  int64_t maxPixels);
+                  int64_t maxPixels, QSize* fullSize = nullptr);
 
 // Formats 3, 4 and 5; with alpha (DefineBitsLossless2) the colours are
 // premultiplied, each cut to its alpha. A bitmap of no width or no height

@@ -54,6 +54,8 @@ struct TFlashPlayer::TState {
     std::deque<int> PendingScripts;
     // A frame was drawn in part and that was said; said once per movie.
     bool ToldDrawnInPart = false;
+    // The movie's problems said so far.
+    size_t ProblemsTold = 0;
 };
 
 TFlashPlayer::TFlashPlayer() : S(std::make_unique<TState>()) {}
@@ -391,6 +393,10 @@ QImage TFlashPlayer::Render(QSize size) const {
         S->ToldDrawnInPart = true;
         qWarning("%s", DrawnInPartMessage(S->Frame + 1).c_str());
     }
+    const std::vector<std::string> problems = M->Problems();
+    for (size_t i = S->ProblemsTold; i < problems.size(); ++i)
+        qWarning("%s", problems[i].c_str());
+    S->ProblemsTold = problems.size();
     return image;
 }
 

@@ -75,13 +75,17 @@ constexpr int BitmapClampMargin = 8;
 
 struct TBitmapDef {
     TBitmapDef() = default;
-    // image: ARGB32_Premultiplied, or null for an empty bitmap.
-    explicit TBitmapDef(const QImage& image);
+    // image: ARGB32_Premultiplied, or null for an empty bitmap; size: the
+    // bitmap's own when image was decoded smaller.
+    explicit TBitmapDef(const QImage& image, QSize size = {});
 
     // ARGB32_Premultiplied, BitmapClampMargin pixels larger on every side;
     // null for an empty bitmap.
     QImage Padded;
     QSize Size; // of the bitmap itself; empty for an empty bitmap
+    // Decoded pixels to the bitmap's own: more than one where it was decoded
+    // smaller.
+    QTransform PixelScale;
 };
 
 struct TFontDef {

@@ -378,7 +378,9 @@ TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag)
         std::span<const uint8_t> alpha;
         if (auto* j3 = dynamic_cast<const swf::TSWFDefineBitsJPEG3*>(bits.get()))
             alpha = j3->AlphaData;
-        return TBitmapDef(DecodeJPEG(bits->Data, alpha, pixels));
+        QSize size;
+        QImage image = DecodeJPEG(bits->Data, alpha, pixels, &size);
+        return TBitmapDef(image, size);
     }
     case TTagCode::DefineBitsLossless:
     case TTagCode::DefineBitsLossless2: {
@@ -573,6 +575,10 @@ QColor TPlayerMovie::BackgroundColor() const {
 
 const swf::TSWFSource& TPlayerMovie::Source() const {
     return *D->Source;
+}
+
+std::vector<std::string> TPlayerMovie::Problems() const {
+    return D->Problems();
 }
 
 std::shared_ptr<const TPlayerMovie> LoadMovieSource(std::shared_ptr<const swf::TSWFSource> source,

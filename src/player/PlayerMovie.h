@@ -58,6 +58,9 @@ public:
     QSize StageSize() const;        // the frame rectangle in pixels
     QColor BackgroundColor() const; // the last SetBackgroundColor, white without one
     const swf::TSWFSource& Source() const;
+    // What could not be read or drawn so far (a damaged picture), one line
+    // each, in the order met; the rest of the movie plays.
+    std::vector<std::string> Problems() const;
 
     const TPlayerMovieData& Data() const { return *D; }
 

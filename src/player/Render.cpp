@@ -206,7 +206,7 @@ private:
             opacity = std::clamp(cx.MultA, 0.0, 1.0);
             return bitmap.Padded;
         }
-        if (!W.Transform(int64_t(bitmap.Size.width()) * bitmap.Size.height()))
+        if (!W.Transform(int64_t(bitmap.Padded.width()) * bitmap.Padded.height()))
             return {};
         return bitmap.Padded.isNull() ? bitmap.Padded : D.TransformedBitmap(id, bitmap.Padded, cx);
     }
@@ -222,7 +222,7 @@ private:
         QBrush brush;
         if (fill.Repeat) {
             brush = QBrush(UnpaddedView(padded));
-            brush.setTransform(fill.Matrix);
+            brush.setTransform(bitmap->PixelScale * fill.Matrix);
         } else {
             // A clipped fill shows the bitmap once, its edge pixels going on
             // outward: the padded image holds them. Its outermost pixels stay
@@ -238,7 +238,7 @@ private:
                 path = path.intersected(area);
             brush = QBrush(padded);
             brush.setTransform(QTransform::fromTranslate(-BitmapClampMargin, -BitmapClampMargin) *
-                               fill.Matrix);
+                               bitmap->PixelScale * fill.Matrix);
         }
         P.save();
         P.setOpacity(opacity);
@@ -277,7 +277,7 @@ private:
         P.save();
         P.setOpacity(opacity);
         P.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        P.setTransform(toDevice);
+        P.setTransform(bitmap.PixelScale * toDevice);
         P.drawImage(QPointF(0, 0), UnpaddedView(padded));
         P.restore();
     }

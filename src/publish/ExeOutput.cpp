@@ -126,6 +126,8 @@ std::optional<TExePayload> Parse(uint64_t fileSize, const TReadAt& readAt,
     const std::vector<uint8_t> title = readAt(at, size_t(titleLength));
     payload.Title.assign(title.begin(), title.end());
     at += uint64_t(titleLength);
+    payload.MovieOffset = at;
+    payload.MovieLength = tail - at;
     if (withMovie == TWithMovie::Yes)
         payload.Movie = readAt(at, size_t(tail - at));
     return payload;
@@ -146,23 +148,17 @@ std::optional<TExePayload> ReadExecutable(const std::string& fileName, size_t ma
     return ParseExecutable(swf::ReadWholeFile(fileName, maxSize), fileName);
 }
 
-std::optional<TExePayload> ReadExecutableHeader(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
-    if (!file)
-        throw swf::ESWFError("\"" + fileName + "\": cannot be opened", swf::TErrorKind::InputFile);
-    const std::streamoff size = file.tellg();
-    if (size < 0)
-        throw swf::ESWFError("\"" + fileName + "\": cannot be read", swf::TErrorKind::InputFile);
+std::optional<TExePayload> ReadExecutableHeader(const std::string& fileName,
+                                                const std::string& shownName) {
+    const std::string& name = shownName.empty() ? fileName : shownName;
+    const swf::TInputFile file(fileName);
     const auto readAt = [&](uint64_t offset, size_t length) {
         std::vector<uint8_t> bytes(length);
-        file.seekg(std::streamoff(offset));
-        file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-        if (!file || size_t(file.gcount()) != length)
-            throw swf::ESWFError("\"" + fileName + "\": cannot be read",
-                                 swf::TErrorKind::InputFile);
+        if (file.ReadAt(offset, bytes) != length)
+            throw swf::ESWFError("\"" + name + "\": cannot be read", swf::TErrorKind::InputFile);
         return bytes;
     };
-    return Parse(uint64_t(size), readAt, fileName, TWithMovie::No);
+    return Parse(file.Size(), readAt, name, TWithMovie::No);
 }
 
 } // namespace publish

@@ -67,6 +67,9 @@ struct TExePayload {
     int32_t MovieWidth = 0;
     int32_t MovieHeight = 0;
     std::string Title;
+    // Where the movie lies in the file, and its bytes when they were read.
+    uint64_t MovieOffset = 0;
+    uint64_t MovieLength = 0;
     std::vector<uint8_t> Movie;
 };
 
@@ -79,9 +82,11 @@ std::optional<TExePayload> ParseExecutable(std::span<const uint8_t> file,
 // Reads fileName (at most maxSize bytes) and parses it.
 std::optional<TExePayload> ReadExecutable(const std::string& fileName, size_t maxSize);
 
-// The settings and the title only, read from the tail and the block's head
-// without loading the movie. Same results and errors as ReadExecutable,
-// with Movie left empty.
-std::optional<TExePayload> ReadExecutableHeader(const std::string& fileName);
+// The settings, the title and where the movie lies, read from the tail and
+// the block's head without loading the movie. Same results and errors as
+// ReadExecutable, with Movie left empty.
+// shownName, when given, names the file in errors (a link's target).
+std::optional<TExePayload> ReadExecutableHeader(const std::string& fileName,
+                                                const std::string& shownName = {});
 
 } // namespace publish

@@ -9,13 +9,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
+#include <future>
+#include <isa-l/igzip_lib.h>
+#include <mutex>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace swf {
 
@@ -24,7 +29,7 @@ namespace {
 // Read and inflated at a time: large enough for zlib to run at speed, small
 // beside any limit.
 constexpr size_t InputChunk = 256 * 1024;
-constexpr size_t OutputChunk = 1024 * 1024;
+constexpr size_t OutputChunk = 4 * 1024 * 1024;
 // A cursor reads this much past a tag header, so small tags come whole.
 constexpr size_t CursorChunk = 16 * 1024;
 // The header after the fixed one: a rectangle of at most 17 bytes, rate and count.
@@ -50,7 +55,8 @@ public:
 } // namespace
 
 // What the bytes of the uncompressed file are read from: memory, or a file
-// (the movie's own or the temporary one), from base on.
+// (the movie's own or the temporary one), from base on. A temporary file is
+// filled on a thread of its own while readers start on what is there.
 struct TSWFSource::TBacking {
     std::vector<uint8_t> Memory;
     std::unique_ptr<TInputFile> File;
@@ -58,9 +64,54 @@ struct TSWFSource::TBacking {
     std::string SpillFolder;
     uint64_t Base = 0;
 
+    // How far the bytes are there, and whether more will come.
+    mutable std::mutex Lock;
+    mutable std::condition_variable Grown;
+    uint64_t Available = 0;
+    bool Complete = true;
+    bool Stopping = false;
+    std::exception_ptr Failure;
+    std::thread Worker;
+    std::unique_ptr<TInputFile> Input; // the compressed file, while it is unpacked
+
     ~TBacking() {
+        Stop();
         if (SpillFd >= 0)
             ::close(SpillFd);
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(Lock);
+            Stopping = true;
+        }
+        if (Worker.joinable())
+            Worker.join();
+    }
+    bool Stopped() const {
+        std::lock_guard lock(Lock);
+        return Stopping;
+    }
+    void Grow(uint64_t bytes) {
+        std::lock_guard lock(Lock);
+        Available += bytes;
+        Grown.notify_all();
+    }
+    void End(std::exception_ptr failure) {
+        std::lock_guard lock(Lock);
+        Complete = true;
+        Failure = std::move(failure);
+        Grown.notify_all();
+    }
+    // Waits until the bytes up to end are there or no more will come;
+    // returns how many there are. Throws what stopped the unpacking when the
+    // bytes asked for are not there.
+    uint64_t WaitFor(uint64_t end) const {
+        std::unique_lock lock(Lock);
+        Grown.wait(lock, [&] { return Complete || Available >= end; });
+        if (Available < end && Failure)
+            std::rethrow_exception(Failure);
+        return Available;
     }
 
     void Read(uint64_t offset, std::span<uint8_t> out) const {
@@ -101,10 +152,40 @@ private:
     std::vector<uint8_t>& To;
 };
 
+// Writes on a thread of its own while the next bytes are inflated, and
+// tells written how many bytes each write put in the file.
 class TFileSink final : public TSink {
 public:
-    TFileSink(int fd, std::string folder) : Fd(fd), Folder(std::move(folder)) {}
+    TFileSink(int fd, std::string folder, std::function<void(size_t)> written,
+              std::function<bool()> stopped)
+        : Fd(fd), Folder(std::move(folder)), Written(std::move(written)),
+          Stopped(std::move(stopped)) {}
+    ~TFileSink() override {
+        if (Pending.valid())
+            Pending.wait();
+    }
+    TFileSink(const TFileSink&) = delete;
+    TFileSink& operator=(const TFileSink&) = delete;
+
     void Write(std::span<const uint8_t> bytes) override {
+        if (Stopped())
+            throw ESWFError("The movie is no longer needed", TErrorKind::Cancelled);
+        Spare.assign(bytes.begin(), bytes.end());
+        Finish();
+        std::swap(Spare, Writing);
+        Pending = std::async(std::launch::async, [this] {
+            WriteAll(Writing);
+            Written(Writing.size());
+        });
+    }
+    // Waits for the last write; throws its error.
+    void Finish() {
+        if (Pending.valid())
+            Pending.get();
+    }
+
+private:
+    void WriteAll(std::span<const uint8_t> bytes) const {
         size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(Fd, bytes.data() + done, bytes.size() - done);
@@ -118,9 +199,12 @@ public:
         }
     }
 
-private:
     int Fd;
     std::string Folder;
+    std::function<void(size_t)> Written;
+    std::function<bool()> Stopped;
+    std::vector<uint8_t> Spare, Writing;
+    std::future<void> Pending;
 };
 
 // An unnamed file in folder for about needed bytes, or the reason there is none.
@@ -152,40 +236,39 @@ int OpenSpillFile(const std::string& folder, uint64_t needed, std::string& why) 
 // length is a movie shorter than its header says; one cut short, or one that
 // inflates to more than length, is refused.
 uint64_t InflateBody(const TReadInput& read, uint64_t length, TSink& sink) {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        throw ESWFError("Cannot start the decompressor");
-    struct TEnd {
-        z_stream& Z;
-        ~TEnd() { inflateEnd(&Z); }
-    } end{z};
+    // ISA-L inflates several times as fast as zlib, which matters for a
+    // movie of a gigabyte that a viewer waits for.
+    auto state = std::make_unique<inflate_state>();
+    isal_inflate_init(state.get());
+    state->crc_flag = ISAL_ZLIB;
     std::vector<uint8_t> input(InputChunk), output(OutputChunk);
     uint64_t readAt = FixedHeaderSize, produced = 0;
     bool inputEnded = false;
     for (;;) {
-        if (z.avail_in == 0 && !inputEnded) {
+        if (state->avail_in == 0 && !inputEnded) {
             const size_t n = read(readAt, input);
             readAt += n;
             inputEnded = n < input.size();
-            z.next_in = input.data();
-            z.avail_in = uInt(n);
+            state->next_in = input.data();
+            state->avail_in = uint32_t(n);
         }
-        z.next_out = output.data();
-        z.avail_out = uInt(output.size());
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        const size_t n = output.size() - z.avail_out;
+        state->next_out = output.data();
+        state->avail_out = uint32_t(output.size());
+        const int rc = isal_inflate(state.get());
+        const size_t n = output.size() - state->avail_out;
         if (produced + n > length)
             throw ESWFError("The inflated movie body exceeds the header's file length of " +
                             std::to_string(length + FixedHeaderSize) + " bytes");
         sink.Write(std::span(output).first(n));
         produced += n;
-        if (rc == Z_STREAM_END)
-            return produced;
-        if (rc != Z_OK && rc != Z_BUF_ERROR)
+        if (rc < 0 || rc == ISAL_NEED_DICT)
             throw ESWFError("The compressed movie body does not inflate (" +
-                            std::string(z.msg ? z.msg : "invalid data") + ") at offset " +
-                            std::to_string(FixedHeaderSize + z.total_in));
-        if (z.avail_in == 0 && inputEnded && n == 0)
+                            std::string(rc == ISAL_INCORRECT_CHECKSUM ? "incorrect data check"
+                                                                      : "invalid data") +
+                            ") near offset " + std::to_string(readAt - state->avail_in));
+        if (state->block_state == ISAL_BLOCK_FINISH)
+            return produced;
+        if (state->avail_in == 0 && inputEnded && n == 0)
             throw ESWFError("The compressed movie body is truncated after " +
                             std::to_string(produced) + " bytes");
     }
@@ -231,7 +314,7 @@ std::shared_ptr<const TSWFSource> TSWFSource::Open(const std::string& fileName, 
                                 " bytes",
                             TErrorKind::Format);
         const uint64_t stored = length.value_or(file->Size() - offset);
-        TInputFile& input = *file;
+        const TInputFile& input = *file;
         const TReadInput read = [&input, offset, stored](uint64_t at, std::span<uint8_t> out) {
             if (at >= stored)
                 return size_t(0);
@@ -248,8 +331,11 @@ std::shared_ptr<const TSWFSource> TSWFSource::Open(const std::string& fileName, 
             source->FSize = std::min<uint64_t>(source->FHeader.FileLength, stored);
             source->Backing->File = std::move(file);
             source->Backing->Base = offset;
+            source->Backing->Available = source->FSize;
         } else {
-            source->Inflate(read, stored, options);
+            // The file stays open while it is unpacked in the background.
+            source->Backing->Input = std::move(file);
+            source->Inflate(read, stored, options, true);
         }
         source->ReadHeaderTail();
         return source;
@@ -266,6 +352,7 @@ std::shared_ptr<const TSWFSource> TSWFSource::FromBytes(std::span<const uint8_t>
     if (source->FHeader.Signature[0] == UncompressedSignature) {
         source->FSize = std::min<uint64_t>(source->FHeader.FileLength, bytes.size());
         source->Backing->Memory.assign(bytes.begin(), bytes.begin() + ptrdiff_t(source->FSize));
+        source->Backing->Available = source->FSize;
     } else {
         const TReadInput read = [bytes](uint64_t at, std::span<uint8_t> out) {
             if (at >= bytes.size())
@@ -274,14 +361,15 @@ std::shared_ptr<const TSWFSource> TSWFSource::FromBytes(std::span<const uint8_t>
             std::copy_n(bytes.data() + at, n, out.data());
             return n;
         };
-        source->Inflate(read, bytes.size(), options);
+        // The bytes are the caller's: unpacked before this returns.
+        source->Inflate(read, bytes.size(), options, false);
     }
     source->ReadHeaderTail();
     return source;
 }
 
 void TSWFSource::Inflate(const std::function<size_t(uint64_t, std::span<uint8_t>)>& read,
-                         uint64_t stored, const TSourceOptions& options) {
+                         uint64_t stored, const TSourceOptions& options, bool background) {
     std::vector<uint8_t> fixed(FixedHeaderSize);
     read(0, fixed);
     const uint64_t length = FHeader.FileLength - FixedHeaderSize;
@@ -295,6 +383,7 @@ void TSWFSource::Inflate(const std::function<size_t(uint64_t, std::span<uint8_t>
         memory.assign(fixed.begin(), fixed.end());
         TMemorySink sink(memory);
         FSize = FixedHeaderSize + InflateBody(read, length, sink);
+        Backing->Available = FSize;
         return;
     }
     std::string reasons;
@@ -305,11 +394,29 @@ void TSWFSource::Inflate(const std::function<size_t(uint64_t, std::span<uint8_t>
             reasons += (reasons.empty() ? "" : "; ") + why;
             continue;
         }
-        Backing->SpillFd = fd;
-        Backing->SpillFolder = folder;
-        TFileSink sink(fd, folder);
-        sink.Write(fixed);
-        FSize = FixedHeaderSize + InflateBody(read, length, sink);
+        TBacking& backing = *Backing;
+        backing.SpillFd = fd;
+        backing.SpillFolder = folder;
+        backing.Complete = false;
+        auto unpack = [&backing, read, length, fixed = std::move(fixed)] {
+            std::exception_ptr failure;
+            try {
+                TFileSink sink(
+                    backing.SpillFd, backing.SpillFolder,
+                    [&backing](size_t bytes) { backing.Grow(bytes); },
+                    [&backing] { return backing.Stopped(); });
+                sink.Write(fixed);
+                InflateBody(read, length, sink);
+                sink.Finish();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            backing.End(failure);
+        };
+        if (background)
+            backing.Worker = std::thread(std::move(unpack));
+        else
+            unpack();
         return;
     }
     throw ESWFError("No folder to unpack the movie of " + std::to_string(FHeader.FileLength) +
@@ -317,8 +424,17 @@ void TSWFSource::Inflate(const std::function<size_t(uint64_t, std::span<uint8_t>
                     TErrorKind::OutputFile);
 }
 
+uint64_t TSWFSource::Size() const {
+    return Backing->WaitFor(UINT64_MAX);
+}
+
+uint64_t TSWFSource::Reach(uint64_t end) const {
+    return std::min(end, Backing->WaitFor(end));
+}
+
 void TSWFSource::ReadHeaderTail() {
-    std::vector<uint8_t> tail(size_t(std::min<uint64_t>(MaxHeaderTail, FSize - FixedHeaderSize)));
+    const uint64_t end = Reach(FixedHeaderSize + MaxHeaderTail);
+    std::vector<uint8_t> tail(size_t(end - std::min<uint64_t>(end, FixedHeaderSize)));
     ReadAt(FixedHeaderSize, tail);
     TBitsReader reader(tail, FixedHeaderSize);
     FHeader.FrameSize = reader.ReadRect();
@@ -328,9 +444,10 @@ void TSWFSource::ReadHeaderTail() {
 }
 
 void TSWFSource::ReadAt(uint64_t offset, std::span<uint8_t> out) const {
-    if (offset > FSize || out.size() > FSize - offset)
+    const uint64_t size = Backing->WaitFor(offset + out.size());
+    if (offset > size || out.size() > size - offset)
         throw ESWFError(std::to_string(out.size()) + " bytes at offset " + std::to_string(offset) +
-                        " lie beyond the movie's " + std::to_string(FSize));
+                        " lie beyond the movie's " + std::to_string(size));
     Backing->Read(offset, out);
 }
 
@@ -349,10 +466,8 @@ TTagCursor::TTagCursor(const TSWFSource& source, uint64_t offset) : Source(sourc
 size_t TTagCursor::Fill(uint64_t offset, size_t count) {
     if (offset >= BufferAt && offset + count <= BufferAt + Buffer.size())
         return count;
-    const uint64_t size = Source.Size();
-    const size_t n = offset < size ? size_t(std::min<uint64_t>(
-                                         std::max(count, CursorChunk), size - offset))
-                                   : 0;
+    const uint64_t end = Source.Reach(offset + std::max(count, CursorChunk));
+    const size_t n = end > offset ? size_t(end - offset) : 0;
     Buffer.resize(n);
     BufferAt = offset;
     Source.ReadAt(offset, Buffer);
@@ -372,9 +487,9 @@ std::optional<TRawTag> TTagCursor::Next() {
     } catch (const ESWFError& e) {
         throw e.Within("Damaged tag header");
     }
-    const uint64_t remaining = Source.Size() - header.BodyOffset;
-    if (header.Length > remaining)
-        throw ESWFError(TagBeyondEnd(header, remaining));
+    const uint64_t end = uint64_t(header.BodyOffset) + header.Length;
+    if (Source.Reach(end) < end)
+        throw ESWFError(TagBeyondEnd(header, Source.Size() - header.BodyOffset));
     At = header.BodyOffset + header.Length;
     return TRawTag{header.Code, header.Length, header.HeaderOffset, header.BodyOffset};
 }

@@ -58,11 +58,16 @@ public:
 
     const TSWFHeader& Header() const { return FHeader; }
     // The bytes of the uncompressed file there are, header included: the
-    // header's length, or less for a plain file cut short.
-    uint64_t Size() const { return FSize; }
+    // header's length, or less for a plain file cut short. Waits for a
+    // movie being unpacked, and throws what stopped that.
+    uint64_t Size() const;
+    // The end of the bytes up to end that there are: end itself when they
+    // are all there. Waits only as far as it must.
+    uint64_t Reach(uint64_t end) const;
 
-    // Fills out from offset on; throws ESWFError when the bytes lie beyond
-    // Size() or cannot be read.
+    // Fills out from offset on, waiting for them where the movie is being
+    // unpacked; throws ESWFError when the bytes lie beyond Size() or cannot
+    // be read.
     void ReadAt(uint64_t offset, std::span<uint8_t> out) const;
     // The body of a tag the cursor found; throws ESWFError naming the tag
     // when it is larger than maxBytes.
@@ -71,16 +76,17 @@ public:
 private:
     TSWFSource() = default;
     // Inflates the stored body that read gives (stored bytes in all) into
-    // memory or a temporary file.
+    // memory or a temporary file; into a file in the background when asked,
+    // read then staying valid while the source lives.
     void Inflate(const std::function<size_t(uint64_t, std::span<uint8_t>)>& read, uint64_t stored,
-                 const TSourceOptions& options);
+                 const TSourceOptions& options, bool background);
     // The frame rectangle, rate and count after the fixed header.
     void ReadHeaderTail();
 
     struct TBacking;
     std::unique_ptr<TBacking> Backing;
     TSWFHeader FHeader;
-    uint64_t FSize = 0;
+    uint64_t FSize = 0; // until it is unpacked in the background
 };
 
 // Walks the tags of a source from an offset, reading their headers only; a
