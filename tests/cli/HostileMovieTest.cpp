@@ -3,6 +3,9 @@
 // what it refused, and keeps its memory near what the movie really holds.
 #include "CliRun.h"
 #include "PlayerWidgetMovies.h"
+#include "flash/FlashMovie.h"
+#include "swf/SWFFile.h"
+#include "swf/Streams.h"
 
 #include <QFile>
 #include <QImage>
@@ -56,12 +59,15 @@ TEST(HostileMovie, SelfPlacingButtonsRenderInPartAndSaySoOnce) {
 
 // --- inflate bombs ---------------------------------------------------------------------
 
-// A CWS movie whose body is prefix and then zeros zero bytes, declaring
-// declared bytes. Made from one compressed block of zeros repeated, so a
-// body of gigabytes costs a few megabytes and no time to make: each block
-// ends with a full flush, which makes the next one independent of it.
-Bytes Bomb(const Bytes& prefix, uint64_t zeros, uint64_t declared) {
+// A CWS movie whose body is prefix, then count bytes of unit over and over,
+// then suffix, declaring declared bytes. Made from one compressed block of
+// the units repeated, so a body of gigabytes costs a few megabytes and no
+// time to make: each block ends with a full flush, which makes the next one
+// independent of it.
+Bytes Bomb(const Bytes& prefix, uint64_t count, uint64_t declared, const Bytes& unit = {0},
+           const Bytes& suffix = {}) {
     constexpr size_t Block = 4 * MiB;
+    EXPECT_EQ(Block % unit.size(), 0u);
     z_stream z{};
     EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
     Bytes out = {'C', 'W', 'S', 6};
@@ -79,18 +85,23 @@ Bytes Bomb(const Bytes& prefix, uint64_t zeros, uint64_t declared) {
     };
     Bytes head = deflateSome(prefix.data(), prefix.size(), Z_FULL_FLUSH);
     out.insert(out.end(), head.begin(), head.end());
-    const Bytes zeroBlock(Block);
-    const Bytes block = deflateSome(zeroBlock.data(), Block, Z_FULL_FLUSH);
+    Bytes unitBlock;
+    while (unitBlock.size() < Block)
+        unitBlock.insert(unitBlock.end(), unit.begin(), unit.end());
+    const Bytes block = deflateSome(unitBlock.data(), Block, Z_FULL_FLUSH);
     uLong check = adler32(adler32(0, nullptr, 0), prefix.data(), uInt(prefix.size()));
-    const uLong blockCheck = adler32(adler32(0, nullptr, 0), zeroBlock.data(), Block);
-    for (uint64_t done = 0; done < zeros;) {
-        const size_t size = size_t(std::min<uint64_t>(Block, zeros - done));
-        Bytes piece = size == Block ? block : deflateSome(zeroBlock.data(), size, Z_FULL_FLUSH);
+    const uLong blockCheck = adler32(adler32(0, nullptr, 0), unitBlock.data(), Block);
+    for (uint64_t done = 0; done < count;) {
+        const size_t size = size_t(std::min<uint64_t>(Block, count - done));
+        Bytes piece = size == Block ? block : deflateSome(unitBlock.data(), size, Z_FULL_FLUSH);
         check = size == Block ? adler32_combine(check, blockCheck, Block)
-                              : adler32(check, zeroBlock.data(), uInt(size));
+                              : adler32(check, unitBlock.data(), uInt(size));
         out.insert(out.end(), piece.begin(), piece.end());
         done += size;
     }
+    Bytes tail = deflateSome(suffix.data(), suffix.size(), Z_FULL_FLUSH);
+    out.insert(out.end(), tail.begin(), tail.end());
+    check = adler32(check, suffix.data(), uInt(suffix.size()));
     // The last block, without the trailer deflate would write for what it saw.
     Bytes last = deflateSome(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
@@ -223,9 +234,118 @@ TEST(HostileMovie, InflateBombsStayWithinAMemoryLimit) {
         EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err;
         EXPECT_NE((c.ExitCode == 0 ? run.Out : run.Err).find(c.Says), std::string::npos) << run.Err;
         EXPECT_LT(uint64_t(run.PeakKiB) * 1024, c.Limit);
-        if (c.Command == "render")
+        if (c.Command == "render") {
             EXPECT_EQ(QFile::remove(output), c.ExitCode == 0);
+        }
     }
+
+} // namespace
+
+namespace {
+
+// --- long and large movies ---------------------------------------------------------------
+
+constexpr uint32_t Red = 0xFF0000FF, Green = 0xFF00FF00; // RGBA as the object layer takes it
+
+std::unique_ptr<flash::TFlashMovie> PixelMovie(int width, int height) {
+    auto movie = std::make_unique<flash::TFlashMovie>(0, 0, width * 20, height * 20, 12, false);
+    movie->SetPixelUnits(true);
+    movie->SetVersion(6);
+    movie->SetCompressed(false);
+    return movie;
+}
+
+Bytes Saved(flash::TFlashMovie& movie) {
+    movie.MakeStream();
+    swf::TMemoryStream out;
+    movie.SaveToStream(out);
+    return out.Data;
+}
+
+// A movie of more than a gigabyte plays from its file: frame 2 lies behind a
+// tag of 1.1 GiB, and render draws it while holding no more than a small one.
+TEST(HostileMovie, AMovieOverAGigabyteRendersInBoundedMemory) {
+    auto movie = PixelMovie(100, 100);
+    auto& red = movie->AddRectangle(0, 0, 50, 100);
+    red.SetSolidFill(Red);
+    movie->PlaceObject(red, 1);
+    movie->ShowFrame();
+    auto& green = movie->AddRectangle(50, 0, 100, 100);
+    green.SetSolidFill(Green);
+    movie->PlaceObject(green, 2);
+    movie->ShowFrame();
+    const Bytes plain = Saved(*movie);
+    const swf::TSWFFile file = swf::ReadSWFFile(plain);
+    size_t firstShowFrame = 0;
+    for (const swf::TRawTag& tag : file.Tags)
+        if (tag.Code == 1 && firstShowFrame == 0)
+            firstShowFrame = tag.BodyOffset;
+    ASSERT_GT(firstShowFrame, 0u);
+
+    constexpr uint64_t Large = GiB + 100 * MiB;
+    Bytes prefix(plain.begin() + 8, plain.begin() + long(firstShowFrame));
+    const uint16_t word = uint16_t(UnknownCode << 6 | 0x3F);
+    prefix.insert(prefix.end(), {uint8_t(word), uint8_t(word >> 8)});
+    for (int i = 0; i < 4; ++i)
+        prefix.push_back(uint8_t(Large >> (8 * i)));
+    const Bytes suffix(plain.begin() + long(firstShowFrame), plain.end());
+    const uint64_t declared = 8 + prefix.size() + Large + suffix.size();
+
+    QTemporaryDir dir;
+    const QString name = dir.filePath("large.swf");
+    ASSERT_TRUE(WriteFile(name, Bomb(prefix, Large, declared, {0}, suffix)));
+    const QString output = dir.filePath("frame.png");
+    constexpr uint64_t Budget = 400 * MiB;
+    const TMeasuredRun run =
+        RunWithMemoryLimit({"render", name, "--frame", "2", "-o", output}, Budget, dir.path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_LT(uint64_t(run.PeakKiB) * 1024, Budget);
+    const QImage frame(output);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.pixelColor(25, 50), QColor(255, 0, 0));
+    EXPECT_EQ(frame.pixelColor(75, 50), QColor(0, 255, 0));
+}
+
+// Movies that cost by their length: one shape placed at a new depth in each
+// of 65,535 frames, whose display lists the player may not copy at every
+// step; and 50 million frames, more than the player takes on. Each ends with
+// one line, in bounded memory.
+TEST(HostileMovie, LongMoviesEndInBoundedMemory) {
+    QTemporaryDir dir;
+    constexpr uint64_t Limit = GiB;
+
+    auto deep = PixelMovie(100, 100);
+    deep->SetCompressed(true);
+    auto& red = deep->AddRectangle(0, 0, 100, 100);
+    red.SetSolidFill(Red);
+    constexpr int Depths = 65535;
+    for (int depth = 1; depth <= Depths; ++depth) {
+        deep->PlaceObject(red, depth);
+        deep->ShowFrame();
+    }
+    const QString deepName = dir.filePath("deep.swf");
+    ASSERT_TRUE(WriteFile(deepName, Saved(*deep)));
+    const QString output = dir.filePath("frame.png");
+    TMeasuredRun run = RunWithMemoryLimit(
+        {"render", deepName, "--frame", QString::number(Depths), "-o", output}, Limit, dir.path());
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_EQ(QString::fromStdString(run.Err).count('\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find("drawn in part"), std::string::npos) << run.Err;
+    EXPECT_LT(uint64_t(run.PeakKiB) * 1024, Limit);
+
+    const Bytes rectangle = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F,
+                             0xA0, 0x00, 0x00, 0x0C, 0x01, 0x00};
+    constexpr uint64_t ShowFrames = 100 * MiB; // bytes: two a tag
+    const QString framesName = dir.filePath("frames.swf");
+    ASSERT_TRUE(WriteFile(
+        framesName, Bomb(rectangle, ShowFrames, 8 + rectangle.size() + ShowFrames, {0x40, 0x00})));
+    run =
+        RunWithMemoryLimit({"render", framesName, "--frame", "1", "-o", output}, Limit, dir.path());
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    EXPECT_EQ(QString::fromStdString(run.Err).count('\n'), 1) << run.Err;
+    EXPECT_NE(run.Err.find("more than 1048576 frames"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("frames.swf"), std::string::npos) << run.Err;
+    EXPECT_LT(uint64_t(run.PeakKiB) * 1024, Limit);
 }
 
 } // namespace

@@ -280,6 +280,40 @@ TEST(Load, MissingCharactersAreSkipped) {
     EXPECT_TRUE(HasColor(image, 30, 20, White));
 }
 
+// A photo over the bitmap limit is decoded at 1/2, 1/4 or 1/8 of its size
+// and drawn at its own; one that no reduction brings under the limit is left
+// out, and said.
+TEST(Load, PhotosOverTheBitmapLimitAreDecodedSmaller) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr int Side = 64;
+    QImage picture(Side, Side, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    for (int y = 0; y < Side; ++y)
+        for (int x = Side / 2; x < Side; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 255));
+    const QString jpeg = dir.filePath("halves.jpg");
+    ASSERT_TRUE(picture.save(jpeg, "JPEG", 95));
+    auto movie = NewMovie(Side, Side);
+    auto& image = movie->AddImage(jpeg.toStdString());
+    auto& filled = movie->AddRectangle(0, 0, Side, Side);
+    filled.SetBitmapFill(image, flash::TBitmapFillMode::Fit);
+    movie->PlaceObject(filled, 1);
+    movie->ShowFrame();
+    const Bytes bytes = Written(*movie);
+
+    const QColor Blue(0, 0, 255);
+    for (int64_t limit : {Side * Side, Side * Side / 4, Side * Side / 64, Side * Side / 64 - 1}) {
+        SCOPED_TRACE(limit);
+        const auto m = player::LoadMovie(bytes, {.MaxBitmapPixels = limit});
+        const QImage frame = player::RenderFrame(*m, 0);
+        const bool drawn = limit >= Side * Side / 64;
+        EXPECT_EQ(bool(HasColor(frame, Side / 4, Side / 2, Red)), drawn);
+        EXPECT_EQ(bool(HasColor(frame, 3 * Side / 4, Side / 2, Blue)), drawn);
+        EXPECT_EQ(m->Problems().size(), drawn ? 0u : 1u);
+    }
+}
+
 // DefineBitsJPEG2 data may start with an extra EOI/SOI pair; a JPEG3 alpha
 // plane must hold one byte per pixel.
 TEST(Load, JPEGHeadersAndAlphaPlanes) {

@@ -325,6 +325,44 @@ def published_case(args):
         end_player(process, name)
 
 
+def large_case(args):
+    """A show whose movie is over a gigabyte (a tag of zeros before its
+    first frame, a sparse file that costs no disk) plays from the program's
+    own file."""
+    name = "a movie of 1.1 GiB"
+    title = "Large"
+    stub, header, title_bytes, movie = split(pack(args, os.path.join(args.work, "small"), 0, 1,
+                                                  title))
+    body = zlib.decompress(movie[8:]) if movie[:3] == b"CWS" else movie[8:]
+    rect_bytes = (5 + 4 * (body[0] >> 3) + 7) // 8
+    head = body[:rect_bytes + 4]  # the frame rectangle, rate and count
+    zeros = 1100 << 20
+    unknown = struct.pack("<HI", 777 << 6 | 0x3F, zeros)
+    length = 8 + len(head) + len(unknown) + zeros + len(body) - len(head)
+    path = os.path.join(args.work, "large")
+    with open(path, "wb") as f:
+        f.write(stub + header + title_bytes + b"FWS" + movie[3:4] + struct.pack("<I", length))
+        f.write(head + unknown)
+        f.seek(zeros, os.SEEK_CUR)
+        f.write(body[len(head):] + struct.pack("<II", SIGNATURE, len(stub)))
+    os.chmod(path, 0o755)
+    process = subprocess.Popen([path], stderr=subprocess.PIPE, text=True)
+    try:
+        window = find_window(title, process)
+        check(window is not None, "%s: a window titled %s" % (name, title))
+        if window is None:
+            return
+        x, y, _, _ = geometry(window)
+        wrong = wait_for_pixels(movie_pixels(x, y, 1), os.path.join(args.work, "large.png"))
+        check(not wrong, "%s: the movie on screen %s" % (name, wrong))
+        send_key(window, "Escape")
+        check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
+              "%s: Esc closes it with exit 0 (%s)" % (name, process.returncode))
+    finally:
+        end_player(process, name)
+        os.remove(path)
+
+
 def x11(args):
     # Always a screen of our own, of a known size, that does not reset between
     # clients (a reset refuses the next one for a moment).
@@ -353,6 +391,7 @@ def x11(args):
     for number, case in enumerate(CASES):
         x11_case(args, number, *case)
     published_case(args)
+    large_case(args)
 
 
 class Args:
