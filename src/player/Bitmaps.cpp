@@ -130,61 +130,100 @@ QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZ
     return image;
 }
 
-QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels) {
+namespace {
+
+// The step, 1 or a power of two, at which every step-th pixel of every
+// step-th row of a width x height bitmap fit in maxPixels; 0 when none does.
+int ReductionStep(int64_t width, int64_t height, int64_t maxPixels) {
+    constexpr int MaxStep = 256;
+    for (int step = 1; step <= MaxStep; step *= 2) {
+        if (((width + step - 1) / step) * ((height + step - 1) / step) <= maxPixels)
+            return step;
+    }
+    return 0;
+}
+
+// One row of the stored layout into the image's row: every step-th pixel.
+void ConvertRow(const swf::TSWFDefineBitsLossless& tag, std::span<const uint8_t> row,
+                const std::vector<QRgb>& table, int step, QRgb* out, int outWidth) {
+    const bool alpha = tag.HasAlpha();
+    for (int i = 0; i < outWidth; ++i) {
+        const size_t x = size_t(i) * size_t(step);
+        switch (swf::TBitmapFormat(tag.BitmapFormat)) {
+        case swf::TBitmapFormat::ColorMapped8: {
+            const uint8_t index = row[x];
+            // An index beyond the table shows nothing.
+            out[i] = index < table.size() ? table[index] : qRgba(0, 0, 0, 0);
+            break;
+        }
+        case swf::TBitmapFormat::RGB15: {
+            const int v = row[x * 2] << ChannelBits | row[x * 2 + 1];
+            out[i] = qRgb(Expand5(v >> (2 * RGB15ChannelBits) & RGB15ChannelMask),
+                          Expand5(v >> RGB15ChannelBits & RGB15ChannelMask),
+                          Expand5(v & RGB15ChannelMask));
+            break;
+        }
+        case swf::TBitmapFormat::RGB32: {
+            const uint8_t* p = &row[x * 4];
+            out[i] = alpha ? Premultiplied(p[1], p[2], p[3], p[0]) : qRgb(p[1], p[2], p[3]);
+            break;
+        }
+        }
+    }
+}
+
+} // namespace
+
+QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels, QSize* fullSize) {
     // A bitmap without pixels shows nothing; its data is never read.
     if (tag.BitmapWidth == 0 || tag.BitmapHeight == 0)
         return {};
-    CheckPixels(tag.BitmapWidth, tag.BitmapHeight, maxPixels, "The bitmap");
-    std::vector<uint8_t> data = tag.InflateData(); // exactly the layout's size, or throws
-    const bool alpha = tag.HasAlpha();
     const int width = tag.BitmapWidth, height = tag.BitmapHeight;
+    // Larger than the player holds: every step-th pixel, read as the data
+    // inflates, so the whole layout is never held.
+    const int step = fullSize ? std::max(1, ReductionStep(width, height, maxPixels)) : 1;
+    const int outWidth = (width + step - 1) / step, outHeight = (height + step - 1) / step;
+    CheckPixels(outWidth, outHeight, maxPixels, "The bitmap");
+    if (fullSize)
+        *fullSize = QSize(width, height);
+    const bool alpha = tag.HasAlpha();
     const size_t stride = size_t(swf::LosslessRowBytes(tag.BitmapFormat, tag.BitmapWidth));
+    const bool mapped = swf::TBitmapFormat(tag.BitmapFormat) == swf::TBitmapFormat::ColorMapped8;
+    const size_t entrySize = alpha ? 4 : 3;
+    const size_t tableBytes = mapped ? (size_t(tag.BitmapColorTableSize) + 1) * entrySize : 0;
     // Opaque pixels and the premultiplied ones of DefineBitsLossless2 go
     // into the image as they are.
-    QImage image = NewPremultiplied(width, height);
+    QImage image = NewPremultiplied(outWidth, outHeight);
 
-    switch (swf::TBitmapFormat(tag.BitmapFormat)) {
-    case swf::TBitmapFormat::ColorMapped8: {
-        const size_t entrySize = alpha ? 4 : 3;
-        const size_t entries = size_t(tag.BitmapColorTableSize) + 1;
-        std::vector<QRgb> table(entries);
-        for (size_t i = 0; i < entries; ++i) {
-            const uint8_t* e = &data[i * entrySize];
-            table[i] = alpha ? Premultiplied(e[0], e[1], e[2], e[3]) : qRgb(e[0], e[1], e[2]);
-        }
-        const uint8_t* pixels = data.data() + entries * entrySize;
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                uint8_t index = pixels[size_t(y) * stride + x];
-                // An index beyond the table shows nothing.
-                row[x] = index < entries ? table[index] : qRgba(0, 0, 0, 0);
+    std::vector<QRgb> table;
+    std::vector<uint8_t> pending; // the table, then the row being filled
+    pending.reserve(std::max(tableBytes, stride));
+    int y = 0;
+    swf::InflateLosslessStream(
+        tag.Data, tag.BitmapFormat, tag.BitmapWidth, tag.BitmapHeight, tag.BitmapColorTableSize,
+        alpha, [&](std::span<const uint8_t> bytes) {
+            while (!bytes.empty()) {
+                const size_t wanted = table.empty() && mapped ? tableBytes : stride;
+                const size_t n = std::min(bytes.size(), wanted - pending.size());
+                pending.insert(pending.end(), bytes.begin(), bytes.begin() + ptrdiff_t(n));
+                bytes = bytes.subspan(n);
+                if (pending.size() < wanted)
+                    return;
+                if (table.empty() && mapped) {
+                    for (size_t e = 0; e + entrySize <= pending.size(); e += entrySize) {
+                        const uint8_t* p = &pending[e];
+                        table.push_back(alpha ? Premultiplied(p[0], p[1], p[2], p[3])
+                                              : qRgb(p[0], p[1], p[2]));
+                    }
+                } else {
+                    if (y % step == 0)
+                        ConvertRow(tag, pending, table, step,
+                                   reinterpret_cast<QRgb*>(image.scanLine(y / step)), outWidth);
+                    ++y;
+                }
+                pending.clear();
             }
-        }
-        break;
-    }
-    case swf::TBitmapFormat::RGB15:
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* p = &data[size_t(y) * stride + size_t(x) * 2];
-                int v = p[0] << ChannelBits | p[1];
-                row[x] = qRgb(Expand5(v >> (2 * RGB15ChannelBits) & RGB15ChannelMask),
-                              Expand5(v >> RGB15ChannelBits & RGB15ChannelMask),
-                              Expand5(v & RGB15ChannelMask));
-            }
-        }
-        break;
-    case swf::TBitmapFormat::RGB32:
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* p = &data[size_t(y) * stride + size_t(x) * 4];
-                row[x] = alpha ? Premultiplied(p[1], p[2], p[3], p[0]) : qRgb(p[1], p[2], p[3]);
-            }
-        }
-        break;
-    }
+        });
     return image;
 }
 

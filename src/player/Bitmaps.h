@@ -28,7 +28,10 @@ QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZ
 
 // Formats 3, 4 and 5; with alpha (DefineBitsLossless2) the colours are
 // premultiplied, each cut to its alpha. A bitmap of no width or no height
-// is a null image.
-QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels);
+// is a null image. With fullSize, a bitmap of more than maxPixels is read
+// at every second, fourth, ... pixel each way, as many as fit, and fullSize
+// gets its own size.
+QImage DecodeLossless(const swf::TSWFDefineBitsLossless& tag, int64_t maxPixels,
+                      QSize* fullSize = nullptr);
 
 } // namespace player

@@ -387,7 +387,9 @@ TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag)
         auto bits = ReadTag<swf::TSWFDefineBitsLossless>(version, tag, body);
         if (!bits)
             break;
-        return TBitmapDef(DecodeLossless(*bits, pixels));
+        QSize size;
+        QImage image = DecodeLossless(*bits, pixels, &size);
+        return TBitmapDef(image, size);
     }
     case TTagCode::DefineFont:
     case TTagCode::DefineFont2: {

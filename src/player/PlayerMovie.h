@@ -5,6 +5,7 @@
 // number of players and renderers may share it.
 
 #include "swf/SWFError.h"
+#include "swf/SWFTools.h"
 
 #include <QColor>
 #include <QSize>
@@ -27,7 +28,7 @@ namespace player {
 struct TPlayerLimits {
     uint64_t MaxFileSize = UINT32_MAX;          // uncompressed: all the header's length can say
     int64_t MaxBitmapPixels = int64_t(1) << 26; // one bitmap, width times height
-    int MaxStageSide = 8192;                    // pixels, each way
+    int MaxStageSide = swf::MaxPlayedStageSide; // pixels, each way
     // ShowFrame tags: a day at 12 frames a second.
     int MaxFrames = 1 << 20;
     // One tag's body, read whole to build a character or a sound.

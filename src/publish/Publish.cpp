@@ -2,6 +2,7 @@
 
 #include "project/ProgramFolders.h"
 #include "swf/SWFError.h"
+#include "swf/SWFTools.h"
 #include "swf/Streams.h"
 
 #include <filesystem>
@@ -82,6 +83,17 @@ std::string NotComposedMessage(const model::TShowState& state) {
     return state.ProjectFileName + ": the slides could not be composed";
 }
 
+void CheckPlayable(const model::TShowState& state) {
+    const model::TSlideShow& show = state.SlideShow;
+    if (show.MovieWidth <= swf::MaxPlayedStageSide && show.MovieHeight <= swf::MaxPlayedStageSide)
+        return;
+    throw swf::ESWFError("The stage of " + std::to_string(show.MovieWidth) + " x " +
+                             std::to_string(show.MovieHeight) +
+                             " pixels is larger than the player shows: at most " +
+                             std::to_string(swf::MaxPlayedStageSide) + " pixels each way",
+                         swf::TErrorKind::Limit);
+}
+
 TPublishResult PublishMovie(const model::TShowState& state, const std::string& fileName,
                             generator::TProgress& progress,
                             const generator::TBuildOptions& options) {
@@ -109,6 +121,7 @@ TPublishResult PublishExecutable(const model::TShowState& state, const std::stri
                                  const TExeSettings& settings, generator::TProgress& progress,
                                  const generator::TBuildOptions& options) {
     const std::string stub = project::LibexecFile(PlayerStubName);
+    CheckPlayable(state);
     CheckPublishFiles(state, ExecutableFiles(fileName, stub));
     TPublishResult result;
     WriteExecutable(fileName, stub, settings, state.SlideShow,
@@ -127,6 +140,8 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
                               const generator::TBuildOptions& options) {
     TPublishResult result;
     result.Folder = AutoRunFolder(target, folder);
+    if (settings.Variant == TAutoRunVariant::Executable)
+        CheckPlayable(state);
     CheckPublishFiles(state, AutoRunFiles(result.Folder, settings));
     TOutputFolder made(result.Folder);
     TMovieWriter movie = ShowWriter(state, progress, options, result);

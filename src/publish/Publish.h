@@ -25,6 +25,12 @@ namespace publish {
 // Why a build gave no movie, naming the project when it has a file.
 std::string NotComposedMessage(const model::TShowState& state);
 
+// Refuses, before anything is built, a show our player cannot play: a stage
+// larger than it shows. The outputs it plays (the executable, the AutoRun
+// program, the video, the preview) call it. Throws swf::ESWFError of kind
+// Limit.
+void CheckPlayable(const model::TShowState& state);
+
 // What one output wrote; the fields of other outputs stay empty.
 struct TPublishResult {
     // The movie file (movie, HTML and HTML AutoRun outputs); the frames of

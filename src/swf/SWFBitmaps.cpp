@@ -432,9 +432,9 @@ std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data) {
     return out;
 }
 
-std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint8_t format,
-                                         uint16_t width, uint16_t height, uint8_t colorTableSize,
-                                         bool hasAlpha) {
+void InflateLosslessStream(std::span<const uint8_t> zlibData, uint8_t format, uint16_t width,
+                           uint16_t height, uint8_t colorTableSize, bool hasAlpha,
+                           const std::function<void(std::span<const uint8_t>)>& take) {
     std::string what = std::string(TagName(uint16_t(hasAlpha ? TTagCode::DefineBitsLossless2
                                                              : TTagCode::DefineBitsLossless))) +
                        " bitmap data";
@@ -450,42 +450,48 @@ std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw ESWFError("Cannot start the decompressor");
+    struct TEnd {
+        z_stream& Z;
+        ~TEnd() { inflateEnd(&Z); }
+    } end{z};
     z.next_in = const_cast<Bytef*>(zlibData.data());
     z.avail_in = uInt(std::min<size_t>(zlibData.size(), UINT32_MAX));
     // One byte of room beyond the layout tells an overlong stream.
-    uint64_t limit = expected + 1;
-    std::vector<uint8_t> out;
-    std::string failure;
+    const uint64_t limit = expected + 1;
+    std::vector<uint8_t> chunk(size_t(std::min<uint64_t>(InflateChunk, limit)));
+    uint64_t produced = 0;
     for (;;) {
-        size_t old = out.size();
-        size_t grow = size_t(std::min<uint64_t>(InflateChunk, limit - old));
-        out.resize(old + grow);
-        z.next_out = out.data() + old;
-        z.avail_out = uInt(grow);
-        int rc = inflate(&z, Z_NO_FLUSH);
-        out.resize(old + grow - z.avail_out);
-        if (out.size() > expected) {
-            failure = " inflates to more than a " + image;
-            break;
-        }
+        const size_t room = size_t(std::min<uint64_t>(chunk.size(), limit - produced));
+        z.next_out = chunk.data();
+        z.avail_out = uInt(room);
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const size_t n = room - z.avail_out;
+        produced += n;
+        if (produced > expected)
+            throw ESWFError(what + " inflates to more than a " + image);
+        take(std::span(chunk).first(n));
         if (rc == Z_STREAM_END) {
-            if (out.size() != expected)
-                failure = " inflates to " + std::to_string(out.size()) + " bytes, not a " + image;
-            break;
+            if (produced != expected)
+                throw ESWFError(what + " inflates to " + std::to_string(produced) +
+                                " bytes, not a " + image);
+            return;
         }
-        if (rc == Z_BUF_ERROR && z.avail_in == 0) {
-            failure = " is truncated after " + std::to_string(out.size()) + " bytes";
-            break;
-        }
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            failure = std::string(" does not inflate (") + (z.msg ? z.msg : "invalid data") +
-                      ") at byte " + std::to_string(z.total_in);
-            break;
-        }
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            throw ESWFError(what + " is truncated after " + std::to_string(produced) + " bytes");
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            throw ESWFError(what + " does not inflate (" + (z.msg ? z.msg : "invalid data") +
+                            ") at byte " + std::to_string(z.total_in));
     }
-    inflateEnd(&z);
-    if (!failure.empty())
-        throw ESWFError(what + failure);
+}
+
+std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint8_t format,
+                                         uint16_t width, uint16_t height, uint8_t colorTableSize,
+                                         bool hasAlpha) {
+    std::vector<uint8_t> out;
+    InflateLosslessStream(zlibData, format, width, height, colorTableSize, hasAlpha,
+                          [&out](std::span<const uint8_t> bytes) {
+                              out.insert(out.end(), bytes.begin(), bytes.end());
+                          });
     return out;
 }
 

@@ -198,9 +198,15 @@ std::vector<uint8_t> BuildLosslessData(const TBitmapSource& source,
 // comes within half a per cent of its size (smaller for opaque photos).
 constexpr int ZlibPackLevel = 9;
 std::vector<uint8_t> ZlibCompress(std::span<const uint8_t> data);
-// Inflates a lossless payload. It must inflate to exactly the header's layout
-// size; output grows only as the data produces it, and a size the compressed
-// bytes cannot reach is refused before inflating.
+// Inflates a lossless payload, handing it to take a piece at a time, so
+// that no copy of the whole layout need be held. It must inflate to exactly
+// the header's layout size (checked as the pieces come, the last check after
+// all of them), and a size the compressed bytes cannot reach is refused
+// before inflating.
+void InflateLosslessStream(std::span<const uint8_t> zlibData, uint8_t format, uint16_t width,
+                           uint16_t height, uint8_t colorTableSize, bool hasAlpha,
+                           const std::function<void(std::span<const uint8_t>)>& take);
+// The same into one buffer, which grows only as the data produces it.
 std::vector<uint8_t> InflateLosslessData(std::span<const uint8_t> zlibData, uint8_t format,
                                          uint16_t width, uint16_t height, uint8_t colorTableSize,
                                          bool hasAlpha);

@@ -12,6 +12,10 @@ namespace swf {
 constexpr int TwipsPerPixel = 20;
 
 // No deflate stream inflates to more than about 1032 times its own size.
+// The largest stage our player shows, pixels each way: one frame of it is
+// 256 MiB of pixels. The outputs it plays refuse a larger one before they
+// build it.
+inline constexpr int MaxPlayedStageSide = 8192;
 constexpr uint64_t MaxDeflateRatio = 1032;
 
 // --- bit counts -------------------------------------------------------------

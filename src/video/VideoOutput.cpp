@@ -7,6 +7,7 @@
 #include "player/Render.h"
 #include "player/SoundMixer.h"
 #include "player/SoundTrack.h"
+#include "publish/Publish.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
 #include "video/VideoEncoder.h"
@@ -215,6 +216,7 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
         throw swf::ESWFError("Cannot write \"" + targetFileName + "\": the frame rate is " +
                              std::to_string(frameRate));
 
+    publish::CheckPlayable(state);
     TLoadedShow show = BuildVideoMovie(targetFileName, state, settings, progress, buildOptions);
     TVideoResult result;
     result.Warnings = std::move(show.Warnings);

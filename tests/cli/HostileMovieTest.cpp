@@ -238,6 +238,7 @@ TEST(HostileMovie, InflateBombsStayWithinAMemoryLimit) {
             EXPECT_EQ(QFile::remove(output), c.ExitCode == 0);
         }
     }
+}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -141,6 +142,38 @@ TEST(Publish, ExecutableWithAStandInStub) {
     EXPECT_TRUE(missing.Err.startsWith("parvane-cli: I/O Error. ")) << missing.Err.toStdString();
     EXPECT_TRUE(missing.Err.contains("showrun")) << missing.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(exe));
+}
+
+// The outputs our player plays refuse a stage it does not show before they
+// build anything, so none is reported as written that cannot play; the page,
+// played by the browser's player, is written.
+TEST(Publish, OutputsOurPlayerPlaysRefuseAStageItDoesNotShow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString project = dir.filePath("wide.pvs");
+    const QString picture = dir.filePath("picture.png");
+    QImage(16, 16, QImage::Format_RGB32).save(picture);
+    ASSERT_EQ(RunCli({"new", project, "--stage", "8193x100", picture}).ExitCode, 0);
+    QDir(dir.path()).mkdir("libexec");
+    WriteAll(dir.filePath("libexec/showrun"), "stand-in stub");
+    const QMap<QString, QString> env{{"PARVANE_LIBEXEC_DIR", dir.filePath("libexec")}};
+    const QStringList refused[] = {
+        {"--exe", dir.filePath("show")},
+        {"--autorun", dir.filePath("disc"), "--variant", "exe"},
+        {"--video", dir.filePath("show.mp4")},
+    };
+    for (const QStringList& output : refused) {
+        SCOPED_TRACE(output.join(' ').toStdString());
+        const TRun run = RunCli(QStringList{"publish", project, "-q"} + output, {.Env = env});
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneErrorLine(run);
+        EXPECT_TRUE(run.Err.contains("The stage of 8193 x 100 pixels is larger than the player "
+                                     "shows: at most 8192 pixels each way"))
+            << run.Err.toStdString();
+    }
+    EXPECT_EQ(Entries(dir.path()), QStringList({"libexec", "picture.png", "wide.pvs"}));
+    const TRun page = RunCli({"publish", project, "-q", "--html", dir.filePath("page.htm")});
+    EXPECT_EQ(page.ExitCode, 0) << page.Err.toStdString();
 }
 
 TEST(Publish, HtmlPageWithMovieAndWebPlayer) {

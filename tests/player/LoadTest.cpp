@@ -208,20 +208,21 @@ TEST(Load, LimitsAreEnforced) {
         }
     }
 
-    // A bitmap is decoded when drawn: one over its limit is left out, and
-    // said once, while the rest of the frame shows.
-    for (int64_t pixels : {int64_t(4999), int64_t(5000)}) {
+    // A bitmap is decoded when drawn: one over its limit at every second,
+    // fourth, ... pixel, and one that no such step brings under the limit is
+    // left out, and said once, while the rest of the frame shows.
+    for (int64_t pixels : {int64_t(5000), int64_t(4999), int64_t(0)}) {
         SCOPED_TRACE(pixels);
         const auto m = player::LoadMovie(bytes, {.MaxBitmapPixels = pixels});
         for (int i = 0; i < 2; ++i) {
             const QImage image = player::RenderFrame(*m, 0);
-            EXPECT_EQ(bool(HasColor(image, 50, 25, Red)), pixels == 5000);
-            EXPECT_EQ(bool(HasColor(image, 50, 75, Green)), pixels == 5000);
+            EXPECT_EQ(bool(HasColor(image, 50, 25, Red)), pixels > 0);
+            EXPECT_EQ(bool(HasColor(image, 50, 75, Green)), pixels > 0);
         }
-        const std::vector<std::string> problems = m->Data().Problems();
-        EXPECT_EQ(problems.size(), pixels == 5000 ? 0u : 2u);
+        const std::vector<std::string> problems = m->Problems();
+        EXPECT_EQ(problems.size(), pixels > 0 ? 0u : 2u);
         for (const std::string& problem : problems)
-            EXPECT_NE(problem.find("exceeds the limit of 4999"), std::string::npos) << problem;
+            EXPECT_NE(problem.find("exceeds the limit of 0"), std::string::npos) << problem;
     }
 }
 
