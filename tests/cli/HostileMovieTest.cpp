@@ -2,6 +2,7 @@
 // compressed bodies that inflate to gigabytes. Each command finishes, says
 // what it refused, and keeps its memory near what the movie really holds.
 #include "CliRun.h"
+#include "HostileMovies.h"
 #include "PlayerWidgetMovies.h"
 #include "flash/FlashMovie.h"
 #include "swf/SWFFile.h"
@@ -58,58 +59,6 @@ TEST(HostileMovie, SelfPlacingButtonsRenderInPartAndSaySoOnce) {
 }
 
 // --- inflate bombs ---------------------------------------------------------------------
-
-// A CWS movie whose body is prefix, then count bytes of unit over and over,
-// then suffix, declaring declared bytes. Made from one compressed block of
-// the units repeated, so a body of gigabytes costs a few megabytes and no
-// time to make: each block ends with a full flush, which makes the next one
-// independent of it.
-Bytes Bomb(const Bytes& prefix, uint64_t count, uint64_t declared, const Bytes& unit = {0},
-           const Bytes& suffix = {}) {
-    constexpr size_t Block = 4 * MiB;
-    EXPECT_EQ(Block % unit.size(), 0u);
-    z_stream z{};
-    EXPECT_EQ(deflateInit(&z, Z_BEST_COMPRESSION), Z_OK);
-    Bytes out = {'C', 'W', 'S', 6};
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(declared >> (8 * i)));
-    auto deflateSome = [&](const uint8_t* data, size_t size, int flush) {
-        Bytes piece(deflateBound(&z, uLong(size)) + 64);
-        z.next_in = const_cast<Bytef*>(data);
-        z.avail_in = uInt(size);
-        z.next_out = piece.data();
-        z.avail_out = uInt(piece.size());
-        EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
-        piece.resize(piece.size() - z.avail_out);
-        return piece;
-    };
-    Bytes head = deflateSome(prefix.data(), prefix.size(), Z_FULL_FLUSH);
-    out.insert(out.end(), head.begin(), head.end());
-    Bytes unitBlock;
-    while (unitBlock.size() < Block)
-        unitBlock.insert(unitBlock.end(), unit.begin(), unit.end());
-    const Bytes block = deflateSome(unitBlock.data(), Block, Z_FULL_FLUSH);
-    uLong check = adler32(adler32(0, nullptr, 0), prefix.data(), uInt(prefix.size()));
-    const uLong blockCheck = adler32(adler32(0, nullptr, 0), unitBlock.data(), Block);
-    for (uint64_t done = 0; done < count;) {
-        const size_t size = size_t(std::min<uint64_t>(Block, count - done));
-        Bytes piece = size == Block ? block : deflateSome(unitBlock.data(), size, Z_FULL_FLUSH);
-        check = size == Block ? adler32_combine(check, blockCheck, Block)
-                              : adler32(check, unitBlock.data(), uInt(size));
-        out.insert(out.end(), piece.begin(), piece.end());
-        done += size;
-    }
-    Bytes tail = deflateSome(suffix.data(), suffix.size(), Z_FULL_FLUSH);
-    out.insert(out.end(), tail.begin(), tail.end());
-    check = adler32(check, suffix.data(), uInt(suffix.size()));
-    // The last block, without the trailer deflate would write for what it saw.
-    Bytes last = deflateSome(nullptr, 0, Z_FINISH);
-    deflateEnd(&z);
-    out.insert(out.end(), last.begin(), last.end() - 4);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(uint8_t(check >> shift));
-    return out;
-}
 
 // The frame rectangle (550 x 400), rate and count, then the header of a tag
 // of code with a body of length bytes.
@@ -202,23 +151,27 @@ TEST(HostileMovie, InflateBombsStayWithinAMemoryLimit) {
         const char* Says; // on stdout for success, else on stderr
     } cases[] = {
         {"dump passes over a tag it cannot describe", "dump",
-         Bomb(MovieHead(UnknownCode, uint32_t(Big)), Big + EndTagSize, HeadSize + Big + EndTagSize),
+         hostile::Bomb(MovieHead(UnknownCode, uint32_t(Big)), Big + EndTagSize,
+                       HeadSize + Big + EndTagSize),
          Budget, 0, "\"code\":0"},
         {"dump refuses a body beyond its header's length", "dump",
-         Bomb(MovieHead(UnknownCode, uint32_t(Big)), GiB, HeadSize + Big + EndTagSize), Budget, 1,
-         "exceeds the header's file length"},
+         hostile::Bomb(MovieHead(UnknownCode, uint32_t(Big)), GiB, HeadSize + Big + EndTagSize),
+         Budget, 1, "exceeds the header's file length"},
         {"dump refuses a describable tag over its limit", "dump",
-         Bomb(MovieHead(DefineBitsLosslessCode, uint32_t(3 * GiB)), Big, HeadSize + 3 * GiB),
+         hostile::Bomb(MovieHead(DefineBitsLosslessCode, uint32_t(3 * GiB)), Big,
+                       HeadSize + 3 * GiB),
          Budget, 1, "exceed the limit"},
         {"render refuses a tag longer than the body", "render",
-         Bomb(MovieHead(UnknownCode, uint32_t(3 * GiB)), Big, HeadSize + 3 * GiB + EndTagSize),
+         hostile::Bomb(MovieHead(UnknownCode, uint32_t(3 * GiB)), Big,
+                       HeadSize + 3 * GiB + EndTagSize),
          Budget, 1, "but only"},
         // Unpacked onto the disk and read from there as it plays.
         {"render holds none of a large body", "render",
-         Bomb(MovieHead(UnknownCode, uint32_t(Big)), Big + EndTagSize, HeadSize + Big + EndTagSize),
+         hostile::Bomb(MovieHead(UnknownCode, uint32_t(Big)), Big + EndTagSize,
+                       HeadSize + Big + EndTagSize),
          Budget, 0, "written"},
         {"render holds no more than the header declares", "render",
-         Bomb(MovieHead(UnknownCode, uint32_t(GiB)), GiB, Big / 4), Big / 4 + Budget, 1,
+         hostile::Bomb(MovieHead(UnknownCode, uint32_t(GiB)), GiB, Big / 4), Big / 4 + Budget, 1,
          "exceeds the header's file length"},
     };
     for (const TCase& c : cases) {
@@ -246,36 +199,19 @@ namespace {
 
 // --- long and large movies ---------------------------------------------------------------
 
-constexpr uint32_t Red = 0xFF0000FF, Green = 0xFF00FF00; // RGBA as the object layer takes it
-
-std::unique_ptr<flash::TFlashMovie> PixelMovie(int width, int height) {
-    auto movie = std::make_unique<flash::TFlashMovie>(0, 0, width * 20, height * 20, 12, false);
-    movie->SetPixelUnits(true);
-    movie->SetVersion(6);
-    movie->SetCompressed(false);
-    return movie;
-}
-
-Bytes Saved(flash::TFlashMovie& movie) {
-    movie.MakeStream();
-    swf::TMemoryStream out;
-    movie.SaveToStream(out);
-    return out.Data;
-}
-
 // A movie of more than a gigabyte plays from its file: frame 2 lies behind a
 // tag of 1.1 GiB, and render draws it while holding no more than a small one.
 TEST(HostileMovie, AMovieOverAGigabyteRendersInBoundedMemory) {
-    auto movie = PixelMovie(100, 100);
+    auto movie = hostile::PixelMovie(100, 100);
     auto& red = movie->AddRectangle(0, 0, 50, 100);
-    red.SetSolidFill(Red);
+    red.SetSolidFill(hostile::Red);
     movie->PlaceObject(red, 1);
     movie->ShowFrame();
     auto& green = movie->AddRectangle(50, 0, 100, 100);
-    green.SetSolidFill(Green);
+    green.SetSolidFill(hostile::Green);
     movie->PlaceObject(green, 2);
     movie->ShowFrame();
-    const Bytes plain = Saved(*movie);
+    const Bytes plain = hostile::Saved(*movie);
     const swf::TSWFFile file = swf::ReadSWFFile(plain);
     size_t firstShowFrame = 0;
     for (const swf::TRawTag& tag : file.Tags)
@@ -294,7 +230,7 @@ TEST(HostileMovie, AMovieOverAGigabyteRendersInBoundedMemory) {
 
     QTemporaryDir dir;
     const QString name = dir.filePath("large.swf");
-    ASSERT_TRUE(WriteFile(name, Bomb(prefix, Large, declared, {0}, suffix)));
+    ASSERT_TRUE(WriteFile(name, hostile::Bomb(prefix, Large, declared, {0}, suffix)));
     const QString output = dir.filePath("frame.png");
     constexpr uint64_t Budget = 400 * MiB;
     const TMeasuredRun run =
@@ -315,17 +251,9 @@ TEST(HostileMovie, LongMoviesEndInBoundedMemory) {
     QTemporaryDir dir;
     constexpr uint64_t Limit = GiB;
 
-    auto deep = PixelMovie(100, 100);
-    deep->SetCompressed(true);
-    auto& red = deep->AddRectangle(0, 0, 100, 100);
-    red.SetSolidFill(Red);
     constexpr int Depths = 65535;
-    for (int depth = 1; depth <= Depths; ++depth) {
-        deep->PlaceObject(red, depth);
-        deep->ShowFrame();
-    }
     const QString deepName = dir.filePath("deep.swf");
-    ASSERT_TRUE(WriteFile(deepName, Saved(*deep)));
+    ASSERT_TRUE(WriteFile(deepName, hostile::DeepMovie(Depths)));
     const QString output = dir.filePath("frame.png");
     TMeasuredRun run = RunWithMemoryLimit(
         {"render", deepName, "--frame", QString::number(Depths), "-o", output}, Limit, dir.path());
@@ -334,12 +262,8 @@ TEST(HostileMovie, LongMoviesEndInBoundedMemory) {
     EXPECT_NE(run.Err.find("drawn in part"), std::string::npos) << run.Err;
     EXPECT_LT(uint64_t(run.PeakKiB) * 1024, Limit);
 
-    const Bytes rectangle = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F,
-                             0xA0, 0x00, 0x00, 0x0C, 0x01, 0x00};
-    constexpr uint64_t ShowFrames = 100 * MiB; // bytes: two a tag
     const QString framesName = dir.filePath("frames.swf");
-    ASSERT_TRUE(WriteFile(
-        framesName, Bomb(rectangle, ShowFrames, 8 + rectangle.size() + ShowFrames, {0x40, 0x00})));
+    ASSERT_TRUE(WriteFile(framesName, hostile::ShowFrameMovie(50'000'000)));
     run =
         RunWithMemoryLimit({"render", framesName, "--frame", "1", "-o", output}, Limit, dir.path());
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
