@@ -78,7 +78,7 @@ QImage NewPremultiplied(int width, int height) {
 } // namespace
 
 QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
-                  int64_t maxPixels, QSize* fullSize) {
+                  int64_t maxPixels, QSize* fullSize, int reduction) {
     if (jpeg.size() >= ErroneousJPEGHeader.size() &&
         std::equal(ErroneousJPEGHeader.begin(), ErroneousJPEGHeader.end(), jpeg.begin()))
         jpeg = jpeg.subspan(ErroneousJPEGHeader.size());
@@ -92,17 +92,22 @@ QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZ
         throw swf::ESWFError("The JPEG data has no readable header");
     if (fullSize)
         *fullSize = size;
-    // A photo larger than the player holds is read at a reduced scale, which
-    // the JPEG decoder does while it decodes; an alpha plane is not reduced.
-    const int64_t pixels = int64_t(size.width()) * size.height();
-    if (pixels > maxPixels && alphaZlib.empty() && fullSize) {
-        for (int denominator : {2, 4, 8}) {
+    // A photo drawn smaller, or larger than the player holds, is read at a
+    // reduced scale, which the JPEG decoder does while it decodes; an alpha
+    // plane is not reduced.
+    constexpr int MaxDenominator = 8;
+    if (fullSize && alphaZlib.empty()) {
+        for (int denominator = std::max(1, reduction); denominator <= MaxDenominator;
+             denominator *= 2) {
             const QSize reduced((size.width() + denominator - 1) / denominator,
                                 (size.height() + denominator - 1) / denominator);
-            if (int64_t(reduced.width()) * reduced.height() > maxPixels)
+            if (int64_t(reduced.width()) * reduced.height() > maxPixels &&
+                denominator < MaxDenominator)
                 continue;
-            reader.setScaledSize(reduced);
-            size = reduced;
+            if (denominator > 1) {
+                reader.setScaledSize(reduced);
+                size = reduced;
+            }
             break;
         }
     }

@@ -22,9 +22,10 @@ namespace player {
 // under the alpha count as premultiplied, each cut to its alpha. With
 // fullSize, a picture of more than maxPixels without alpha is decoded at
 // the largest of 1/2, 1/4 and 1/8 of its size that fits, and fullSize gets
-// its size before that.
+// its size before that; reduction (1, 2, 4 or 8) asks for at least that
+// much of a reduction, for a picture drawn smaller.
 QImage DecodeJPEG(std::span<const uint8_t> jpeg, std::span<const uint8_t> alphaZlib,
-                  int64_t maxPixels, QSize* fullSize = nullptr);
+                  int64_t maxPixels, QSize* fullSize = nullptr, int reduction = 1);
 
 // Formats 3, 4 and 5; with alpha (DefineBitsLossless2) the colours are
 // premultiplied, each cut to its alpha. A bitmap of no width or no height

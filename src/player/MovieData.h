@@ -184,10 +184,11 @@ public:
 
     // The character, built from its tag or taken from the cache; null for an
     // id without a definition and for one that cannot be built (noted in
-    // Problems() the first time).
-    std::shared_ptr<const TCharacter> Character(uint16_t id) const;
-    template <typename T> std::shared_ptr<const T> Find(uint16_t id) const {
-        std::shared_ptr<const TCharacter> character = Character(id);
+    // Problems() the first time). reduction: a JPEG bitmap is decoded at
+    // 1/reduction of its size (1, 2, 4 or 8), for one drawn that much smaller.
+    std::shared_ptr<const TCharacter> Character(uint16_t id, int reduction = 1) const;
+    template <typename T> std::shared_ptr<const T> Find(uint16_t id, int reduction = 1) const {
+        std::shared_ptr<const TCharacter> character = Character(id, reduction);
         const T* typed = character ? std::get_if<T>(character.get()) : nullptr;
         return typed ? std::shared_ptr<const T>(character, typed) : nullptr;
     }
@@ -205,6 +206,7 @@ public:
 private:
     struct TBuilt {
         uint16_t Id;
+        int Reduction;
         std::shared_ptr<const TCharacter> Character;
         int64_t Bytes;
     };
@@ -232,8 +234,14 @@ private:
     }
 };
 
-// Builds a character from its tag; throws swf::ESWFError.
-TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag);
+// Builds a character from its tag, a JPEG bitmap at 1/reduction of its
+// size; throws swf::ESWFError.
+TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag, int reduction = 1);
+
+// The largest of 1, 2, 4 and 8 by which a bitmap drawn through toDevice
+// (bitmap pixels to device pixels) may be decoded smaller and still give a
+// device pixel at least one decoded pixel.
+int DrawnReduction(const QTransform& toDevice);
 // The bytes a built character holds, roughly, for the cache.
 int64_t CharacterBytes(const TCharacter& character);
 

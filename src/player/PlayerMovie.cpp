@@ -353,7 +353,7 @@ void ReadControlTag(uint8_t swfVersion, const swf::TRawTag& tag, std::span<const
     }
 }
 
-TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag) {
+TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag, int reduction) {
     const uint8_t version = data.Source->Header().Version;
     const std::vector<uint8_t> body = data.Source->Body(tag, data.Limits.MaxTagBytes);
     const int64_t pixels = data.Limits.MaxBitmapPixels;
@@ -379,7 +379,7 @@ TCharacter BuildCharacter(const TPlayerMovieData& data, const swf::TRawTag& tag)
         if (auto* j3 = dynamic_cast<const swf::TSWFDefineBitsJPEG3*>(bits.get()))
             alpha = j3->AlphaData;
         QSize size;
-        QImage image = DecodeJPEG(bits->Data, alpha, pixels, &size);
+        QImage image = DecodeJPEG(bits->Data, alpha, pixels, &size, reduction);
         return TBitmapDef(image, size);
     }
     case TTagCode::DefineBitsLossless:
@@ -505,16 +505,31 @@ bool TPlayerMovieData::IsButton(uint16_t id) const {
                                       it->second.Code == uint16_t(TTagCode::DefineButton2));
 }
 
-std::shared_ptr<const TCharacter> TPlayerMovieData::Character(uint16_t id) const {
+int DrawnReduction(const QTransform& toDevice) {
+    constexpr int MaxReduction = 8;
+    // Device pixels per bitmap pixel, along the bitmap's shorter way.
+    const double scale = std::min(std::hypot(toDevice.m11(), toDevice.m12()),
+                                  std::hypot(toDevice.m21(), toDevice.m22()));
+    int reduction = 1;
+    while (reduction < MaxReduction && scale * reduction * 2 <= 1)
+        reduction *= 2;
+    return reduction;
+}
+
+std::shared_ptr<const TCharacter> TPlayerMovieData::Character(uint16_t id, int reduction) const {
     const auto definition = Dictionary.find(id);
     if (definition == Dictionary.end())
         return nullptr;
+    // Only JPEG data is decoded smaller.
+    const uint16_t code = definition->second.Code;
+    if (code != uint16_t(TTagCode::DefineBitsJPEG2) && code != uint16_t(TTagCode::DefineBitsJPEG3))
+        reduction = 1;
     {
         std::lock_guard lock(CacheLock);
         if (Failed.contains(id))
             return nullptr;
         for (auto it = Built.begin(); it != Built.end(); ++it) {
-            if (it->Id == id) {
+            if (it->Id == id && it->Reduction == reduction) {
                 Built.splice(Built.begin(), Built, it);
                 return it->Character;
             }
@@ -525,7 +540,8 @@ std::shared_ptr<const TCharacter> TPlayerMovieData::Character(uint16_t id) const
     std::shared_ptr<const TCharacter> built;
     std::string problem;
     try {
-        built = std::make_shared<const TCharacter>(BuildCharacter(*this, definition->second));
+        built = std::make_shared<const TCharacter>(
+            BuildCharacter(*this, definition->second, reduction));
     } catch (const swf::ESWFError& e) {
         problem = swf::TagLabel(definition->second) + ": " + e.what();
     } catch (const std::bad_alloc&) {
@@ -538,9 +554,9 @@ std::shared_ptr<const TCharacter> TPlayerMovieData::Character(uint16_t id) const
         return nullptr;
     }
     for (const TBuilt& entry : Built)
-        if (entry.Id == id)
+        if (entry.Id == id && entry.Reduction == reduction)
             return entry.Character;
-    Built.push_front({id, built, CharacterBytes(*built)});
+    Built.push_front({id, reduction, built, CharacterBytes(*built)});
     TrimCache(Built, Limits.CacheBytes, [](const TBuilt& entry) { return entry.Bytes; });
     return built;
 }

@@ -212,7 +212,8 @@ private:
     }
 
     void FillBitmap(const TFillStyle& fill, QPainterPath path, const TColorTransform& cx) {
-        const std::shared_ptr<const TBitmapDef> bitmap = D.Find<TBitmapDef>(fill.BitmapId);
+        const std::shared_ptr<const TBitmapDef> bitmap =
+            D.Find<TBitmapDef>(fill.BitmapId, DrawnReduction(fill.Matrix * P.transform()));
         if (!bitmap || bitmap->Size.isEmpty())
             return;
         double opacity = 1;

@@ -28,7 +28,7 @@ inline constexpr uint64_t MiB = uint64_t(1) << 20;
 // time to make: each block ends with a full flush, which makes the next one
 // independent of it.
 inline Bytes Bomb(const Bytes& prefix, uint64_t count, uint64_t declared, const Bytes& unit = {0},
-           const Bytes& suffix = {}) {
+                  const Bytes& suffix = {}) {
     constexpr size_t Block = 4 * MiB;
     assert(!unit.empty() && Block % unit.size() == 0 && "whole units fill a block");
     z_stream z{};
@@ -112,7 +112,8 @@ inline Bytes DeepMovie(int depths) {
 // A compressed movie of frames empty frames: the header of a 550 x 400 stage,
 // then nothing but ShowFrame tags.
 inline Bytes ShowFrameMovie(uint64_t frames) {
-    const Bytes head = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F, 0xA0, 0x00, 0x00, 0x0C, 0x01, 0x00};
+    const Bytes head = {0x78, 0x00, 0x05, 0x5F, 0x00, 0x00, 0x0F,
+                        0xA0, 0x00, 0x00, 0x0C, 0x01, 0x00};
     const Bytes showFrame = {0x40, 0x00};
     const uint64_t bytes = frames * showFrame.size();
     return Bomb(head, bytes, 8 + head.size() + bytes, showFrame);
