@@ -507,8 +507,8 @@ bool TPlayerMovieData::IsButton(uint16_t id) const {
 
 int DrawnReduction(const QTransform& toDevice) {
     constexpr int MaxReduction = 8;
-    // Device pixels per bitmap pixel, along the bitmap's shorter way.
-    const double scale = std::min(std::hypot(toDevice.m11(), toDevice.m12()),
+    // Device pixels per bitmap pixel, along the way that shows more of them.
+    const double scale = std::max(std::hypot(toDevice.m11(), toDevice.m12()),
                                   std::hypot(toDevice.m21(), toDevice.m22()));
     int reduction = 1;
     while (reduction < MaxReduction && scale * reduction * 2 <= 1)

@@ -353,6 +353,28 @@ TEST(Render, CharactersBeyondTheCacheAreBuiltAgainWhenDrawn) {
     EXPECT_EQ(RenderFrame(*letGo, 0), kept) << "drawn again from the cache";
 }
 
+// A bitmap drawn smaller is decoded at the largest of 1/2, 1/4 and 1/8 that
+// still gives every device pixel a decoded one, along either way.
+TEST(Render, BitmapsDrawnSmallerAreDecodedSmaller) {
+    struct TCase {
+        QTransform ToDevice;
+        int Reduction;
+    } cases[] = {
+        {QTransform(), 1},
+        {QTransform::fromScale(2, 2), 1},
+        {QTransform::fromScale(0.6, 0.6), 1},
+        {QTransform::fromScale(0.5, 0.5), 2},
+        {QTransform::fromScale(0.26, 0.26), 2},
+        {QTransform::fromScale(0.25, 0.25), 4},
+        {QTransform::fromScale(0.01, 0.01), 8},
+        {QTransform::fromScale(0.25, 1), 1},
+        {QTransform().rotate(90).scale(0.25, 0.25), 4},
+        {QTransform::fromScale(-0.5, 0.5), 2},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(player::DrawnReduction(c.ToDevice), c.Reduction) << c.ToDevice.m11();
+}
+
 // A bitmap's colour transform works on the straight colour of each pixel
 // that shows, as Ruffle does: a clear pixel stays clear even when alpha is
 // added.
