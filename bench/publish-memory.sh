@@ -4,9 +4,8 @@
 # the movie again, as script parts) and the executable, next to building the
 # movie alone. Every output streams its movie into its file, so each one
 # should stay near the build's peak whatever the size of the show. The video
-# (of a smaller show: our player takes movies up to 1 GiB, and holds the
-# inflated movie while it plays) is measured at a small size, since its
-# encoding is not what is measured.
+# (of a smaller show; bench/phone-show.sh plays a show of over a gigabyte) is
+# measured at a small size, since its encoding is not what is measured.
 #
 # usage: bench/publish-memory.sh [BUILD_DIR]   (default build/release)
 # SLIDES=n   PNG slides in the show (default 200: the 40 pictures over again)

@@ -162,6 +162,9 @@ public:
     // to its ShowFrame.
     std::vector<uint64_t> FrameStarts;
     std::map<std::string, int> Labels; // frame label -> frame
+    // The frames that hold sound tags, ascending: the sound track reads only
+    // these.
+    std::vector<int> SoundFrames;
     // The tag that defines each character id; the first definition holds.
     std::map<uint16_t, swf::TRawTag> Dictionary;
 

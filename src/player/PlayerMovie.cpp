@@ -68,6 +68,19 @@ bool DefinesCharacter(uint16_t code) {
     }
 }
 
+bool IsSoundTag(uint16_t code) {
+    switch (TTagCode(code)) {
+    case TTagCode::DefineSound:
+    case TTagCode::StartSound:
+    case TTagCode::SoundStreamHead:
+    case TTagCode::SoundStreamHead2:
+    case TTagCode::SoundStreamBlock:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsControlTag(uint16_t code) {
     switch (TTagCode(code)) {
     case TTagCode::PlaceObject:
@@ -206,6 +219,7 @@ public:
         // movie without any ShowFrame, which is then one frame.
         if (D.FrameStarts.empty())
             EndFrame(source.Header().FirstTagOffset, frame, list);
+        std::erase_if(D.SoundFrames, [this](int f) { return f >= D.FrameCount(); });
     }
 
 private:
@@ -226,8 +240,15 @@ private:
                     QColor(background->Color.R, background->Color.G, background->Color.B);
             return;
         }
+        if (IsSoundTag(tag.Code)) {
+            // The sound track's (SoundTrack.h): where they lie is all it needs.
+            const int frameIndex = D.FrameCount();
+            if (D.SoundFrames.empty() || D.SoundFrames.back() != frameIndex)
+                D.SoundFrames.push_back(frameIndex);
+            return;
+        }
         if (!IsControlTag(tag.Code))
-            return; // not drawn; the sound tags are the sound track's (SoundTrack.h)
+            return; // not drawn
         ReadControlTag(version, tag, cursor.Body(tag, Limits.MaxTagBytes), frame);
         for (const std::string& label : frame.Labels)
             LabelBytes += label.size();

@@ -377,7 +377,7 @@ void TLoader::Scan() {
     Track.FrameCount = data.FrameCount();
     Track.FrameRate = data.FrameRate;
     Track.FrameEvents.assign(size_t(Track.FrameCount), {});
-    for (int frame = 0; frame < Track.FrameCount; ++frame) {
+    for (const int frame : data.SoundFrames) {
         swf::TTagCursor cursor(Movie.Source(), data.FrameStarts[size_t(frame)]);
         try {
             while (const std::optional<swf::TRawTag> tag = cursor.Next()) {

@@ -170,6 +170,8 @@ void TTransitionDialog::StartBuild(int32_t id) {
                 built.Movie = player::LoadMovie(bytes.Data);
             } catch (const swf::ESWFError& error) {
                 built.Error = QString::fromStdString(error.what());
+            } catch (const std::bad_alloc&) {
+                built.Error = tr("Not enough memory to preview the transition.");
             }
             return built;
         }));
