@@ -34,7 +34,6 @@ constexpr std::string_view SwfNameOption = "--swf-name";
 constexpr std::string_view WebPlayerOption = "--web-player";
 constexpr std::string_view StyleOption = "--style";
 constexpr std::string_view ExitKeyOption = "--exit-key";
-constexpr uintmax_t BytesPerMB = 1'000'000;
 
 constexpr std::array<std::string_view, 6> Outputs = {SwfOption,     HtmlOption, ExeOption,
                                                      AutoRunOption, BurnOption, VideoOption};
@@ -183,7 +182,7 @@ void WarnLargeWebPlayerMovie(const publish::TPublishResult& result,
     const std::optional<uintmax_t> size = publish::LargeWebPlayerMovie(result, options);
     if (!size)
         return;
-    PrintWarning("the page's movie is " + std::to_string((*size + BytesPerMB / 2) / BytesPerMB) +
+    PrintWarning("the page's movie is " + std::to_string(publish::WholeMegabytes(*size)) +
                  " MB with its pictures at full size, slow to load in the web player; " +
                  std::string(FitPicturesOption.Name) + " reduces them to the stage size");
 }

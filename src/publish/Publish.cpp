@@ -12,6 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uintmax_t BytesPerMegabyte = 1'000'000;
+
 // The folder an output is written into, made when missing before the movie
 // is; the folders it made go again (while empty) when the output fails.
 class TOutputFolder {
@@ -164,6 +166,10 @@ std::optional<uintmax_t> LargeWebPlayerMovie(const TPublishResult& result,
     if (error || size <= limit)
         return std::nullopt;
     return size;
+}
+
+uintmax_t WholeMegabytes(uintmax_t bytes) {
+    return bytes / BytesPerMegabyte + (bytes % BytesPerMegabyte >= BytesPerMegabyte / 2 ? 1 : 0);
 }
 
 } // namespace publish

@@ -87,4 +87,7 @@ std::optional<uintmax_t> LargeWebPlayerMovie(const TPublishResult& result,
                                              const generator::TBuildOptions& options,
                                              uintmax_t limit = LargeWebPlayerMovieBytes);
 
+// Bytes in whole megabytes (10^6 bytes, as a size is told), rounded.
+uintmax_t WholeMegabytes(uintmax_t bytes);
+
 } // namespace publish

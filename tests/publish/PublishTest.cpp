@@ -296,6 +296,13 @@ TEST_F(PublishTest, OnlyAWebPlayerMovieOfFullSizePicturesAboveTheLimitIsLarge) {
     }
 }
 
+TEST(PublishSizes, MegabytesAreWholeAndRounded) {
+    const std::pair<uintmax_t, uintmax_t> cases[] = {
+        {0, 0}, {499'999, 0}, {500'000, 1}, {276'323'205, 276}, {200'500'000, 201}};
+    for (const auto& [bytes, megabytes] : cases)
+        EXPECT_EQ(publish::WholeMegabytes(bytes), megabytes) << bytes;
+}
+
 TEST_F(PublishTest, CancelOrFullDiskKeepsThePreviousOutput) {
     const auto expectKept = [](const TOutput& output, const std::function<void()>& publish,
                                const std::function<void(const swf::ESWFError&)>& check) {

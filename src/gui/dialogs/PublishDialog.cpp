@@ -26,7 +26,6 @@ namespace gui {
 namespace {
 
 constexpr int IconEdge = 32;
-constexpr uintmax_t BytesPerMB = 1'000'000;
 constexpr int IconPathWidth = 260;
 constexpr const char* SwfFilter = "SWF files (*.swf)|*.swf";
 constexpr const char* HtmlFilter = "HTML files (*.htm)|*.htm";
@@ -355,7 +354,7 @@ void TPublishDialog::WarnLargeMovie(const publish::TPublishResult& result,
     Dialogs.Ask(this, title,
                 tr("The page's movie is %1 MB with its pictures at full size, slow to load in "
                    "the web player; turn on \"%2\" to make it smaller.")
-                    .arg((*size + BytesPerMB / 2) / BytesPerMB)
+                    .arg(publish::WholeMegabytes(*size))
                     .arg(FitPicturesCheck->text()),
                 QMessageBox::Ok, QMessageBox::Information);
 }
