@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace cli {
@@ -173,6 +175,18 @@ void PrintWritten(std::string_view output, const publish::TPublishResult& result
     }
 }
 
+// One line when the page's movie is too large for the web player to load
+// quickly and reducing pictures would shrink it.
+void WarnLargeWebPlayerMovie(const publish::TPublishResult& result,
+                             const generator::TBuildOptions& options) {
+    const std::optional<uintmax_t> size = publish::LargeWebPlayerMovie(result, options);
+    if (!size)
+        return;
+    PrintWarning("the page's movie is " + std::to_string(publish::WholeMegabytes(*size)) +
+                 " MB with its pictures at full size, slow to load in the web player; " +
+                 std::string(FitPicturesOption.Name) + " reduces them to the stage size");
+}
+
 // Starts the disc writer on the staging folder and waits for it.
 void Burn(const std::string& folder) {
     const publish::TDiscWriterRun run = publish::RunDiscWriter(folder);
@@ -261,6 +275,7 @@ int RunPublish(const TArguments& args) {
     for (const std::string& warning : result.Warnings)
         PrintWarning(warning);
     PrintWritten(output, result);
+    WarnLargeWebPlayerMovie(result, options);
     if (output == BurnOption)
         Burn(result.Folder);
     return ExitSuccess;

@@ -4,6 +4,7 @@
 
 #include <QTransform>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <memory>
 #include <string>
@@ -113,8 +114,8 @@ using TTjBuffer = std::unique_ptr<unsigned char, TTjBufferDeleter>;
     throw swf::ESWFError("JPEG image \"" + std::string(source) + "\": " + what);
 }
 
-// Chroma subsampling of the upright picture: quarter turns swap 4:2:2 and 4:4:0.
-int UprightSubsampling(std::span<const uint8_t> data, uint16_t orientation) {
+// Chroma subsampling of the upright picture, from the file's.
+int FileUprightSubsampling(std::span<const uint8_t> data, uint16_t orientation) {
     TTjHandle handle(tjInitDecompress());
     int width = 0;
     int height = 0;
@@ -123,33 +124,12 @@ int UprightSubsampling(std::span<const uint8_t> data, uint16_t orientation) {
     if (!handle || tjDecompressHeader3(handle.get(), data.data(), data.size(), &width, &height,
                                        &subsampling, &colorspace) != 0)
         return TJSAMP_420;
-    if (SwapsSides(orientation)) {
-        if (subsampling == TJSAMP_422)
-            return TJSAMP_440;
-        if (subsampling == TJSAMP_440)
-            return TJSAMP_422;
-    }
-    return subsampling < 0 || subsampling >= TJ_NUMSAMP ? TJSAMP_420 : subsampling;
+    return UprightSubsampling(subsampling, orientation);
 }
 
-std::vector<uint8_t> Encode(const QImage& upright, int subsampling, std::string_view source) {
-    if (upright.isNull())
-        Fail(source, "no decoded picture to encode upright");
-    const QImage rgb = upright.convertToFormat(QImage::Format_RGB888);
-    TTjHandle handle(tjInitCompress());
-    if (!handle)
-        Fail(source, "cannot start the JPEG encoder");
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    const int rc =
-        tjCompress2(handle.get(), rgb.constBits(), rgb.width(), int(rgb.bytesPerLine()),
-                    rgb.height(), TJPF_RGB, &out, &outSize, subsampling, UprightQuality, 0);
-    TTjBuffer owned(out);
-    if (rc != 0 || !out)
-        Fail(source, std::string("cannot encode the upright picture (") +
-                         tjGetErrorStr2(handle.get()) + ")");
-    return std::vector<uint8_t>(out, out + outSize);
-}
+// TurboJPEG's BGRX lies in memory as QImage::Format_RGB32 only on
+// little-endian machines.
+static_assert(std::endian::native == std::endian::little, "RGB32 pixels are read as BGRX");
 
 } // namespace
 
@@ -216,6 +196,41 @@ QImage TurnUpright(const QImage& stored, uint16_t orientation) {
     return out;
 }
 
+int UprightSubsampling(int subsampling, uint16_t orientation) {
+    if (subsampling < 0 || subsampling >= TJ_NUMSAMP)
+        return TJSAMP_420;
+    if (SwapsSides(orientation)) {
+        if (subsampling == TJSAMP_422)
+            return TJSAMP_440;
+        if (subsampling == TJSAMP_440)
+            return TJSAMP_422;
+    }
+    return subsampling;
+}
+
+std::vector<uint8_t> CompressJPEG(const QImage& picture, int subsampling, int quality,
+                                  std::string_view source) {
+    if (picture.isNull())
+        Fail(source, "no decoded picture to encode");
+    // The encoder reads 32-bit pixels as they lie; alpha is left out.
+    const bool direct =
+        picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
+    const QImage pixels = direct ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    TTjHandle handle(tjInitCompress());
+    if (!handle)
+        Fail(source, "cannot start the JPEG encoder");
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const int rc =
+        tjCompress2(handle.get(), pixels.constBits(), pixels.width(), int(pixels.bytesPerLine()),
+                    pixels.height(), TJPF_BGRX, &out, &outSize, subsampling, quality, 0);
+    TTjBuffer owned(out);
+    if (rc != 0 || !out)
+        Fail(source,
+             std::string("cannot encode the picture (") + tjGetErrorStr2(handle.get()) + ")");
+    return std::vector<uint8_t>(out, out + outSize);
+}
+
 TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,
                          const QImage& upright, std::string_view source) {
     assert(orientation.Value > OrientationUpright && orientation.Value <= OrientationLast &&
@@ -241,7 +256,9 @@ TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& 
         return {std::vector<uint8_t>(out, out + outSize), true};
     // Partial MCU blocks at the edges move into the picture when turned:
     // only a new encoding keeps every pixel.
-    return {Encode(upright, UprightSubsampling(data, orientation.Value), source), false};
+    return {CompressJPEG(upright, FileUprightSubsampling(data, orientation.Value), UprightQuality,
+                         source),
+            false};
 }
 
 } // namespace generator

@@ -37,6 +37,16 @@ bool SwapsSides(uint16_t orientation);
 // the image readers turn it.
 QImage TurnUpright(const QImage& stored, uint16_t orientation);
 
+// TurboJPEG's chroma subsampling (TJSAMP_*) of a picture stored with the
+// subsampling and orientation, once it is upright: quarter turns swap 4:2:2
+// and 4:4:0. A value the codec does not know is 4:2:0.
+int UprightSubsampling(int subsampling, uint16_t orientation);
+
+// The picture as a baseline JPEG with the subsampling and quality; alpha is
+// left out. Throws swf::ESWFError naming source.
+std::vector<uint8_t> CompressJPEG(const QImage& picture, int subsampling, int quality,
+                                  std::string_view source);
+
 struct TUprightJPEG {
     std::vector<uint8_t> Data;
     // Transformed without decoding; false when it was encoded again.

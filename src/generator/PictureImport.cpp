@@ -16,7 +16,6 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
-#include <QImageWriter>
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -24,6 +23,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <turbojpeg.h>
+#include <utility>
 
 namespace generator {
 namespace {
@@ -83,10 +84,6 @@ const char* QtFormatName(TPictureFormat format) {
         assert(false && "metafiles are not read by the image readers");
         return "";
     }
-}
-
-std::span<const uint8_t> AsBytes(const QByteArray& bytes) {
-    return {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
 }
 
 uint32_t ReadU32(std::span<const uint8_t> data, size_t at) {
@@ -241,21 +238,11 @@ void EncodeARGB(const QImage& graphic, const std::string& fileName, TPreparedIma
     out.Kind = TPreparedImage::TKind::LosslessARGB;
 }
 
-void EncodeJPEG(const QImage& picture, const std::string& fileName, TPreparedImage& out) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(FitJPEGQuality);
-    if (!writer.write(picture))
-        Fail(fileName,
-             "cannot encode the reduced picture (" + writer.errorString().toStdString() + ")");
-    const flash::TJPEGSize size = flash::ScanJPEGHeader(AsBytes(bytes));
-    if (!size.Found())
-        Fail(fileName, "the reduced picture has no frame header");
-    out.Data.assign(bytes.begin(), bytes.end());
-    out.Width = size.Width;
-    out.Height = size.Height;
+void EncodeReducedJPEG(const QImage& picture, int subsampling, const std::string& fileName,
+                       TPreparedImage& out) {
+    out.Data = CompressJPEG(picture, subsampling, FitJPEGQuality, fileName);
+    out.Width = uint16_t(picture.width());
+    out.Height = uint16_t(picture.height());
     out.Kind = TPreparedImage::TKind::JPEGData;
 }
 
@@ -320,7 +307,7 @@ void PrepareDecoded(const TPicture& picture, const std::optional<TFitArea>& fit,
             if (scaled.isNull())
                 Fail(picture.FileName, "not enough memory to reduce the picture");
             if (picture.Format == TPictureFormat::JPEG)
-                EncodeJPEG(scaled, picture.FileName, out);
+                EncodeReducedJPEG(scaled, TJSAMP_420, picture.FileName, out);
             else
                 EncodeARGB(scaled, picture.FileName, out);
             return;
@@ -368,18 +355,70 @@ void MakeThumbnail(const TThumbnailPicture& picture, const TThumbnailWish& wish,
                   wish, out);
 }
 
-// An upright JPEG that goes in as it is, at its own size, is decoded only to
-// check it and for its thumbnail: at the smallest DCT scale that gives the
-// thumbnail, which reads all its coded data for a fraction of a full decode.
-// False when the picture needs its pixels (turned, reduced, CMYK); it is
-// read whole then.
-bool PrepareCheckedJPEG(const std::string& path, const std::optional<TFitArea>& fit,
+// The memory of a thread's JPEG decodes, used again from one picture to the
+// next: touching pages the process has not used yet costs as much as the
+// decode itself. Each thread keeps the largest file and decoded picture it
+// met (of a 4000 x 3000 photo about 4 MB, and 12 MB decoded at half scale).
+struct TDecodeMemory {
+    std::vector<uint8_t> File;
+    std::vector<uint8_t> Pixels;
+};
+
+TDecodeMemory& ThreadDecodeMemory() {
+    thread_local TDecodeMemory memory;
+    return memory;
+}
+
+// A JPEG larger than its slide shows it, reduced to size (upright): decoded
+// at the smallest DCT scale that still has every pixel of it, resampled to
+// the exact size, turned upright and encoded at FitJPEGQuality. False for a
+// JPEG the codec does not decode to RGB (CMYK).
+bool PrepareReducedJPEG(const std::string& path, std::span<const uint8_t> bytes, TPictureSize size,
                         const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
-    const std::vector<uint8_t> bytes = swf::ReadWholeFile(path, MaxPictureFileBytes);
-    const flash::TJPEGSize size = flash::ScanJPEGHeader(bytes);
-    if (!size.Found() || ReadExifOrientation(bytes).Value != OrientationUpright)
+    const TStoredJPEG decoded = DecodeStoredJPEG(
+        path, bytes, [size](QSize) { return QSize(size.Width, size.Height); },
+        &ThreadDecodeMemory().Pixels);
+    if (decoded.Stored.isNull())
         return false;
-    if (fit && ReducedPictureSize(*fit, {size.Width, size.Height}))
+    // Resampled as stored, so that only the small picture is turned.
+    QSize stored(size.Width, size.Height);
+    if (SwapsSides(decoded.Orientation))
+        stored.transpose();
+    const QImage reduced =
+        TurnUpright(decoded.Stored.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                    decoded.Orientation);
+    if (reduced.isNull())
+        Fail(path, "not enough memory to reduce the picture");
+    out.Decoded = true;
+    if (thumbnail) {
+        TThumbnailPicture picture;
+        if (ReadReducedJPEG(path, bytes, ThumbnailWanted(*thumbnail), picture))
+            MakeThumbnail(picture, *thumbnail, out);
+    }
+    EncodeReducedJPEG(reduced, UprightSubsampling(decoded.Subsampling, decoded.Orientation), path,
+                      out);
+    return true;
+}
+
+// A JPEG is read through the codec: reduced when it is larger than its slide
+// shows it; when upright and at its own size decoded only to check it and for
+// its thumbnail, at the smallest DCT scale that gives the thumbnail, which
+// reads all its coded data for a fraction of a full decode. False when the
+// image reader has to read it whole (turned, CMYK, no frame header).
+bool PrepareCodecJPEG(const std::string& path, const std::optional<TFitArea>& fit,
+                      const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
+    std::vector<uint8_t>& bytes = ThreadDecodeMemory().File;
+    swf::ReadWholeFile(path, MaxPictureFileBytes, bytes);
+    const flash::TJPEGSize size = flash::ScanJPEGHeader(bytes);
+    if (!size.Found())
+        return false;
+    const uint16_t orientation = ReadExifOrientation(bytes).Value;
+    TPictureSize upright{size.Width, size.Height};
+    if (SwapsSides(orientation))
+        std::swap(upright.Width, upright.Height);
+    if (const auto reduced = fit ? ReducedPictureSize(*fit, upright) : std::nullopt)
+        return PrepareReducedJPEG(path, bytes, *reduced, thumbnail, out);
+    if (orientation != OrientationUpright)
         return false;
     TThumbnailPicture checked;
     const TWantedSize wanted =
@@ -399,7 +438,7 @@ void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit
     out.FileName = path;
     try {
         const bool jpeg = PictureFormatOf(path) == TPictureFormat::JPEG;
-        if (jpeg && PrepareCheckedJPEG(path, fit, thumbnail, out))
+        if (jpeg && PrepareCodecJPEG(path, fit, thumbnail, out))
             return;
         const TPicture picture = ReadPicture(path);
         out.Decoded = true;

@@ -35,6 +35,7 @@ static_assert(std::endian::native == std::endian::little, "BGRA pixels are read 
 constexpr std::array<int, 4> DctDenominators = {8, 4, 2, 1};
 // A reduced picture takes at most this many pixels (256 MiB as RGB32).
 constexpr int64_t MaxDecodedPixels = int64_t(1) << 26;
+constexpr qsizetype RGB32Bytes = 4;
 
 // The card and the picture area inside it, in thumbnail pixels; GDI
 // rectangles whose right and bottom edges are exclusive.
@@ -94,8 +95,8 @@ void CheckPixels(const std::string& fileName, QSize size) {
 
 } // namespace
 
-bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
-                     const TWantedSize& wanted, TThumbnailPicture& out) {
+TStoredJPEG DecodeStoredJPEG(const std::string& fileName, std::span<const uint8_t> data,
+                             const TWantedSize& wanted, std::vector<uint8_t>* pixels) {
     TTjHandle handle(tjInitDecompress());
     if (!handle)
         Fail(fileName, "cannot start the JPEG decoder");
@@ -105,10 +106,12 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
         width <= 0 || height <= 0)
         Fail(fileName,
              std::string("cannot decode the picture (") + tjGetErrorStr2(handle.get()) + ")");
+    TStoredJPEG out;
     if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
-        return false;
-    const uint16_t orientation = ReadExifOrientation(data).Value;
-    const bool swaps = SwapsSides(orientation);
+        return out;
+    out.Orientation = ReadExifOrientation(data).Value;
+    out.Subsampling = subsampling;
+    const bool swaps = SwapsSides(out.Orientation);
     out.OriginalSize = swaps ? QSize(height, width) : QSize(width, height);
     QSize needed = Needed(out.OriginalSize, wanted);
     if (swaps)
@@ -123,7 +126,15 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
     }
     const QSize scaled(ScaledSide(width, denominator), ScaledSide(height, denominator));
     CheckPixels(fileName, scaled);
-    QImage stored(scaled, QImage::Format_RGB32);
+    QImage stored;
+    if (pixels) {
+        const qsizetype stride = qsizetype(scaled.width()) * RGB32Bytes;
+        pixels->resize(size_t(stride) * size_t(scaled.height()));
+        stored =
+            QImage(pixels->data(), scaled.width(), scaled.height(), stride, QImage::Format_RGB32);
+    } else {
+        stored = QImage(scaled, QImage::Format_RGB32);
+    }
     if (stored.isNull())
         Fail(fileName, "not enough memory for the picture");
     // BGRA in memory is RGB32 on a little-endian machine, its alpha opaque.
@@ -133,7 +144,17 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
         tjGetErrorCode(handle.get()) != TJERR_WARNING)
         Fail(fileName,
              std::string("cannot decode the picture (") + tjGetErrorStr2(handle.get()) + ")");
-    out.Image = TurnUpright(stored, orientation);
+    out.Stored = stored;
+    return out;
+}
+
+bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
+                     const TWantedSize& wanted, TThumbnailPicture& out) {
+    const TStoredJPEG decoded = DecodeStoredJPEG(fileName, data, wanted);
+    if (decoded.Stored.isNull())
+        return false;
+    out.OriginalSize = decoded.OriginalSize;
+    out.Image = TurnUpright(decoded.Stored, decoded.Orientation);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace generator {
 
@@ -45,6 +46,28 @@ using TWantedSize = std::function<QSize(QSize original)>;
 // bitmap gets bitmapKey as its transparent colour before it is reduced.
 TThumbnailPicture LoadReducedPicture(const std::string& resolvedPath, const TWantedSize& wanted,
                                      std::optional<model::TColor> bitmapKey = std::nullopt);
+
+// A JPEG decoded at a reduced DCT scale, not yet turned upright.
+struct TStoredJPEG {
+    // RGB32 pixels as the file stores them; null for a JPEG the codec does
+    // not decode to RGB (CMYK).
+    QImage Stored;
+    // The EXIF orientation it is stored with (1 to 8).
+    uint16_t Orientation = 1;
+    // The upright size of the whole picture.
+    QSize OriginalSize;
+    // The file's chroma subsampling (TurboJPEG's TJSAMP_*).
+    int Subsampling = 0;
+};
+
+// A baseline or progressive YCbCr or greyscale JPEG held in data, decoded at
+// the smallest DCT scale of 1/8, 1/4, 1/2 and 1 that is no smaller than
+// wanted (from the upright size) in either side unless the file holds fewer
+// pixels. With pixels the picture lies in their memory, used again when it is
+// large enough, and is valid while they are untouched. A JPEG that does not
+// decode throws ESWFError.
+TStoredJPEG DecodeStoredJPEG(const std::string& fileName, std::span<const uint8_t> data,
+                             const TWantedSize& wanted, std::vector<uint8_t>* pixels = nullptr);
 
 // A baseline or progressive YCbCr or greyscale JPEG held in data, decoded
 // as LoadReducedPicture decodes it: at a reduced DCT scale, upright. False

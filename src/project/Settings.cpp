@@ -17,8 +17,14 @@ QString VersionSetting() {
     return QString::fromLatin1(SettingsSection) + '/' + QString::fromLatin1(VersionKey);
 }
 
-QString WebPlayerSetting() {
-    return QString::fromLatin1(PublishSection) + '/' + QString::fromLatin1(WebPlayerKey);
+QString PublishSetting(const char* key) {
+    return QString::fromLatin1(PublishSection) + '/' + QString::fromLatin1(key);
+}
+
+// The publish switches are on until the user turns them off.
+bool ReadPublishSwitch(const std::string& settingsFile, const char* key) {
+    QSettings settings(ToQt(settingsFile), QSettings::IniFormat);
+    return settings.value(PublishSetting(key), true).toBool();
 }
 
 // Creates the file's folder if needed; false when the file could not be written.
@@ -58,12 +64,19 @@ bool WriteStoredVersion(const std::string& settingsFile, std::string_view versio
 }
 
 bool ReadWebPlayerSetting(const std::string& settingsFile) {
-    QSettings settings(ToQt(settingsFile), QSettings::IniFormat);
-    return settings.value(WebPlayerSetting(), true).toBool();
+    return ReadPublishSwitch(settingsFile, WebPlayerKey);
 }
 
 bool WriteWebPlayerSetting(const std::string& settingsFile, bool webPlayer) {
-    return WriteValue(settingsFile, WebPlayerSetting(), webPlayer);
+    return WriteValue(settingsFile, PublishSetting(WebPlayerKey), webPlayer);
+}
+
+bool ReadFitPicturesSetting(const std::string& settingsFile) {
+    return ReadPublishSwitch(settingsFile, FitPicturesKey);
+}
+
+bool WriteFitPicturesSetting(const std::string& settingsFile, bool fitPictures) {
+    return WriteValue(settingsFile, PublishSetting(FitPicturesKey), fitPictures);
 }
 
 } // namespace project

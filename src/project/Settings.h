@@ -45,4 +45,11 @@ inline constexpr const char* WebPlayerKey = "WebPlayer";
 bool ReadWebPlayerSetting(const std::string& settingsFile);
 bool WriteWebPlayerSetting(const std::string& settingsFile, bool webPlayer);
 
+// Whether the window's movies (every output and the preview) reduce pictures
+// larger than the stage to the size their slides show them at: on until the
+// user turns it off, then as last set.
+inline constexpr const char* FitPicturesKey = "FitPictures";
+bool ReadFitPicturesSetting(const std::string& settingsFile);
+bool WriteFitPicturesSetting(const std::string& settingsFile, bool fitPictures);
+
 } // namespace project

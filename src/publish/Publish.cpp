@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uintmax_t BytesPerMegabyte = 1'000'000;
+
 // The folder an output is written into, made when missing before the movie
 // is; the folders it made go again (while empty) when the output fails.
 class TOutputFolder {
@@ -114,6 +116,7 @@ TPublishResult PublishHtml(const model::TShowState& state, const std::string& fi
                                   ShowWriter(state, progress, options, result));
     folder.Keep();
     result.Movie = result.Html.Movie;
+    result.WebPlayer = settings.WebPlayer;
     return result;
 }
 
@@ -159,11 +162,29 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
     if (!settings.IconFile.empty() && !std::filesystem::is_regular_file(settings.IconFile, ignored))
         result.Warnings.push_back(settings.IconFile +
                                   ": no such icon file; the default icon takes its place");
-    if (settings.Variant == TAutoRunVariant::Html)
+    if (settings.Variant == TAutoRunVariant::Html) {
         result.Movie = (std::filesystem::path(result.Folder) / AutoRunMovieName).string();
+        result.WebPlayer = settings.WebPlayer;
+    }
     result.FolderFiles = std::move(files.Written);
     result.Warnings.insert(result.Warnings.end(), files.Warnings.begin(), files.Warnings.end());
     return result;
+}
+
+std::optional<uintmax_t> LargeWebPlayerMovie(const TPublishResult& result,
+                                             const generator::TBuildOptions& options,
+                                             uintmax_t limit) {
+    if (!result.WebPlayer || options.FitPictures)
+        return std::nullopt;
+    std::error_code error;
+    const uintmax_t size = fs::file_size(result.Movie, error);
+    if (error || size <= limit)
+        return std::nullopt;
+    return size;
+}
+
+uintmax_t WholeMegabytes(uintmax_t bytes) {
+    return bytes / BytesPerMegabyte + (bytes % BytesPerMegabyte >= BytesPerMegabyte / 2 ? 1 : 0);
 }
 
 } // namespace publish

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct TPublishResult {
     uint16_t FrameCount = 0;
     // The HTML output's page, web player and offline folders.
     THtmlOutputFiles Html;
+    // The movie plays in the web player of a page (HTML and HTML AutoRun
+    // outputs with the web player), which loads it whole before it starts.
+    bool WebPlayer = false;
     std::string Executable;
     // The AutoRun outputs: the folder and the names written into it.
     std::string Folder;
@@ -77,5 +81,19 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
 
 // The folder PublishAutoRun writes for the target.
 std::string AutoRunFolder(TAutoRunTarget target, const std::string& folder);
+
+// A web player movie larger than this (200 MB) keeps a browser loading for
+// long; reduced pictures make it smaller.
+inline constexpr uintmax_t LargeWebPlayerMovieBytes = 200'000'000;
+
+// The size of the movie that a published page plays in the web player when
+// it is larger than limit and its pictures were not reduced to the stage
+// (options.FitPictures off); none otherwise.
+std::optional<uintmax_t> LargeWebPlayerMovie(const TPublishResult& result,
+                                             const generator::TBuildOptions& options,
+                                             uintmax_t limit = LargeWebPlayerMovieBytes);
+
+// Bytes in whole megabytes (10^6 bytes, as a size is told), rounded.
+uintmax_t WholeMegabytes(uintmax_t bytes);
 
 } // namespace publish

@@ -165,15 +165,20 @@ size_t TInputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) const {
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) {
+    std::vector<uint8_t> data;
+    ReadWholeFile(fileName, maxSize, data);
+    return data;
+}
+
+void ReadWholeFile(const std::string& fileName, size_t maxSize, std::vector<uint8_t>& data) {
     const TInputFile file(fileName);
     if (file.Size() > maxSize)
         throw ESWFError("\"" + fileName + "\" is too large: " + std::to_string(file.Size()) +
                             " bytes, more than " + std::to_string(maxSize),
                         TErrorKind::Limit);
     // A file that grows while it is read is read as it was when opened.
-    std::vector<uint8_t> data(static_cast<size_t>(file.Size()));
+    data.resize(static_cast<size_t>(file.Size()));
     data.resize(file.Read(data));
-    return data;
 }
 
 } // namespace swf

@@ -143,5 +143,8 @@ private:
 // throws ESWFError naming the file when it cannot or when it is larger than
 // maxSize.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize = SIZE_MAX);
+// The same into data, whose memory is used again when it is large enough:
+// pages a process has not touched yet cost more than reading into them.
+void ReadWholeFile(const std::string& fileName, size_t maxSize, std::vector<uint8_t>& data);
 
 } // namespace swf

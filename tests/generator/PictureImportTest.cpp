@@ -1,6 +1,7 @@
 #include "generator/PictureImport.h"
 
 #include "GuiApplication.h"
+#include "ImageDiff.h"
 #include "PictureFixtures.h"
 #include "flash/FlashImage.h"
 #include "flash/FlashMovie.h"
@@ -21,6 +22,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -603,6 +605,73 @@ TEST_F(PictureImportTest, UnreadableExifDataMeansUpright) {
     };
     for (const auto& [name, data] : cases)
         EXPECT_EQ(ReadExifOrientation(data).Value, OrientationUpright) << name;
+}
+
+// --- pictures reduced to their slide ----------------------------------------------------------
+
+// A photo with fine detail: cells of 8 pixels lighter and darker over a
+// photo-like picture, which a too coarse decode or a blocky resample loses.
+QImage DetailedPhoto(int width, int height) {
+    constexpr int Cell = 8;
+    constexpr int Step = 40;
+    QImage image = PhotoLike(width, height);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int shift = (x / Cell + y / Cell) % 2 == 0 ? Step : -Step;
+            auto at = [shift](int v) { return std::clamp(v + shift, 0, 255); };
+            line[x] = qRgb(at(qRed(line[x])), at(qGreen(line[x])), at(qBlue(line[x])));
+        }
+    }
+    return image;
+}
+
+// Whatever DCT scale the decode takes and however the file is turned, the
+// reduced picture is the upright picture smoothly reduced to the size its
+// slide shows it at, as a JPEG; every case reuses the thread's decode memory
+// at another size.
+TEST_F(PictureImportTest, AReducedJPEGIsTheWholePictureSmoothlyReduced) {
+    // Above the JPEG's error at quality 90 (about 3); a decode one scale too
+    // coarse or a nearest-pixel resample of the cells differs by 7 to 30.
+    constexpr double MaxMeanDifference = 5;
+    const QImage stored = DetailedPhoto(640, 480);
+    struct TCase {
+        uint16_t Orientation;
+        TFitArea Area;
+        TPictureSize Reduced;
+    };
+    using model::TImageStyle;
+    const std::vector<TCase> cases = {
+        {1, {TImageStyle::FitSize, 400, 400}, {400, 300}},    // the whole decode
+        {1, {TImageStyle::FitSize, 300, 300}, {300, 225}},    // 1/2
+        {1, {TImageStyle::EnlargeFit, 150, 150}, {150, 112}}, // 1/4
+        {1, {TImageStyle::Stretch, 70, 50}, {66, 50}},        // 1/8
+        {6, {TImageStyle::FitSize, 300, 300}, {225, 300}},
+        {8, {TImageStyle::Stretch, 300, 150}, {112, 150}},
+        {3, {TImageStyle::FitSize, 150, 150}, {150, 112}},
+        {5, {TImageStyle::FitSize, 400, 400}, {300, 400}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "orientation " << c.Orientation << " to "
+                                          << c.Reduced.Width << "x" << c.Reduced.Height);
+        const Bytes file = c.Orientation == OrientationUpright
+                               ? EncodeJPEG(stored, false, 95)
+                               : WithExif(EncodeJPEG(stored, false, 95),
+                                          ExifSegment(c.Orientation, c.Orientation % 2 == 0));
+        const std::string path = Write("photo.jpg", file);
+        const TPreparedImage prepared = PrepareFlashImage(path, "", c.Area);
+        EXPECT_TRUE(prepared.Warnings.empty());
+        ASSERT_EQ(prepared.Kind, TPreparedImage::TKind::JPEGData);
+        EXPECT_EQ((TPictureSize{prepared.Width, prepared.Height}), c.Reduced);
+        EXPECT_EQ(ReadExifOrientation(prepared.Data).Value, OrientationUpright);
+
+        const QImage reference = TurnUpright(stored, c.Orientation)
+                                     .scaled(c.Reduced.Width, c.Reduced.Height,
+                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage reduced = DecodeAsStored(prepared.Data);
+        ASSERT_EQ(reduced.size(), reference.size());
+        EXPECT_LE(difftest::MeanDifference(reduced, reference).Largest(), MaxMeanDifference);
+    }
 }
 
 // --- metafiles ----------------------------------------------------------------------------

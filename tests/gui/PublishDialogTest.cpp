@@ -103,6 +103,22 @@ QJsonArray VideoStreams(const QString& file) {
     return QJsonDocument::fromJson(probe.readAllStandardOutput())["streams"].toArray();
 }
 
+// The largest width and height of the movie's lossless bitmaps, as the
+// command line dumps them.
+QSize LargestBitmap(const QString& movie) {
+    QProcess dump;
+    dump.start(PARVANE_CLI, {"dump", movie});
+    EXPECT_TRUE(dump.waitForFinished(CliWaitMs));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    QSize largest;
+    for (const QByteArray& line : dump.readAllStandardOutput().split('\n')) {
+        const QJsonObject tag = QJsonDocument::fromJson(line).object();
+        if (tag["name"].toString() == "DefineBitsLossless2")
+            largest = largest.expandedTo({tag["BitmapWidth"].toInt(), tag["BitmapHeight"].toInt()});
+    }
+    return largest;
+}
+
 class PublishDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -498,8 +514,9 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         } else {
             cliTarget = QDir(cliFolder).filePath(c.Target);
         }
+        // The window reduces pictures to the stage unless told otherwise.
         RunCli(c.CliArgs + (cliTarget.isEmpty() ? QStringList{} : QStringList{cliTarget}) +
-               settingsArgs[index]);
+               settingsArgs[index] + QStringList{"--fit-pictures"});
         ExpectSameTree(windowTree, c.Target.isEmpty() ? burnFolder : cliFolder);
         ++index;
     }
@@ -556,7 +573,8 @@ TEST_F(PublishDialogTest, VideoOutputTakesItsSettingsAsTheCommandLineDoes) {
     EXPECT_EQ(Dialogs.Asked, QStringList{"Video|Video file created, open it?"});
     EXPECT_EQ(Dialogs.OpenedDocuments, QStringList{target});
 
-    RunCli({"--video", cliTarget, "--size", "32x20", "--quality", "HIGH", "--no-navigator"});
+    RunCli({"--video", cliTarget, "--size", "32x20", "--quality", "HIGH", "--no-navigator",
+            "--fit-pictures"});
     const QJsonArray streams = VideoStreams(target);
     EXPECT_EQ(streams, VideoStreams(cliTarget));
     ASSERT_FALSE(streams.isEmpty());
@@ -576,6 +594,81 @@ TEST_F(PublishDialogTest, VideoOutputTakesItsSettingsAsTheCommandLineDoes) {
         EXPECT_TRUE(dialog->VideoSettings().Navigator);
         Press(dialog, "CancelButton");
     }));
+}
+
+// "Reduce pictures to the stage size" is on at first, then as last set, and
+// reaches the published movie and the preview's: bitmaps no larger than the
+// stage with it on, at their full size with it off.
+TEST_F(PublishDialogTest, ReducingPicturesReachesTheMoviesAndIsRemembered) {
+    MakeShowTiny();
+    Dialogs.PictureFiles.push_back({guitest::WritePicture(Work, "wide.png", {160, 120}, Qt::green),
+                                    guitest::WritePicture(Work, "tall.png", {120, 160}, Qt::cyan)});
+    Window->Action("AddSlideItem")->trigger();
+    const QSize stage(64, 48);
+    const QSize full(160, 160);
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        auto* check = Find<QCheckBox>(dialog, "FitPicturesCheck");
+        EXPECT_EQ(check->text(), "Reduce pictures to the stage size");
+        EXPECT_EQ(check->accessibleName(), check->text());
+        EXPECT_TRUE(check->isChecked());
+        Press(dialog, "CancelButton");
+    }));
+    // Ends as it started, on.
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "reduced" : "full size");
+        const QString movie = QDir(guitest::NewFolder("movie")).filePath("show.swf");
+        ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+            Find<QCheckBox>(dialog, "FitPicturesCheck")->setChecked(fit);
+            Dialogs.FilesToSave.push_back(movie);
+            Press(dialog, "OKButton");
+        }));
+        ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+            EXPECT_EQ(Find<QCheckBox>(dialog, "FitPicturesCheck")->isChecked(), fit);
+            Press(dialog, "CancelButton");
+        }));
+        const QSize published = LargestBitmap(movie);
+        EXPECT_EQ(published, fit ? published.boundedTo(stage) : full);
+
+        QFile::remove(QString::fromStdString(project::TmpFlashFile()));
+        QSignalSpy built(&Window->PreviewPage(), &gui::TPreviewPage::Built);
+        Window->ShowPage(1);
+        ASSERT_TRUE(built.wait(BuildWaitMs));
+        ASSERT_TRUE(built.front().front().toBool());
+        EXPECT_EQ(LargestBitmap(QString::fromStdString(project::TmpFlashFile())), published);
+        Window->ShowPage(0);
+    }
+}
+
+// A page whose web player movie is large (any size here) with its pictures at
+// full size says so in one line naming the setting; reduced, it says nothing.
+TEST_F(PublishDialogTest, ALargeWebPlayerMovieOfFullSizePicturesSuggestsReducingThem) {
+    for (const bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "reduced" : "full size");
+        Dialogs.Asked.clear();
+        const QString page = QDir(guitest::NewFolder("page")).filePath("show.htm");
+        ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+            dialog->SetLargeWebPlayerMovieLimit(1);
+            Find<QCheckBox>(dialog, "FitPicturesCheck")->setChecked(fit);
+            Press(dialog, "HtmlChoice");
+            ASSERT_TRUE(dialog->HtmlSettings().WebPlayer);
+            Dialogs.FilesToSave.push_back(page);
+            if (!fit)
+                Dialogs.Answers.push_back(QMessageBox::Ok);
+            Dialogs.Answers.push_back(QMessageBox::No);
+            Press(dialog, "OKButton");
+        }));
+        EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('\n').toStdString();
+        ASSERT_EQ(Dialogs.Asked.size(), fit ? 1 : 2);
+        EXPECT_EQ(Dialogs.Asked.back(), "HTML|HTML file created, open it?");
+        if (!fit) {
+            const QString note = Dialogs.Asked.front();
+            EXPECT_TRUE(note.startsWith("HTML|The page's movie is 0 MB with its pictures at full "
+                                        "size, slow to load in the web player; turn on "
+                                        "\"Reduce pictures to the stage size\""))
+                << note.toStdString();
+            EXPECT_FALSE(note.contains('\n'));
+        }
+    }
 }
 
 } // namespace

@@ -128,6 +128,27 @@ TEST(Settings, ReadsHandWrittenFilesAndMissingKeys) {
     }
 }
 
+TEST(Settings, PublishSwitchesAreOnUntilTurnedOffEachUnderItsOwnKey) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = In(dir, "config/parvane/Parvane.ini");
+    EXPECT_TRUE(ReadWebPlayerSetting(file));
+    EXPECT_TRUE(ReadFitPicturesSetting(file));
+
+    ASSERT_TRUE(WriteFitPicturesSetting(file, false));
+    EXPECT_FALSE(ReadFitPicturesSetting(file));
+    EXPECT_TRUE(ReadWebPlayerSetting(file));
+    ASSERT_TRUE(WriteWebPlayerSetting(file, false));
+    ASSERT_TRUE(WriteFitPicturesSetting(file, true));
+    EXPECT_FALSE(ReadWebPlayerSetting(file));
+    EXPECT_TRUE(ReadFitPicturesSetting(file));
+    QFile written(QString::fromStdString(file));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    EXPECT_TRUE(text.contains("[Publish]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("FitPictures=true")) << text.toStdString();
+}
+
 TEST(Settings, UnwritableFileReportsFailure) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

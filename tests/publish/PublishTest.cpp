@@ -20,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -235,6 +236,71 @@ TEST_F(PublishTest, EveryOutputHoldsTheMovieBuiltInMemory) {
         for (const auto& [name, bytes] : Tree(output.Folder))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
+}
+
+// Only a page that plays its movie in the web player, with pictures at full
+// size, has a movie too large for it, and only above the limit (here the
+// movie's own size less one byte, then its size).
+TEST_F(PublishTest, OnlyAWebPlayerMovieOfFullSizePicturesAboveTheLimitIsLarge) {
+    generator::TNoProgress progress;
+    const generator::TBuildOptions full{.Threads = 1};
+    const generator::TBuildOptions reduced{.FitPictures = true, .Threads = 1};
+    publish::THtmlSettings page;
+    page.WebPlayer = true;
+    publish::TAutoRunSettings discPage;
+    discPage.Variant = publish::TAutoRunVariant::Html;
+    discPage.WebPlayer = true;
+    const std::string out = (Dir / "out").string();
+    struct TCase {
+        const char* Name;
+        std::function<publish::TPublishResult(const generator::TBuildOptions&)> Publish;
+        generator::TBuildOptions Options;
+        bool Large;
+    };
+    const std::vector<TCase> cases = {
+        {"page with the web player",
+         [&](const auto& options) {
+             return publish::PublishHtml(State, out + "/a.htm", page, progress, options);
+         },
+         full, true},
+        {"page with the web player, pictures reduced",
+         [&](const auto& options) {
+             return publish::PublishHtml(State, out + "/b.htm", page, progress, options);
+         },
+         reduced, false},
+        {"page alone",
+         [&](const auto& options) {
+             return publish::PublishHtml(State, out + "/c.htm", {}, progress, options);
+         },
+         full, false},
+        {"AutoRun page with the web player",
+         [&](const auto& options) {
+             return publish::PublishAutoRun(State, publish::TAutoRunTarget::Folder, out + "/disc",
+                                            discPage, progress, options);
+         },
+         full, true},
+        {"movie",
+         [&](const auto& options) {
+             return publish::PublishMovie(State, out + "/d.swf", progress, options);
+         },
+         full, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const publish::TPublishResult result = c.Publish(c.Options);
+        const uintmax_t size = fs::file_size(result.Movie);
+        EXPECT_EQ(publish::LargeWebPlayerMovie(result, c.Options, size - 1),
+                  c.Large ? std::optional(size) : std::nullopt);
+        EXPECT_EQ(publish::LargeWebPlayerMovie(result, c.Options, size), std::nullopt);
+        EXPECT_EQ(publish::LargeWebPlayerMovie(result, c.Options), std::nullopt);
+    }
+}
+
+TEST(PublishSizes, MegabytesAreWholeAndRounded) {
+    const std::pair<uintmax_t, uintmax_t> cases[] = {
+        {0, 0}, {499'999, 0}, {500'000, 1}, {276'323'205, 276}, {200'500'000, 201}};
+    for (const auto& [bytes, megabytes] : cases)
+        EXPECT_EQ(publish::WholeMegabytes(bytes), megabytes) << bytes;
 }
 
 TEST_F(PublishTest, CancelOrFullDiskKeepsThePreviousOutput) {

@@ -11,6 +11,7 @@
 #include "video/VideoOutput.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace gui {
 namespace {
@@ -80,8 +82,8 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
     setObjectName(QStringLiteral("PublishForm"));
     setWindowTitle(tr("Publish"));
     setAccessibleName(windowTitle());
-    // The settings live as long as the dialog; only the web player is kept
-    // from one publish to the next.
+    // The settings live as long as the dialog; only the web player and the
+    // reduced pictures are kept from one publish to the next.
     Html.WebPlayer = project::ReadWebPlayerSetting(project::SettingsFile());
 
     PublishGroup = Named(new QGroupBox(tr("Publish"), this), "PublishGroup", tr("Publish"));
@@ -130,6 +132,18 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
     autoRunLayout->addWidget(IconPath, 2, 0, 1, 4);
     grid->addWidget(autoRun, ChoiceCount, 0, 1, 2);
 
+    const QString fitCaption = tr("Reduce pictures to the stage size");
+    FitPicturesCheck =
+        Named(new QCheckBox(fitCaption, PublishGroup), "FitPicturesCheck", fitCaption);
+    FitPicturesCheck->setToolTip(
+        tr("Pictures larger than the stage are made as small as their slides show them, "
+           "which keeps the outputs small and quick to build"));
+    FitPicturesCheck->setChecked(project::ReadFitPicturesSetting(project::SettingsFile()));
+    connect(FitPicturesCheck, &QCheckBox::toggled, this, [](bool checked) {
+        project::WriteFitPicturesSetting(project::SettingsFile(), checked);
+    });
+    grid->addWidget(FitPicturesCheck, ChoiceCount + 1, 0, 1, 2);
+
     OkButton = Named(new QPushButton(tr("&OK"), this), "OKButton", tr("OK"));
     OkButton->setDefault(true);
     CancelButton = Named(new QPushButton(tr("&Cancel"), this), "CancelButton", tr("Cancel"));
@@ -155,6 +169,12 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
 }
 
 TPublishDialog::~TPublishDialog() = default;
+
+generator::TBuildOptions TPublishDialog::BuildOptions() const {
+    generator::TBuildOptions options;
+    options.FitPictures = FitPicturesCheck->isChecked();
+    return options;
+}
 
 TPublishDialog::TChoice TPublishDialog::Choice() const {
     for (int i = 0; i < ChoiceCount; ++i) {
@@ -225,34 +245,38 @@ bool TPublishDialog::Publish(const std::function<void(generator::TProgress&)>& w
 bool TPublishDialog::RunOutput() {
     // The build reads its own copy, so nothing it reads changes under it.
     const model::TShowState show = Show.Copy();
+    // Read here: the work runs on another thread.
+    const generator::TBuildOptions options = BuildOptions();
     const TChoice choice = Choice();
     if (IsAutoRun(choice))
-        return PublishAutoRun(choice == TChoice::AutoRunHtml);
+        return PublishAutoRun(choice == TChoice::AutoRunHtml, options);
     if (choice == TChoice::Video)
-        return PublishVideo(show);
+        return PublishVideo(show, options);
 
     if (choice == TChoice::Swf) {
         const QString fileName =
             Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter), QStringLiteral("swf"));
         return !fileName.isEmpty() && Publish([&](generator::TProgress& progress) {
-            publish::PublishMovie(show, Path(fileName), progress);
+            publish::PublishMovie(show, Path(fileName), progress, options);
         });
     }
 
     if (choice == TChoice::Html) {
         const QString fileName =
             Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter), QStringLiteral("htm"));
+        publish::TPublishResult result;
         if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
-                publish::PublishHtml(show, Path(fileName), Html, progress);
+                result = publish::PublishHtml(show, Path(fileName), Html, progress, options);
             }))
             return false;
+        WarnLargeMovie(result, options, tr("HTML"));
         OfferToOpen(tr("HTML"), tr("HTML file created, open it?"), fileName);
         return true;
     }
 
     const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(ExeFilter), {});
     if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
-            publish::PublishExecutable(show, Path(fileName), Exe, progress);
+            publish::PublishExecutable(show, Path(fileName), Exe, progress, options);
         }))
         return false;
     if (Dialogs.Ask(this, tr("Executable File"), tr("Executable file created, launch it?"),
@@ -265,7 +289,7 @@ bool TPublishDialog::RunOutput() {
     return true;
 }
 
-bool TPublishDialog::PublishAutoRun(bool html) {
+bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& options) {
     const model::TShowState show = Show.Copy();
     const bool burn = BurnChoice->isChecked();
     QString folder;
@@ -281,18 +305,20 @@ bool TPublishDialog::PublishAutoRun(bool html) {
     settings.IconFile = Path(IconPath->text());
     const publish::TAutoRunTarget target =
         burn ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
-    std::string written;
+    publish::TPublishResult result;
     if (!Publish([&](generator::TProgress& progress) {
-            written =
-                publish::PublishAutoRun(show, target, Path(folder), settings, progress).Folder;
+            result =
+                publish::PublishAutoRun(show, target, Path(folder), settings, progress, options);
         }))
         return false;
+    WarnLargeMovie(result, options, tr("AutoRun CD/DVD"));
     if (burn)
-        Burn(written);
+        Burn(result.Folder);
     return true;
 }
 
-bool TPublishDialog::PublishVideo(const model::TShowState& show) {
+bool TPublishDialog::PublishVideo(const model::TShowState& show,
+                                  const generator::TBuildOptions& options) {
     const QString fileName =
         Dialogs.SaveFile(this, QString::fromLatin1(VideoFilter), QStringLiteral("mp4"));
     if (fileName.isEmpty())
@@ -301,7 +327,7 @@ bool TPublishDialog::PublishVideo(const model::TShowState& show) {
     bool written = false;
     if (!Publish([&](generator::TProgress& progress) {
             publish::CheckPublishFiles(show, video::VideoFiles(target));
-            written = video::WriteVideo(target, show, Video, progress).Written;
+            written = video::WriteVideo(target, show, Video, progress, options).Written;
         }))
         return false;
     if (!written) {
@@ -317,6 +343,20 @@ void TPublishDialog::OfferToOpen(const QString& title, const QString& question,
     if (Dialogs.Ask(this, title, question, QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::Question) == QMessageBox::Yes)
         Dialogs.OpenDocument(fileName);
+}
+
+void TPublishDialog::WarnLargeMovie(const publish::TPublishResult& result,
+                                    const generator::TBuildOptions& options, const QString& title) {
+    const std::optional<uintmax_t> size =
+        publish::LargeWebPlayerMovie(result, options, LargeMovieLimit);
+    if (!size)
+        return;
+    Dialogs.Ask(this, title,
+                tr("The page's movie is %1 MB with its pictures at full size, slow to load in "
+                   "the web player; turn on \"%2\" to make it smaller.")
+                    .arg(publish::WholeMegabytes(*size))
+                    .arg(FitPicturesCheck->text()),
+                QMessageBox::Ok, QMessageBox::Information);
 }
 
 void TPublishDialog::Burn(const std::string& folder) {

@@ -7,16 +7,20 @@
 // closes the dialog only when it succeeded. The settings start from their
 // defaults at every opening.
 
+#include "generator/BuildMovie.h"
 #include "model/ShowState.h"
 #include "publish/ExeOutput.h"
 #include "publish/HtmlPage.h"
+#include "publish/Publish.h"
 #include "video/VideoOutput.h"
 
 #include <QDialog>
 #include <array>
+#include <cstdint>
 #include <functional>
 
 class QAbstractButton;
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -46,6 +50,8 @@ public:
     const publish::THtmlSettings& HtmlSettings() const { return Html; }
     const publish::TExeSettings& ExeSettings() const { return Exe; }
     const video::TVideoSettings& VideoSettings() const { return Video; }
+    // What the outputs are built with: "Reduce pictures to the stage size".
+    generator::TBuildOptions BuildOptions() const;
     TProgressWindow& ProgressWindow() const { return *Progress; }
 
     // Runs the checked output; true when it wrote its files.
@@ -54,6 +60,10 @@ public:
     // While the disc writer runs the dialog takes no input.
     void reject() override;
 
+    // The size above which a page's web player movie of full-size pictures
+    // is said to be large (publish::LargeWebPlayerMovieBytes unless set).
+    void SetLargeWebPlayerMovieLimit(uintmax_t bytes) { LargeMovieLimit = bytes; }
+
 private:
     void UpdateEnabled();
     void EditSettings(TChoice choice);
@@ -61,10 +71,14 @@ private:
     // Runs work behind the progress window; false, after saying why unless
     // the user cancelled, when it threw.
     bool Publish(const std::function<void(generator::TProgress&)>& work);
-    bool PublishAutoRun(bool html);
-    bool PublishVideo(const model::TShowState& show);
+    bool PublishAutoRun(bool html, const generator::TBuildOptions& options);
+    bool PublishVideo(const model::TShowState& show, const generator::TBuildOptions& options);
     // Asks question and opens the written file with the desktop's program on Yes.
     void OfferToOpen(const QString& title, const QString& question, const QString& fileName);
+    // Says so when the page's web player movie is large and its pictures
+    // could be reduced.
+    void WarnLargeMovie(const publish::TPublishResult& result,
+                        const generator::TBuildOptions& options, const QString& title);
     void Burn(const std::string& folder);
     void SetBusy(bool busy);
 
@@ -82,10 +96,12 @@ private:
     QLabel* IconImage = nullptr;
     QPushButton* SelectIconButton = nullptr;
     QLabel* IconPath = nullptr;
+    QCheckBox* FitPicturesCheck = nullptr;
     QPushButton* OkButton = nullptr;
     QPushButton* CancelButton = nullptr;
     TProgressWindow* Progress = nullptr;
     bool Busy = false;
+    uintmax_t LargeMovieLimit = publish::LargeWebPlayerMovieBytes;
 };
 
 } // namespace gui

@@ -6,6 +6,7 @@
 #include "gui/dialogs/ProgressWindow.h"
 #include "player/PlayerWidget.h"
 #include "project/ProgramFolders.h"
+#include "project/Settings.h"
 #include "swf/SWFError.h"
 
 #include <QHBoxLayout>
@@ -104,24 +105,29 @@ void TPreviewPage::Build(const model::TShowState& show) {
     Watcher.waitForFinished();
     WatchedGeneration = Generation;
     const std::string target = project::TmpFlashFile();
+    // The movie is only looked at: pictures need no more pixels than the
+    // stage shows, unless the user wants them whole.
+    generator::TBuildOptions options;
+    options.FitPictures = project::ReadFitPicturesSetting(project::SettingsFile());
     std::shared_ptr<generator::TProgress> progress = Progress->Start();
-    Watcher.setFuture(QtConcurrent::run([state = show.Copy(), target, progress]() -> TOutcome {
-        TOutcome outcome;
-        try {
-            project::EnsureFolder(project::CacheFolder());
-            const generator::TMovieFileResult result =
-                generator::BuildMovieFile(state, *progress, {}, target);
-            if (!result.Written) {
-                outcome.Error = "The slides could not be composed.";
-                return outcome;
+    Watcher.setFuture(
+        QtConcurrent::run([state = show.Copy(), target, options, progress]() -> TOutcome {
+            TOutcome outcome;
+            try {
+                project::EnsureFolder(project::CacheFolder());
+                const generator::TMovieFileResult result =
+                    generator::BuildMovieFile(state, *progress, options, target);
+                if (!result.Written) {
+                    outcome.Error = "The slides could not be composed.";
+                    return outcome;
+                }
+            } catch (const swf::ESWFError& error) {
+                outcome.Cancelled = error.Kind() == swf::TErrorKind::Cancelled;
+                if (!outcome.Cancelled)
+                    outcome.Error = error.what();
             }
-        } catch (const swf::ESWFError& error) {
-            outcome.Cancelled = error.Kind() == swf::TErrorKind::Cancelled;
-            if (!outcome.Cancelled)
-                outcome.Error = error.what();
-        }
-        return outcome;
-    }));
+            return outcome;
+        }));
 }
 
 bool TPreviewPage::Building() const {
