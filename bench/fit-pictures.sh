@@ -36,42 +36,8 @@ echo "photos in $PHOTOS, project and movie in $WORK"
 
 . bench/bench-lib.sh
 
-# An EXIF segment (big-endian TIFF, one IFD entry) whose orientation is 6:
-# the stored picture is turned a quarter clockwise to be upright.
-exif_orientation_6() {
-    printf '\377\341\000\042Exif\000\000MM\000\052\000\000\000\010'
-    printf '\000\001\001\022\000\003\000\000\000\001\000\006\000\000\000\000\000\000'
-}
-
-# photo INDEX FILE: a 4000x3000 JPEG at quality 90, different for each index.
-photo() {
-    ffmpeg -v error -y -f lavfi -i "gradients=s=4000x3000:seed=$1:c0=random:c1=random:n=3,format=rgb24" \
-        -f lavfi -i "cellauto=s=4000x3000:rule=$((18 + $1 % 100)):seed=$1,format=rgb24" \
-        -filter_complex "[0][1]blend=all_mode=softlight:all_opacity=0.35,noise=alls=18:allf=u" \
-        -frames:v 1 -f image2 -c:v ppm "$WORK/photo.ppm"
-    if [ $(($1 % 5)) -eq 0 ]; then
-        cjpeg -quality 90 -outfile "$WORK/photo.jpg" "$WORK/photo.ppm"
-        { head -c 2 "$WORK/photo.jpg"; exif_orientation_6; tail -c +3 "$WORK/photo.jpg"; } >"$2"
-    else
-        cjpeg -quality 90 -outfile "$2" "$WORK/photo.ppm"
-    fi
-    rm -f "$WORK/photo.ppm" "$WORK/photo.jpg"
-}
-
-name() { printf '%s/photo%03d.jpg' "$PHOTOS" "$1"; }
-
-i=1
-while [ $i -le "$COUNT" ]; do
-    if [ ! -f "$(name $i)" ]; then
-        if [ $i -le "$DISTINCT" ]; then
-            photo $i "$(name $i)"
-        else
-            cp "$(name $(((i - 1) % DISTINCT + 1)))" "$(name $i)"
-        fi
-    fi
-    i=$((i + 1))
-done
-FILES=$(i=1; while [ $i -le "$COUNT" ]; do name $i; echo; i=$((i + 1)); done)
+phone_photos "$PHOTOS" "$COUNT" "$DISTINCT"
+FILES=$(i=1; while [ $i -le "$COUNT" ]; do phone_photo_name "$PHOTOS" $i; echo; i=$((i + 1)); done)
 "$CLI" new "$WORK/photos.pvs" --force --stage 1920x1080 $FILES >/dev/null
 echo "$COUNT photos: $(cat $FILES | wc -c) bytes"
 

@@ -26,7 +26,7 @@ RUNS=${RUNS:-1}
 COUNT=${COUNT:-300}
 [ -x "$CLI" ] || { echo "no $CLI: run ./run.sh first" >&2; exit 1; }
 [ -x "$BUILD/bin/hostile_movies" ] || cmake --build "$BUILD" --target hostile_movies >/dev/null
-for tool in ffmpeg Xvfb xwd convert bc /usr/bin/time; do
+for tool in ffmpeg cjpeg Xvfb xwd convert bc /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -39,7 +39,8 @@ echo "photos in $PHOTOS, projects and outputs in $WORK"
 phone_photos "$PHOTOS" "$COUNT"
 
 project() {
-    "$CLI" new "$1" --force --stage 1920x1080 $(ls "$PHOTOS"/*.jpg | head -n "$COUNT") >/dev/null
+    "$CLI" new "$1" --force --stage 1920x1080 \
+        $(i=1; while [ $i -le "$COUNT" ]; do phone_photo_name "$PHOTOS" $i; echo; i=$((i + 1)); done) >/dev/null
 }
 project "$WORK/show.pvs"
 

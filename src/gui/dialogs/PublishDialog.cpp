@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <new>
 #include <optional>
 
 namespace gui {
@@ -238,6 +239,8 @@ bool TPublishDialog::Publish(const std::function<void(generator::TProgress&)>& w
         if (error.Kind() == swf::TErrorKind::Cancelled)
             return false;
         Dialogs.ShowError(this, QString::fromUtf8(error.what()));
+    } catch (const std::bad_alloc&) {
+        Dialogs.ShowError(this, tr("Not enough memory to publish the show."));
     }
     return false;
 }

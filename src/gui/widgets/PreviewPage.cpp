@@ -7,6 +7,7 @@
 #include "player/PlayerWidget.h"
 #include "project/ProgramFolders.h"
 #include "project/Settings.h"
+#include "publish/Publish.h"
 #include "swf/SWFError.h"
 
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <new>
 
 namespace gui {
 namespace {
@@ -114,6 +116,8 @@ void TPreviewPage::Build(const model::TShowState& show) {
         QtConcurrent::run([state = show.Copy(), target, options, progress]() -> TOutcome {
             TOutcome outcome;
             try {
+                // A stage our player does not show is refused before it is built.
+                publish::CheckPlayable(state);
                 project::EnsureFolder(project::CacheFolder());
                 const generator::TMovieFileResult result =
                     generator::BuildMovieFile(state, *progress, options, target);
@@ -125,6 +129,8 @@ void TPreviewPage::Build(const model::TShowState& show) {
                 outcome.Cancelled = error.Kind() == swf::TErrorKind::Cancelled;
                 if (!outcome.Cancelled)
                     outcome.Error = error.what();
+            } catch (const std::bad_alloc&) {
+                outcome.Error = tr("Not enough memory to build the preview movie.").toStdString();
             }
             return outcome;
         }));
@@ -157,6 +163,10 @@ void TPreviewPage::Finished() {
         view->LoadFile(project::TmpFlashFile());
     } catch (const swf::ESWFError& error) {
         Message->setText(QString::fromStdString(error.what()));
+        emit Built(false);
+        return;
+    } catch (const std::bad_alloc&) {
+        Message->setText(tr("Not enough memory to play the preview movie."));
         emit Built(false);
         return;
     }
