@@ -4,12 +4,14 @@
 #include "generator/Progress.h"
 #include "gui/Icons.h"
 #include "gui/dialogs/ProgressWindow.h"
+#include "player/PlayerMovie.h"
 #include "player/PlayerWidget.h"
 #include "project/ProgramFolders.h"
 #include "project/Settings.h"
 #include "publish/Publish.h"
 #include "swf/SWFError.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -125,6 +127,7 @@ void TPreviewPage::Build(const model::TShowState& show) {
                     outcome.Error = "The slides could not be composed.";
                     return outcome;
                 }
+                outcome.Movie = player::LoadMovieFile(target);
             } catch (const swf::ESWFError& error) {
                 outcome.Cancelled = error.Kind() == swf::TErrorKind::Cancelled;
                 if (!outcome.Cancelled)
@@ -160,7 +163,8 @@ void TPreviewPage::Finished() {
     auto view = std::make_unique<player::TPlayerWidget>(Area);
     view->setObjectName(QStringLiteral("Player"));
     try {
-        view->LoadFile(project::TmpFlashFile());
+        view->LoadMovie(outcome.Movie,
+                        QFileInfo(QString::fromStdString(project::TmpFlashFile())).absolutePath());
     } catch (const swf::ESWFError& error) {
         Message->setText(QString::fromStdString(error.what()));
         emit Built(false);

@@ -18,8 +18,9 @@ class QSlider;
 class QToolButton;
 
 namespace player {
+class TPlayerMovie;
 class TPlayerWidget;
-}
+} // namespace player
 
 namespace gui {
 
@@ -65,6 +66,9 @@ private:
     struct TOutcome {
         std::string Error;
         bool Cancelled = false;
+        // Loaded beside the build, so a movie of a gigabyte does not hold
+        // the window while it is unpacked.
+        std::shared_ptr<const player::TPlayerMovie> Movie;
     };
 
     void Finished();
