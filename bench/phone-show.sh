@@ -91,7 +91,10 @@ for movie in deep frames; do
     label="render $movie.swf ($(stat -c %s "$WORK/hostile/$movie.swf") bytes)"
     /usr/bin/time -f "%e %M %U %S" -o "$WORK/t" "$CLI" render "$WORK/hostile/$movie.swf" \
         --frame 65535 -o "$WORK/hostile/$movie.png" >/dev/null 2>"$WORK/hostile/$movie.err" || true
-    read -r seconds peak user system <"$WORK/t"
+    # A failing command's status line comes first.
+    read -r seconds peak user system <<EOF
+$(tail -n 1 "$WORK/t")
+EOF
     printf "%-${LABEL_WIDTH}s %8.2f s %8.2f s %8.1f MiB\n" "$label" "$seconds" \
         "$(echo "$user + $system" | bc)" "$(echo "$peak / 1024" | bc -l)"
     echo "  says: $(tr '\n' ' ' <"$WORK/hostile/$movie.err")"
