@@ -124,18 +124,11 @@ struct TSWFSource::TBacking {
                 throw ESWFError("The movie file ended while it was read", TErrorKind::InputFile);
             return;
         }
-        size_t have = 0;
-        while (have < out.size()) {
-            const ssize_t n =
-                ::pread(SpillFd, out.data() + have, out.size() - have, off_t(offset + have));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw ESWFError("Cannot read the unpacked movie in " + Quoted(SpillFolder) + ": " +
-                                    (n < 0 ? std::strerror(errno) : "it ended early"),
-                                TErrorKind::InputFile);
-            have += size_t(n);
-        }
+        const std::optional<size_t> have = ReadFully(SpillFd, out, offset);
+        if (!have || *have != out.size())
+            throw ESWFError("Cannot read the unpacked movie in " + Quoted(SpillFolder) + ": " +
+                                (have ? "it ended early" : std::strerror(errno)),
+                            TErrorKind::InputFile);
     }
 };
 

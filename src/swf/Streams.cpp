@@ -133,14 +133,16 @@ TInputFile::~TInputFile() {
     ::close(FileFd);
 }
 
-size_t TInputFile::Read(std::span<uint8_t> bytes) const {
+std::optional<size_t> ReadFully(int fd, std::span<uint8_t> bytes, std::optional<uint64_t> offset) {
     size_t have = 0;
     while (have < bytes.size()) {
-        ssize_t n = ::read(FileFd, bytes.data() + have, bytes.size() - have);
+        const ssize_t n =
+            offset ? ::pread(fd, bytes.data() + have, bytes.size() - have, off_t(*offset + have))
+                   : ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw ESWFError(SystemError("Cannot read", FileName), TErrorKind::InputFile);
+            return std::nullopt;
         if (n == 0)
             break;
         have += static_cast<size_t>(n);
@@ -148,20 +150,18 @@ size_t TInputFile::Read(std::span<uint8_t> bytes) const {
     return have;
 }
 
+size_t TInputFile::Read(std::span<uint8_t> bytes) const {
+    const std::optional<size_t> have = ReadFully(FileFd, bytes, std::nullopt);
+    if (!have)
+        throw ESWFError(SystemError("Cannot read", FileName), TErrorKind::InputFile);
+    return *have;
+}
+
 size_t TInputFile::ReadAt(uint64_t offset, std::span<uint8_t> bytes) const {
-    size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t n =
-            ::pread(FileFd, bytes.data() + have, bytes.size() - have, off_t(offset + have));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw ESWFError(SystemError("Cannot read", FileName), TErrorKind::InputFile);
-        if (n == 0)
-            break;
-        have += static_cast<size_t>(n);
-    }
-    return have;
+    const std::optional<size_t> have = ReadFully(FileFd, bytes, offset);
+    if (!have)
+        throw ESWFError(SystemError("Cannot read", FileName), TErrorKind::InputFile);
+    return *have;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName, size_t maxSize) {

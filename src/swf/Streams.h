@@ -139,6 +139,11 @@ private:
     uint64_t FileSize = 0;
 };
 
+// Fills bytes from fd: at offset without moving the file's position, or
+// from the position on; fewer only at the file's end. Nothing, with errno
+// set, when the file cannot be read.
+std::optional<size_t> ReadFully(int fd, std::span<uint8_t> bytes, std::optional<uint64_t> offset);
+
 // Reads a whole regular file, no more than the size it had when opened;
 // throws ESWFError naming the file when it cannot or when it is larger than
 // maxSize.
