@@ -304,6 +304,15 @@ def published_case(args):
     if run.returncode != 0:
         return
     check(os.access(program, os.X_OK), "%s: the program is executable" % name)
+    # The slide's transition ends with the picture at rest on the stage.
+    play_and_close(args, name, title, program, "published.png",
+                   lambda x, y: [(x + MOVIE_W // 4, y + MOVIE_H // 2, RED),
+                                 (x + 3 * MOVIE_W // 4, y + MOVIE_H // 2, BLUE)])
+
+
+def play_and_close(args, name, title, program, png, pixels_at):
+    """Starts the program, finds its window at the movie's size, waits for
+    pixels_at(x, y) on the screen and closes it with Esc."""
     process = subprocess.Popen([program], stderr=subprocess.PIPE, text=True)
     try:
         window = find_window(title, process)
@@ -313,11 +322,8 @@ def published_case(args):
         x, y, width, height = geometry(window)
         check((width, height) == (MOVIE_W, MOVIE_H),
               "%s: a window at the stage's size (%dx%d)" % (name, width, height))
-        # The slide's transition ends with the picture at rest on the stage.
-        inside = [(x + MOVIE_W // 4, y + MOVIE_H // 2, RED),
-                  (x + 3 * MOVIE_W // 4, y + MOVIE_H // 2, BLUE)]
-        wrong = wait_for_pixels(inside, os.path.join(args.work, "published.png"))
-        check(not wrong, "%s: the slide's picture on screen %s" % (name, wrong))
+        wrong = wait_for_pixels(pixels_at(x, y), os.path.join(args.work, png))
+        check(not wrong, "%s: the movie on screen %s" % (name, wrong))
         send_key(window, "Escape")
         check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
               "%s: Esc closes it with exit 0 (%s)" % (name, process.returncode))
@@ -346,20 +352,10 @@ def large_case(args):
         f.seek(zeros, os.SEEK_CUR)
         f.write(body[len(head):] + struct.pack("<II", SIGNATURE, len(stub)))
     os.chmod(path, 0o755)
-    process = subprocess.Popen([path], stderr=subprocess.PIPE, text=True)
     try:
-        window = find_window(title, process)
-        check(window is not None, "%s: a window titled %s" % (name, title))
-        if window is None:
-            return
-        x, y, _, _ = geometry(window)
-        wrong = wait_for_pixels(movie_pixels(x, y, 1), os.path.join(args.work, "large.png"))
-        check(not wrong, "%s: the movie on screen %s" % (name, wrong))
-        send_key(window, "Escape")
-        check(exited(process, EXIT_TIMEOUT) and process.returncode == 0,
-              "%s: Esc closes it with exit 0 (%s)" % (name, process.returncode))
+        play_and_close(args, name, title, path, "large.png",
+                       lambda x, y: movie_pixels(x, y, 1))
     finally:
-        end_player(process, name)
         os.remove(path)
 
 
