@@ -303,14 +303,14 @@ TEST(Load, PhotosOverTheBitmapLimitAreDecodedSmaller) {
     movie->ShowFrame();
     const Bytes bytes = Written(*movie);
 
-    const QColor Blue(0, 0, 255);
+    const QColor blue(0, 0, 255);
     for (int64_t limit : {Side * Side, Side * Side / 4, Side * Side / 64, Side * Side / 64 - 1}) {
         SCOPED_TRACE(limit);
         const auto m = player::LoadMovie(bytes, {.MaxBitmapPixels = limit});
         const QImage frame = player::RenderFrame(*m, 0);
         const bool drawn = limit >= Side * Side / 64;
         EXPECT_EQ(bool(HasColor(frame, Side / 4, Side / 2, Red)), drawn);
-        EXPECT_EQ(bool(HasColor(frame, 3 * Side / 4, Side / 2, Blue)), drawn);
+        EXPECT_EQ(bool(HasColor(frame, 3 * Side / 4, Side / 2, blue)), drawn);
         EXPECT_EQ(m->Problems().size(), drawn ? 0u : 1u);
     }
 }
