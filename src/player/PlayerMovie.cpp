@@ -227,7 +227,8 @@ private:
         const uint8_t version = D.Source->Header().Version;
         if (DefinesCharacter(tag.Code)) {
             constexpr size_t IdBytes = 2;
-            const std::vector<uint8_t> head = cursor.Body(tag, Limits.MaxTagBytes);
+            // The id only: a picture's data is read when it is drawn.
+            const std::vector<uint8_t> head = cursor.Head(tag, IdBytes);
             if (head.size() < IdBytes)
                 throw swf::ESWFError("The tag is too short for a character id");
             D.Dictionary.emplace(uint16_t(head[0] | head[1] << BitsPerByte), tag);

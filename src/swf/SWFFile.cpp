@@ -59,19 +59,28 @@ struct TSWFBodyReader::TInflater {
     bool Ended = false;
 };
 
-TSWFBodyReader::TSWFBodyReader(std::span<const uint8_t> data) : Data(data) {
-    if (data.size() < FixedHeaderSize)
-        throw ESWFError("Not an SWF movie: " + std::to_string(data.size()) +
+TFixedHeader ReadFixedHeader(std::span<const uint8_t> head) {
+    if (head.size() < FixedHeaderSize)
+        throw ESWFError("Not an SWF movie: " + std::to_string(head.size()) +
                         " bytes are too few for a header");
-    FSignature.assign(reinterpret_cast<const char*>(data.data()), 3);
-    if (FSignature != "FWS" && FSignature != "CWS")
+    TFixedHeader header;
+    header.Signature.assign(reinterpret_cast<const char*>(head.data()), 3);
+    if (header.Signature != "FWS" && header.Signature != "CWS")
         throw ESWFError("Not an SWF movie: unknown signature at offset 0");
-    FVersion = data[3];
-    FFileLength = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
-                  uint32_t(data[7]) << 24;
-    if (FFileLength < FixedHeaderSize)
-        throw ESWFError("The header's file length " + std::to_string(FFileLength) +
+    header.Version = head[3];
+    header.FileLength = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
+                        uint32_t(head[7]) << 24;
+    if (header.FileLength < FixedHeaderSize)
+        throw ESWFError("The header's file length " + std::to_string(header.FileLength) +
                         " is shorter than the header at offset 4");
+    return header;
+}
+
+TSWFBodyReader::TSWFBodyReader(std::span<const uint8_t> data) : Data(data) {
+    const TFixedHeader header = ReadFixedHeader(data);
+    FSignature = header.Signature;
+    FVersion = header.Version;
+    FFileLength = header.FileLength;
     FOffset = FixedHeaderSize;
     if (FSignature == "CWS")
         Inflater = std::make_unique<TInflater>(data.subspan(FixedHeaderSize));

@@ -44,6 +44,15 @@ struct TSWFFile {
 TSWFFile ReadSWFFile(std::span<const uint8_t> data, uint64_t maxLength = UINT32_MAX);
 TSWFFile ReadSWFFileFrom(const std::string& fileName);
 
+// The first eight bytes of a movie.
+struct TFixedHeader {
+    std::string Signature; // "FWS" or "CWS"
+    uint8_t Version = 0;
+    uint32_t FileLength = 0;
+};
+// Reads and checks them; throws ESWFError when they are not an SWF header.
+TFixedHeader ReadFixedHeader(std::span<const uint8_t> head);
+
 struct TTagHeader;
 // The error for a tag that claims more bytes than remain.
 std::string TagBeyondEnd(const TTagHeader& header, uint64_t remaining);

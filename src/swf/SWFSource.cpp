@@ -273,25 +273,16 @@ TSWFSource::~TSWFSource() = default;
 
 namespace {
 
-// Checks the fixed header and returns its file length.
-uint32_t ReadFixedHeader(std::span<const uint8_t> head, TSWFHeader& header, uint64_t maxLength) {
-    if (head.size() < FixedHeaderSize)
-        throw ESWFError("Not an SWF movie: " + std::to_string(head.size()) +
-                        " bytes are too few for a header");
-    header.Signature.assign(reinterpret_cast<const char*>(head.data()), 3);
-    if (header.Signature != "FWS" && header.Signature != "CWS")
-        throw ESWFError("Not an SWF movie: unknown signature at offset 0");
-    header.Version = head[3];
-    header.FileLength = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 |
-                        uint32_t(head[7]) << 24;
-    if (header.FileLength < FixedHeaderSize)
-        throw ESWFError("The header's file length " + std::to_string(header.FileLength) +
-                        " is shorter than the header at offset 4");
+// The fixed header, its length checked against the limit.
+void ReadHeaderWithin(std::span<const uint8_t> head, TSWFHeader& header, uint64_t maxLength) {
+    const TFixedHeader fixed = ReadFixedHeader(head);
+    header.Signature = fixed.Signature;
+    header.Version = fixed.Version;
+    header.FileLength = fixed.FileLength;
     if (header.FileLength > maxLength)
         throw ESWFError("The header's file length " + std::to_string(header.FileLength) +
                             " exceeds the limit of " + std::to_string(maxLength),
                         TErrorKind::Limit);
-    return header.FileLength;
 }
 
 } // namespace
@@ -318,13 +309,12 @@ std::shared_ptr<const TSWFSource> TSWFSource::Open(const std::string& fileName, 
         source->Backing = std::make_unique<TBacking>();
         std::vector<uint8_t> head(FixedHeaderSize);
         head.resize(read(0, head));
-        ReadFixedHeader(head, source->FHeader, options.MaxLength);
+        ReadHeaderWithin(head, source->FHeader, options.MaxLength);
         if (source->FHeader.Signature[0] == UncompressedSignature) {
             // A plain file shorter than its header says is read as far as it goes.
-            source->FSize = std::min<uint64_t>(source->FHeader.FileLength, stored);
             source->Backing->File = std::move(file);
             source->Backing->Base = offset;
-            source->Backing->Available = source->FSize;
+            source->Backing->Available = std::min<uint64_t>(source->FHeader.FileLength, stored);
         } else {
             // The file stays open while it is unpacked in the background.
             source->Backing->Input = std::move(file);
@@ -341,11 +331,11 @@ std::shared_ptr<const TSWFSource> TSWFSource::FromBytes(std::span<const uint8_t>
                                                         const TSourceOptions& options) {
     std::shared_ptr<TSWFSource> source(new TSWFSource);
     source->Backing = std::make_unique<TBacking>();
-    ReadFixedHeader(bytes, source->FHeader, options.MaxLength);
+    ReadHeaderWithin(bytes, source->FHeader, options.MaxLength);
     if (source->FHeader.Signature[0] == UncompressedSignature) {
-        source->FSize = std::min<uint64_t>(source->FHeader.FileLength, bytes.size());
-        source->Backing->Memory.assign(bytes.begin(), bytes.begin() + ptrdiff_t(source->FSize));
-        source->Backing->Available = source->FSize;
+        const uint64_t size = std::min<uint64_t>(source->FHeader.FileLength, bytes.size());
+        source->Backing->Memory.assign(bytes.begin(), bytes.begin() + ptrdiff_t(size));
+        source->Backing->Available = size;
     } else {
         const TReadInput read = [bytes](uint64_t at, std::span<uint8_t> out) {
             if (at >= bytes.size())
@@ -375,8 +365,7 @@ void TSWFSource::Inflate(const std::function<size_t(uint64_t, std::span<uint8_t>
         memory.reserve(size_t(FixedHeaderSize + possible));
         memory.assign(fixed.begin(), fixed.end());
         TMemorySink sink(memory);
-        FSize = FixedHeaderSize + InflateBody(read, length, sink);
-        Backing->Available = FSize;
+        Backing->Available = FixedHeaderSize + InflateBody(read, length, sink);
         return;
     }
     std::string reasons;
@@ -493,6 +482,12 @@ std::vector<uint8_t> TTagCursor::Body(const TRawTag& tag, uint64_t maxBytes) con
         return std::vector<uint8_t>(from, from + tag.Length);
     }
     return Source.Body(tag, maxBytes);
+}
+
+std::vector<uint8_t> TTagCursor::Head(const TRawTag& tag, size_t count) const {
+    TRawTag head = tag;
+    head.Length = uint32_t(std::min<uint64_t>(tag.Length, count));
+    return Body(head);
 }
 
 } // namespace swf

@@ -86,7 +86,6 @@ private:
     struct TBacking;
     std::unique_ptr<TBacking> Backing;
     TSWFHeader FHeader;
-    uint64_t FSize = 0; // until it is unpacked in the background
 };
 
 // Walks the tags of a source from an offset, reading their headers only; a
@@ -100,6 +99,9 @@ public:
     std::optional<TRawTag> Next();
     // The tag's body, from what was read already when it is there.
     std::vector<uint8_t> Body(const TRawTag& tag, uint64_t maxBytes = UINT32_MAX) const;
+    // The first count bytes of the tag's body, or all of a shorter one,
+    // without reading the rest.
+    std::vector<uint8_t> Head(const TRawTag& tag, size_t count) const;
     uint64_t Offset() const { return At; }
 
 private:
