@@ -53,7 +53,8 @@ measure "render --frame 2000" "$CLI" render "$WORK/full.swf" --frame 2000 -o "$W
 
 # The first slide of the executable: from its start to the first pixel of
 # a picture in the middle of the screen (neither the black of an empty
-# screen nor the show's background).
+# screen nor the show's background). The screen is read only once the
+# window is there, so the reading takes no processor time from the start.
 first_slide() {
     display=:$((90 + $$ % 9))
     Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
@@ -63,6 +64,9 @@ first_slide() {
     DISPLAY=$display "$WORK/show" 2>/dev/null &
     player=$!
     shown=""
+    if ! DISPLAY=$display timeout 60 xdotool search --sync --onlyvisible --name . >/dev/null 2>&1; then
+        shown="no window within 60"
+    fi
     while [ -z "$shown" ]; do
         pixel=$(xwd -root -silent -display "$display" | convert xwd:- -crop 1x1+960+540 -depth 8 txt:- |
             grep -o '#[0-9A-F]\{6\}' | head -1)

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -29,25 +31,28 @@ constexpr uint32_t ByteMask = 0xFF;
 constexpr int GreenShift = 8;
 constexpr int BlueShift = 16;
 
-struct TShow {
-    publish::TExePayload Payload;
-    std::shared_ptr<const player::TPlayerMovie> Movie;
+// The show's settings, read from the block behind the program.
+struct TPayload {
+    std::string Name; // of this program's file
+    publish::TExePayload Settings;
 };
+
+using TMovie = std::shared_ptr<const player::TPlayerMovie>;
 
 int Fail(const std::string& message) {
     std::cerr << message << '\n';
     return ExitFailure;
 }
 
-// The show behind this program, or the line that tells why there is none.
-// The movie is read where it lies in the program's file, as it plays.
-std::variant<TShow, std::string> ReadShow() {
-    std::optional<publish::TExePayload> payload;
+// The settings of the show behind this program, or the line that tells why
+// there is none.
+std::variant<TPayload, std::string> ReadPayload() {
     // Read through the link, named by where it points.
     std::error_code noName;
     std::string name = std::filesystem::read_symlink(OwnFile, noName).string();
     if (name.empty())
         name = OwnFile;
+    std::optional<publish::TExePayload> payload;
     try {
         payload = publish::ReadExecutableHeader(OwnFile, name);
     } catch (const std::exception& error) {
@@ -55,14 +60,29 @@ std::variant<TShow, std::string> ReadShow() {
     }
     if (!payload)
         return std::string("This program holds no slide show.");
+    return TPayload{std::move(name), std::move(*payload)};
+}
+
+// The movie of the show, read where it lies in the program's file as it
+// plays, or the line that tells why it cannot be.
+std::variant<TMovie, std::string> LoadShowMovie(const TPayload& payload) {
     try {
-        auto movie = player::LoadMovieFile(OwnFile, payload->MovieOffset, payload->MovieLength);
-        return TShow{std::move(*payload), std::move(movie)};
+        return player::LoadMovieFile(OwnFile, payload.Settings.MovieOffset,
+                                     payload.Settings.MovieLength);
     } catch (const std::bad_alloc&) {
-        return std::string("Not enough memory to open the slide show in \"" + name + "\".");
+        return std::string("Not enough memory to open the slide show in \"" + payload.Name + "\".");
     } catch (const std::exception& error) {
         return std::string("The slide show in this program is damaged: ") + error.what();
     }
+}
+
+// Whether a display is named for Qt to open; without one Qt ends the program
+// with its own words.
+bool DisplayNamed() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    return false;
 }
 
 // Stored values outside the known ones fall back to the defaults.
@@ -122,39 +142,55 @@ private:
 };
 
 // The window's size: the stored movie size when it is a sensible one.
-QSize WindowSize(const TShow& show) {
-    const QSize stored(show.Payload.MovieWidth, show.Payload.MovieHeight);
+QSize WindowSize(const publish::TExePayload& settings, const player::TPlayerMovie& movie) {
+    const QSize stored(settings.MovieWidth, settings.MovieHeight);
     const int maxSide = player::TPlayerLimits{}.MaxStageSide;
     if (stored.isEmpty() || stored.width() > maxSide || stored.height() > maxSide)
-        return show.Movie->StageSize();
+        return movie.StageSize();
     return stored;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Everything that can fail is checked before a display is needed.
-    auto read = ReadShow();
+    auto read = ReadPayload();
     if (auto* message = std::get_if<std::string>(&read))
         return Fail(*message);
-    TShow& show = std::get<TShow>(read);
+    const TPayload& payload = std::get<TPayload>(read);
+    const publish::TExePayload& settings = payload.Settings;
 
+    // A large show takes seconds to unpack: Qt starts meanwhile. Without a
+    // display the movie is checked first, so damage is told in one line.
+    std::future<std::variant<TMovie, std::string>> loading =
+        std::async(std::launch::async, LoadShowMovie, std::cref(payload));
+    std::optional<std::variant<TMovie, std::string>> loaded;
+    if (!DisplayNamed()) {
+        loaded = loading.get();
+        if (auto* message = std::get_if<std::string>(&*loaded))
+            return Fail(*message);
+    }
     QApplication app(argc, argv);
     player::TPlayerWidget window;
-    window.setWindowTitle(QString::fromStdString(model::StoredTextToUtf8(show.Payload.Title)));
-    window.SetSurroundColor(BackgroundOf(show.Payload.BackColor));
-    window.LoadMovie(show.Movie, QCoreApplication::applicationDirPath());
+    if (!loaded)
+        loaded = loading.get();
+    if (auto* message = std::get_if<std::string>(&*loaded))
+        return Fail(*message);
+    const TMovie movie = std::get<TMovie>(*loaded);
 
-    TExitKeyFilter exitKeys(window, ExitKeyOf(show.Payload.KeyForExit));
+    window.setWindowTitle(QString::fromStdString(model::StoredTextToUtf8(settings.Title)));
+    window.SetSurroundColor(BackgroundOf(settings.BackColor));
+    window.LoadMovie(movie, QCoreApplication::applicationDirPath());
+
+    TExitKeyFilter exitKeys(window, ExitKeyOf(settings.KeyForExit));
     app.installEventFilter(&exitKeys);
 
-    const publish::TExeStyle style = StyleOf(show.Payload.Style);
+    const publish::TExeStyle style = StyleOf(settings.Style);
     switch (style) {
     case publish::TExeStyle::Normal:
     case publish::TExeStyle::NormalWithoutBorder:
         if (style == publish::TExeStyle::NormalWithoutBorder)
             window.setWindowFlag(Qt::FramelessWindowHint);
-        window.resize(WindowSize(show));
+        window.resize(WindowSize(settings, *movie));
         window.show();
         break;
     case publish::TExeStyle::FullScreen:
