@@ -98,6 +98,18 @@ private:
     TMainWindow& Window;
 };
 
+// The platform's keys for a standard command and those users of other
+// desktops reach for, each once: a key listed twice is ambiguous to Qt and
+// does nothing.
+QList<QKeySequence> KeysFor(QKeySequence::StandardKey command,
+                            std::initializer_list<QKeySequence> more = {}) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    for (const QKeySequence& key : more)
+        if (!keys.contains(key))
+            keys.append(key);
+    return keys;
+}
+
 QAction* MakeAction(QObject* parent, const char* objectName, const QString& text) {
     auto* action = new QAction(text, parent);
     action->setObjectName(QString::fromLatin1(objectName));
@@ -145,10 +157,10 @@ QAction* TMainWindow::Action(const QString& objectName) const {
 }
 
 void TMainWindow::BuildActions() {
-    const auto add = [this](const char* name, const QString& text, auto run, QKeySequence keys = {},
-                            QIcon icon = {}) {
+    const auto add = [this](const char* name, const QString& text, auto run,
+                            QList<QKeySequence> keys = {}, QIcon icon = {}) {
         QAction* action = MakeAction(this, name, text);
-        action->setShortcut(keys);
+        action->setShortcuts(keys);
         action->setIcon(icon);
         connect(action, &QAction::triggered, this, run);
         addAction(action);
@@ -156,41 +168,43 @@ void TMainWindow::BuildActions() {
     };
     // The actions are a table, laid out by hand.
     // clang-format off
-    add("NewItem", tr("New..."), [this] { NewProject(); }, QKeySequence::New,
+    add("NewItem", tr("New..."), [this] { NewProject(); }, KeysFor(QKeySequence::New),
         ThemedIcon("document-new", "new-project"))
         ->setToolTip(tr("New Project"));
-    add("OpenItem", tr("Open..."), [this] { OpenProject(); }, QKeySequence::Open,
+    add("OpenItem", tr("Open..."), [this] { OpenProject(); }, KeysFor(QKeySequence::Open),
         ThemedIcon("document-open", "open-project"))
         ->setToolTip(tr("Open Project"));
-    add("SaveItem", tr("Save"), [this] { SaveProject(); }, QKeySequence::Save,
+    add("SaveItem", tr("Save"), [this] { SaveProject(); }, KeysFor(QKeySequence::Save),
         ThemedIcon("document-save", "save-project"))
         ->setToolTip(tr("Save Project"));
-    add("SaveAsItem", tr("Save As..."), [this] { SaveProjectAs(); }, QKeySequence::SaveAs);
+    add("SaveAsItem", tr("Save As..."), [this] { SaveProjectAs(); },
+        KeysFor(QKeySequence::SaveAs, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}));
     add("PublishItem", tr("&Publish..."), [this] { Publish(); }, {},
         ThemedIcon("document-send", "publish"))
         ->setToolTip(tr("Publish"));
-    add("ExitItem", tr("Exit"), [this] { close(); }, QKeySequence::Quit);
+    add("ExitItem", tr("Exit"), [this] { close(); }, KeysFor(QKeySequence::Quit));
 
     QAction* undo = Doc.UndoStack()->createUndoAction(this, tr("Undo"));
     undo->setObjectName(QStringLiteral("UndoItem"));
-    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcuts(KeysFor(QKeySequence::Undo));
     addAction(undo);
     QAction* redo = Doc.UndoStack()->createRedoAction(this, tr("Redo"));
     redo->setObjectName(QStringLiteral("RedoItem"));
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    redo->setShortcuts(KeysFor(QKeySequence::Redo, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                    QKeySequence(Qt::CTRL | Qt::Key_Y)}));
     addAction(redo);
 
     add("AddSlideItem", tr("Add Slide..."), [this] { AddSlides(); }, {},
         ThemedIcon("list-add", "add-slide"))
         ->setToolTip(tr("Add Slide"));
     add("DeleteSlideItem", tr("Delete Slide"), [this] { DeleteSlide(); },
-        QKeySequence::Delete, ThemedIcon("edit-delete", "delete-slide"));
+        KeysFor(QKeySequence::Delete), ThemedIcon("edit-delete", "delete-slide"));
     add("ClearItem", tr("Clear..."), [this] { ClearSlides(); });
-    add("MoveUpItem", tr("Move Up"), [this] { MoveUp(); }, QKeySequence(Qt::CTRL | Qt::Key_Up),
+    add("MoveUpItem", tr("Move Up"), [this] { MoveUp(); }, {QKeySequence(Qt::CTRL | Qt::Key_Up)},
         ThemedIcon("go-up", "move-slide-up"))
         ->setToolTip(tr("Move Slide Up"));
     add("MoveDownItem", tr("Move Down"), [this] { MoveDown(); },
-        QKeySequence(Qt::CTRL | Qt::Key_Down), ThemedIcon("go-down", "move-slide-down"))
+        {QKeySequence(Qt::CTRL | Qt::Key_Down)}, ThemedIcon("go-down", "move-slide-down"))
         ->setToolTip(tr("Move Slide Down"));
     add("MoveFirstItem", tr("Move to First"), [this] { MoveToFirst(); });
     add("MoveLastItem", tr("Move to Last"), [this] { MoveToLast(); });
@@ -213,7 +227,7 @@ void TMainWindow::BuildActions() {
             QDesktopServices::openUrl(QUrl::fromLocalFile(
                 QString::fromStdString(project::DataFile(project::HelpFileName))));
         },
-        QKeySequence::HelpContents);
+        KeysFor(QKeySequence::HelpContents));
     add("SupportItem", tr("Technical Support..."),
         [] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + SupportAddress)); })
         ->setVisible(!SupportAddress.isEmpty());

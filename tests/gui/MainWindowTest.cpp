@@ -176,6 +176,36 @@ TEST_F(MainWindowTest, MovesGoWhereTheCommandsSayAndDoNothingAtTheEnds) {
     EXPECT_FALSE(Window->Document().IsModified());
 }
 
+// The keys users of every desktop reach for, each reaching its command once.
+TEST_F(MainWindowTest, UndoRedoAndSaveAsKeys) {
+    FiveSlides();
+    Window->show();
+    QApplication::setActiveWindow(Window.get());
+    Window->SlideList().setFocus();
+    Window->SlideList().SelectRow(1);
+    Trigger("DeleteSlideItem");
+    const auto press = [this](QKeyCombination key) {
+        QTest::keyClick(&Window->SlideList(), key.key(), key.keyboardModifiers());
+    };
+    const struct {
+        QKeyCombination Key;
+        int Slides;
+    } steps[] = {{Qt::CTRL | Qt::Key_Z, 5},
+                 {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, 4},
+                 {Qt::CTRL | Qt::Key_Z, 5},
+                 {Qt::CTRL | Qt::Key_Y, 4}};
+    for (const auto& step : steps) {
+        press(step.Key);
+        EXPECT_EQ(Window->Document().SlideCount(), step.Slides)
+            << QKeySequence(step.Key).toString().toStdString();
+    }
+    const QString saved = QDir(Work).filePath("keys.pvs");
+    Dialogs.ProjectToSave.push_back(saved);
+    press(Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    EXPECT_TRUE(QFileInfo::exists(saved)) << "Save As";
+    Window->hide();
+}
+
 TEST_F(MainWindowTest, DeleteAndClear) {
     FiveSlides();
     Window->SlideList().SelectRow(1);

@@ -177,6 +177,30 @@ TEST_F(PropertyGridTest, TextIsTakenOverWhileTypingAsOneStep) {
     EXPECT_EQ(Window->DesignView().Picture(), before);
 }
 
+// Esc leaves a cell as it was: a text taken over while typing is given back
+// and leaves no step; a number is not taken.
+TEST_F(PropertyGridTest, EscapeGivesTheCellItsValueBack) {
+    Type(Window->SlideGrid(), "TitleText", "Beach");
+    const int steps = Window->Document().UndoStack()->count();
+    const struct {
+        const char* Key;
+        const char* Typed;
+    } cases[] = {{"TitleText", "X"}, {"IntervalFrames", "7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Key);
+        auto* line = qobject_cast<QLineEdit*>(Edit(Window->SlideGrid(), c.Key));
+        ASSERT_NE(line, nullptr);
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, c.Typed);
+        QTest::keyClick(line, Qt::Key_Escape);
+        EXPECT_EQ(Slide(0).TitleText, "Beach");
+        EXPECT_EQ(Slide(0).IntervalFrames, model::TSlideImage{}.IntervalFrames);
+        EXPECT_EQ(Window->Document().UndoStack()->count(), steps);
+        EXPECT_FALSE(Window->Document().UndoStack()->canRedo());
+    }
+}
+
 TEST_F(PropertyGridTest, ChoicesTakeTheirNames) {
     const struct {
         bool SlideGrid;

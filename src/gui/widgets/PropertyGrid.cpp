@@ -22,6 +22,8 @@ using generator::TRowEditor;
 using generator::TRowGroup;
 using generator::TRowKind;
 
+// The value a text row's editor opened with, kept on the editor.
+constexpr const char* OpenedWithProperty = "openedWith";
 constexpr int SwatchEdge = 14;
 constexpr int SwatchGap = 4;
 constexpr int GroupMarkEdge = 11;
@@ -187,8 +189,24 @@ QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionView
         // Texts are taken over with every change.
         connect(line, &QLineEdit::textEdited, this,
                 [this, line] { emit const_cast<TPropertyDelegate*>(this)->commitData(line); });
+        line->setProperty(OpenedWithProperty, index.data());
     }
     return line;
+}
+
+bool TPropertyDelegate::eventFilter(QObject* watched, QEvent* event) {
+    auto* line = qobject_cast<QLineEdit*>(watched);
+    if (line && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const QVariant opened = line->property(OpenedWithProperty);
+        if (opened.isValid() && line->text() != opened.toString()) {
+            // Taken over like typing, so it merges into the typing's step
+            // and leaves none behind.
+            line->setText(opened.toString());
+            emit commitData(line);
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 void TPropertyDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

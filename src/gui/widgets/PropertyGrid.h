@@ -30,6 +30,11 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override;
 
+protected:
+    // Esc gives a text row back the value it had when its editor opened:
+    // what was typed was taken over as it was typed.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TPropertyGrid& Grid;
 };
