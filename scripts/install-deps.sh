@@ -10,7 +10,7 @@ googletest libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libdeflate-dev libisal-dev libcrypt-dev libjpeg62-turbo-dev libturbojpeg0-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-vlgothic fonts-cantarell
 libmpg123-dev libsndfile1-dev libsoxr-dev libmp3lame-dev
-qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins
 libemf2svg-dev libwmf-dev fonts-urw-base35
 chromium ffmpeg
 libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev

@@ -8,6 +8,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
 #include <new>
@@ -23,6 +24,8 @@ constexpr uint8_t RST0 = 0xD0;
 constexpr uint8_t RST7 = 0xD7;
 constexpr uint8_t SOF0 = 0xC0;
 constexpr uint8_t SOF1 = 0xC1;
+constexpr uint8_t SOS = 0xDA;
+constexpr uint8_t EOI = 0xD9;
 constexpr size_t SegmentLengthSize = 2;
 // Length and sample precision before the frame's height and width.
 constexpr size_t FrameSkip = 3;
@@ -223,9 +226,15 @@ std::string SourceName(std::string_view source) {
 
 } // namespace
 
-TJPEGSize ScanJPEGHeader(std::span<const uint8_t> data) {
+namespace {
+
+// Walks the markers from the start of image on, calling visit(code, pos)
+// with pos just after the marker's code, until visit returns true (then the
+// position is returned) or the markers end or break.
+template <class TVisit>
+std::optional<size_t> WalkJPEGMarkers(std::span<const uint8_t> data, TVisit visit) {
     if (data.size() < 2 || data[0] != MarkerPrefix || data[1] != SOI)
-        return {};
+        return std::nullopt;
     size_t pos = 2;
     while (pos < data.size() && data[pos] == MarkerPrefix) {
         while (pos < data.size() && data[pos] == MarkerPrefix)
@@ -233,13 +242,8 @@ TJPEGSize ScanJPEGHeader(std::span<const uint8_t> data) {
         if (pos >= data.size())
             break;
         const uint8_t code = data[pos++];
-        if (code == SOF0 || code == SOF1) {
-            if (data.size() - pos < FrameSkip + FrameSizeFields)
-                break;
-            const uint16_t height = Get16BE(data, pos + FrameSkip);
-            const uint16_t width = Get16BE(data, pos + FrameSkip + 2);
-            return {width, height};
-        }
+        if (visit(code, pos))
+            return pos;
         if (code == TEM || (code >= RST0 && code <= RST7))
             continue;
         if (data.size() - pos < SegmentLengthSize)
@@ -248,7 +252,38 @@ TJPEGSize ScanJPEGHeader(std::span<const uint8_t> data) {
         // the marker itself whatever it says.
         pos += Get16BE(data, pos);
     }
-    return {};
+    return std::nullopt;
+}
+
+} // namespace
+
+TJPEGSize ScanJPEGHeader(std::span<const uint8_t> data) {
+    const std::optional<size_t> frame =
+        WalkJPEGMarkers(data, [](uint8_t code, size_t) { return code == SOF0 || code == SOF1; });
+    if (!frame || data.size() - *frame < FrameSkip + FrameSizeFields)
+        return {};
+    return {Get16BE(data, *frame + FrameSkip + 2), Get16BE(data, *frame + FrameSkip)};
+}
+
+std::optional<size_t> JPEGFirstScanOffset(std::span<const uint8_t> data) {
+    const std::optional<size_t> scan =
+        WalkJPEGMarkers(data, [](uint8_t code, size_t) { return code == SOS; });
+    if (!scan || data.size() - *scan < SegmentLengthSize)
+        return std::nullopt;
+    return *scan + Get16BE(data, *scan);
+}
+
+bool HoldsJPEGEnd(std::span<const uint8_t> scanData) {
+    for (size_t at = 0; at + 1 < scanData.size(); ++at) {
+        const auto* prefix = static_cast<const uint8_t*>(
+            std::memchr(scanData.data() + at, MarkerPrefix, scanData.size() - at - 1));
+        if (!prefix)
+            return false;
+        at = size_t(prefix - scanData.data());
+        if (scanData[at + 1] == EOI)
+            return true;
+    }
+    return false;
 }
 
 bool IsProgressiveJPEG(std::span<const uint8_t> data) {

@@ -26,6 +26,13 @@ struct TJPEGSize {
 // a frame, gives a size that is not Found().
 TJPEGSize ScanJPEGHeader(std::span<const uint8_t> data);
 
+// Where the data of the first scan begins, after its header; nothing when
+// the markers end or break before one.
+std::optional<size_t> JPEGFirstScanOffset(std::span<const uint8_t> data);
+// Whether bytes from a scan's data on hold the end-of-image marker. Coded
+// data never holds one, so the scans of a file cut short end without it.
+bool HoldsJPEGEnd(std::span<const uint8_t> scanData);
+
 // Whether the codec reads the data as a progressive JPEG; false for data it
 // cannot read.
 bool IsProgressiveJPEG(std::span<const uint8_t> data);

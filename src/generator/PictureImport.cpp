@@ -80,6 +80,8 @@ const char* QtFormatName(TPictureFormat format) {
         return "bmp";
     case TPictureFormat::ICO:
         return "ico";
+    case TPictureFormat::WEBP:
+        return "webp";
     default:
         assert(false && "metafiles are not read by the image readers");
         return "";
@@ -474,11 +476,91 @@ TPictureFormat PictureFormatOf(std::string_view fileName) {
         return TPictureFormat::BMP;
     if (ext == "ICO")
         return TPictureFormat::ICO;
+    if (ext == "WEBP")
+        return TPictureFormat::WEBP;
     if (ext == "EMF")
         return TPictureFormat::EMF;
     if (ext == "WMF")
         return TPictureFormat::WMF;
     return TPictureFormat::None;
+}
+
+namespace {
+
+// The head of a JPEG file read for its markers: what cameras put before the
+// picture (EXIF with its thumbnail, XMP, colour profiles) fits in it.
+constexpr size_t JPEGHeadBytes = size_t(256) << 10;
+// The tail read for the end marker: past the trailers phones append.
+constexpr size_t JPEGTailBytes = size_t(64) << 10;
+
+std::vector<uint8_t> ReadPart(const swf::TInputFile& file, uint64_t offset, uint64_t count) {
+    std::vector<uint8_t> bytes(
+        size_t(std::min(count, file.Size() - std::min(offset, file.Size()))));
+    bytes.resize(file.ReadAt(offset, bytes));
+    return bytes;
+}
+
+// What is wrong with a JPEG file's markers or the reach of its data.
+std::optional<std::string> JPEGProblem(const std::string& fileName) {
+    const swf::TInputFile file(fileName);
+    std::vector<uint8_t> head = ReadPart(file, 0, JPEGHeadBytes);
+    std::optional<size_t> scan = flash::JPEGFirstScanOffset(head);
+    if (!scan && head.size() < file.Size()) {
+        head = ReadPart(file, 0, file.Size());
+        scan = flash::JPEGFirstScanOffset(head);
+    }
+    if (!scan)
+        return "damaged JPEG: no picture data";
+    const uint64_t tail =
+        std::max<uint64_t>(*scan, file.Size() - std::min<uint64_t>(file.Size(), JPEGTailBytes));
+    if (flash::HoldsJPEGEnd(ReadPart(file, tail, file.Size() - tail)))
+        return std::nullopt;
+    // No end in the tail: a trailer longer than it, or a file cut short.
+    if (tail > *scan && flash::HoldsJPEGEnd(ReadPart(file, *scan, file.Size() - *scan)))
+        return std::nullopt;
+    return "damaged JPEG: the file ends before the picture does";
+}
+
+} // namespace
+
+std::optional<std::string> PictureProblem(const std::string& fileName) {
+    std::error_code error;
+    const auto status = std::filesystem::status(fileName, error);
+    if (error || !std::filesystem::exists(status))
+        return "no such file";
+    if (!std::filesystem::is_regular_file(status))
+        return "not a file";
+    const TPictureFormat format = PictureFormatOf(fileName);
+    if (format == TPictureFormat::None)
+        return "not a picture";
+    if (format == TPictureFormat::EMF || format == TPictureFormat::WMF)
+        return std::nullopt; // drawn by their own readers, which say what they find
+    const uint64_t size = std::filesystem::file_size(fileName, error);
+    if (error)
+        return error.message();
+    if (size > MaxPictureFileBytes)
+        return "larger than " + std::to_string(MaxPictureFileBytes >> 20) + " MiB";
+    try {
+        const std::string name =
+            UpperExtension(fileName) == "JPG" ? "JPEG" : UpperExtension(fileName);
+        QImageReader reader(QString::fromStdString(fileName), QtFormatName(format));
+        reader.setAutoDetectImageFormat(false);
+        if (!reader.canRead())
+            return QImageReader::imageFormat(QString::fromStdString(fileName)).isEmpty()
+                       ? std::string("not a picture")
+                       : "not a " + name + " picture, whatever its name says";
+        if (!reader.size().isValid())
+            return "damaged " + name + ": " + reader.errorString().toStdString();
+        if (format == TPictureFormat::JPEG)
+            return JPEGProblem(fileName);
+        if (format == TPictureFormat::PNG) {
+            if (auto damage = PngDamage(swf::ReadWholeFile(fileName, MaxPictureFileBytes)))
+                return "damaged PNG: " + *damage;
+        }
+    } catch (const swf::ESWFError& e) {
+        return e.what();
+    }
+    return std::nullopt;
 }
 
 TPicture ReadPicture(const std::string& fileName) {

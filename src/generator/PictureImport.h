@@ -19,9 +19,10 @@ class TFlashImage;
 namespace generator {
 
 // The picture formats, chosen by file extension.
-enum class TPictureFormat : uint8_t { None, PNG, JPEG, GIF, BMP, ICO, EMF, WMF };
+enum class TPictureFormat : uint8_t { None, PNG, JPEG, GIF, BMP, ICO, WEBP, EMF, WMF };
 
-// By the extension, in any case: PNG, JPG and JPEG, GIF, BMP, ICO, EMF, WMF.
+// By the extension, in any case: PNG, JPG and JPEG, GIF, BMP, ICO, WEBP, EMF,
+// WMF.
 TPictureFormat PictureFormatOf(std::string_view fileName);
 
 // A picture file loaded for drawing, upright, with the alpha its decoder
@@ -41,6 +42,12 @@ struct TPicture {
 
 // Picture files larger than this are refused unread.
 inline constexpr uint64_t MaxPictureFileBytes = uint64_t(512) << 20;
+
+// Why a file cannot be a slide's picture, in a few words ("not a picture",
+// "damaged JPEG: ..."), or nothing when it can. Quick enough for hundreds of
+// photos: headers are read, and of a JPEG whether its data reaches its end,
+// not the picture itself.
+std::optional<std::string> PictureProblem(const std::string& fileName);
 
 // Reads a picture file by its extension. Throws swf::ESWFError naming the
 // file when it cannot be read or decoded.

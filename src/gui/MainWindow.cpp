@@ -1,6 +1,7 @@
 #include "gui/MainWindow.h"
 
 #include "generator/DesignView.h"
+#include "generator/PictureImport.h"
 #include "generator/PropertyRows.h"
 #include "gui/Icons.h"
 #include "gui/commands/ShowCommands.h"
@@ -59,6 +60,8 @@ constexpr int WhatsNewDelayMs = 100;
 constexpr int PreviewPageIndex = 1;
 const char* const WindowGroup = "Window";
 const char* const RecentKey = "RecentProjects";
+// Files listed by name in a box; the rest are counted.
+constexpr qsizetype MaxListedFiles = 20;
 
 // Build-time addresses; a command without one is hidden.
 const QString SupportAddress = QStringLiteral(PARVANE_SUPPORT_ADDRESS);
@@ -620,12 +623,31 @@ void TMainWindow::AddSlides() {
 
 void TMainWindow::AddSlideFiles(const QStringList& files) {
     std::vector<std::string> paths;
-    for (const QString& file : files)
-        paths.push_back(QFileInfo(file).absoluteFilePath().toStdString());
+    QStringList refused;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const QString& file : files) {
+        const std::string path = QFileInfo(file).absoluteFilePath().toStdString();
+        if (const auto problem = generator::PictureProblem(path))
+            refused << QFileInfo(file).fileName() + QStringLiteral(": ") +
+                           QString::fromStdString(*problem);
+        else
+            paths.push_back(path);
+    }
+    QGuiApplication::restoreOverrideCursor();
     const int first = Doc.SlideCount();
-    if (!gui::AddSlides(Doc, paths))
+    if (gui::AddSlides(Doc, paths))
+        ListView->SelectRow(first);
+    if (refused.isEmpty())
         return;
-    ListView->SelectRow(first);
+    // One box for all of them, however many.
+    QStringList shown = refused.mid(0, MaxListedFiles);
+    if (refused.size() > MaxListedFiles)
+        shown << tr("and %1 more").arg(refused.size() - MaxListedFiles);
+    const QString heading = refused.size() == 1 ? tr("1 file not added:")
+                                                : tr("%1 files not added:").arg(refused.size());
+    Dialogs.Ask(this, tr("Add Slide"),
+                heading + QStringLiteral("\n\n") + shown.join(QLatin1Char('\n')), QMessageBox::Ok,
+                QMessageBox::Warning);
 }
 
 void TMainWindow::DeleteSlide() {

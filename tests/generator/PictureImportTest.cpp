@@ -2,6 +2,7 @@
 
 #include "GuiApplication.h"
 #include "ImageDiff.h"
+#include "NoisyImage.h"
 #include "PictureFixtures.h"
 #include "flash/FlashImage.h"
 #include "flash/FlashMovie.h"
@@ -335,6 +336,13 @@ protected:
         EXPECT_TRUE(image.save(QString::fromStdString(Path(name)), format)) << name;
         return Path(name);
     }
+    // At the best quality, which is lossless where the format has it.
+    std::string SaveLossless(const std::string& name, const QImage& image,
+                             const char* format) const {
+        constexpr int Best = 100;
+        EXPECT_TRUE(image.save(QString::fromStdString(Path(name)), format, Best)) << name;
+        return Path(name);
+    }
 
     // The written movie holds a baseline JPEG, whatever the file was.
     void ExpectTurnedJPEGUpright(bool progressive);
@@ -383,9 +391,11 @@ TEST_F(PictureImportTest, EachFormatLoadsWithItsSizeAndTheAlphaOfItsDecoder) {
          TPictureFormat::JPEG,
          {48, 32},
          {255, 255, 255, 255}},
+        {SaveLossless("a.webp", alpha, "WEBP"), TPictureFormat::WEBP, {4, 2}, {255, 128, 0, 255}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
+        EXPECT_EQ(PictureProblem(c.File), std::nullopt);
         TPicture picture;
         ASSERT_TRUE(LoadPicture(picture, c.File, {}));
         EXPECT_EQ(picture.Format, c.Format);
@@ -843,6 +853,54 @@ TEST_F(PictureImportTest, MissingFilesFailSilentlyUnreadableOnesWithAWarning) {
         ASSERT_EQ(imported.Warnings.size(), 1u);
         EXPECT_EQ(imported.Warnings[0].FileName, file);
         EXPECT_NE(imported.Warnings[0].Message.find(file), std::string::npos);
+    }
+}
+
+// Files turned away before they become slides, each with its reason, and
+// whole ones taken, a JPEG with a long trailer after its end included.
+TEST_F(PictureImportTest, PictureProblemsAreFoundWithoutDecoding) {
+    const Bytes png = [&] {
+        QFile in(QString::fromStdString(Save("whole.png", AlphaPicture(), "PNG")));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray data = in.readAll();
+        return Bytes(data.begin(), data.end());
+    }();
+    const Bytes jpeg = [&] {
+        QFile in(QString::fromStdString(Save("whole.jpg", NoisyImage(400, 300), "JPEG")));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray data = in.readAll();
+        return Bytes(data.begin(), data.end());
+    }();
+    Bytes trailer = jpeg;
+    trailer.insert(trailer.end(), size_t(200) << 10, 0x55);
+    QDir(QString::fromStdString(Path("folder.jpg"))).mkpath(".");
+    const struct {
+        std::string File;
+        std::string Problem; // empty: none
+    } cases[] = {
+        {Path("whole.png"), ""},
+        {Path("whole.jpg"), ""},
+        {Write("trailer.jpg", trailer), ""},
+        {Write("notes.txt", {'h', 'i'}), "not a picture"},
+        {Write("fake.jpg", {'h', 'i', '\n'}), "not a picture"},
+        {Write("png-named.jpg", png), "not a JPEG picture"},
+        {Write("cut.jpg",
+               Bytes(jpeg.begin(), jpeg.begin() + Bytes::difference_type(jpeg.size() / 2))),
+         "damaged JPEG: the file ends before the picture does"},
+        {Write("header-only.jpg", Bytes(jpeg.begin(), jpeg.begin() + 200)), "damaged JPEG"},
+        {Write("cut.png", Bytes(png.begin(), png.end() - 20)), "damaged PNG"},
+        {Path("missing.jpg"), "no such file"},
+        {Path("folder.jpg"), "not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::optional<std::string> problem = PictureProblem(c.File);
+        if (c.Problem.empty()) {
+            EXPECT_EQ(problem, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->rfind(c.Problem, 0), 0u) << *problem;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "project/Settings.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -136,6 +137,46 @@ TEST_F(MainWindowTest, AddedPicturesGoToTheEndInDialogOrderWithTheFirstSelected)
     Trigger("UndoItem");
     EXPECT_EQ(Window->Document().SlideCount(), 0);
     EXPECT_FALSE(Window->Document().IsModified());
+}
+
+// Files that cannot be pictures are named in one box with their reasons;
+// the others become slides.
+TEST_F(MainWindowTest, FilesThatAreNoPicturesAreNotAddedAndSaidSoInOneBox) {
+    const QDir work(Work);
+    QFile notes(work.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("shopping list");
+    notes.close();
+    const QByteArray jpeg = [&] {
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG");
+        return buffer.data();
+    }();
+    QFile cut(work.filePath("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(jpeg.left(jpeg.size() - 10));
+    cut.close();
+
+    Dialogs.PictureFiles.push_back(
+        {Picture("a.png"), work.filePath("notes.txt"), work.filePath("cut.jpg"), Picture("b.png")});
+    Dialogs.Answers.push_back(QMessageBox::Ok);
+    Trigger("AddSlideItem");
+    EXPECT_EQ(Files(*Window), (std::vector<std::string>{"a.png", "b.png"}));
+    ASSERT_EQ(Dialogs.Asked.size(), 1);
+    EXPECT_EQ(Dialogs.Asked.front(),
+              "Add Slide|2 files not added:\n\nnotes.txt: not a picture\n"
+              "cut.jpg: damaged JPEG: the file ends before the picture does");
+
+    // Nothing to add: only the box, and no step.
+    Dialogs.PictureFiles.push_back({work.filePath("notes.txt")});
+    Dialogs.Answers.push_back(QMessageBox::Ok);
+    Trigger("AddSlideItem");
+    EXPECT_EQ(Window->Document().SlideCount(), 2);
+    EXPECT_EQ(Window->Document().UndoStack()->count(), 1);
+    EXPECT_EQ(Dialogs.Asked.size(), 2);
 }
 
 TEST_F(MainWindowTest, MovesGoWhereTheCommandsSayAndDoNothingAtTheEnds) {

@@ -14,10 +14,11 @@
 namespace gui {
 
 const char* const PictureFilter =
-    "All pictures (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.emf;*.wmf)|"
-    "*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.emf;*.wmf|"
+    "All pictures (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.webp;*.emf;*.wmf)|"
+    "*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.webp;*.emf;*.wmf|"
     "PNG files (*.png)|*.png|JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF files (*.gif)|*.gif|"
-    "Bitmap files (*.bmp)|*.bmp|Icons (*.ico)|*.ico|Enhanced metafiles (*.emf)|*.emf|"
+    "Bitmap files (*.bmp)|*.bmp|Icons (*.ico)|*.ico|WebP files (*.webp)|*.webp|"
+    "Enhanced metafiles (*.emf)|*.emf|"
     "Metafiles (*.wmf)|*.wmf";
 
 QString QtFileFilter(const QString& filter) {
