@@ -40,6 +40,7 @@ int RunBuild(const TArguments& args) {
     if (!result.Written)
         throw ECommandError(projectFile + ": the slides could not be composed");
     PrintMovieWritten(*movieFile, result.FrameCount);
+    PrintSkippedFiles(generator::SkippedFiles(result.Warnings));
     return ExitSuccess;
 }
 

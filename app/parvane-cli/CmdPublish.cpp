@@ -276,6 +276,7 @@ int RunPublish(const TArguments& args) {
         PrintWarning(warning);
     PrintWritten(output, result);
     WarnLargeWebPlayerMovie(result, options);
+    PrintSkippedFiles(result.SkippedFiles);
     if (output == BurnOption)
         Burn(result.Folder);
     return ExitSuccess;

@@ -88,6 +88,7 @@ int PublishVideo(const TArguments& args, const std::string& target) {
     std::cout << "Video written to " << WrittenPath(target) << " (" << result.Frames << " frames, "
               << result.Width << 'x' << result.Height << ", " << (sizeError ? 0 : size)
               << " bytes)\n";
+    PrintSkippedFiles(generator::SkippedFiles(result.Warnings));
     return ExitSuccess;
 }
 

@@ -22,6 +22,14 @@ void PrintBuildWarnings(const std::vector<generator::TBuildWarning>& warnings) {
         PrintWarning(warning.Message);
 }
 
+void PrintSkippedFiles(int count) {
+    if (count <= 0)
+        return;
+    // Last, under the line that says what was written, where it is seen.
+    PrintWarning((count == 1 ? std::string("1 file") : std::to_string(count) + " files") +
+                 " left out, as said above");
+}
+
 void ReadShow(const std::string& projectFile, model::TShowState& state) {
     if (auto read = project::ReadProject(state, projectFile); !read)
         throw ECommandError(read.Message);

@@ -32,6 +32,8 @@ generator::TBuildOptions MovieOptions(const TArguments& args);
 void PrintWarning(const std::string& message);
 // Each file a build skipped, as a warning on stderr.
 void PrintBuildWarnings(const std::vector<generator::TBuildWarning>& warnings);
+// The count of files a build left out, when there were any.
+void PrintSkippedFiles(int count);
 
 // The absolute, normalised form of a path the user gave, for the report.
 std::string WrittenPath(const std::string& path);

@@ -2,7 +2,9 @@
 
 #include "swf/SWFError.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace generator {
 
@@ -45,5 +47,14 @@ struct TBuildWarning {
     std::string FileName;
     std::string Message;
 };
+
+// How many files the warnings say were left out, each counted once.
+inline int SkippedFiles(const std::vector<TBuildWarning>& warnings) {
+    std::set<std::string> files;
+    for (const TBuildWarning& warning : warnings)
+        if (!warning.FileName.empty())
+            files.insert(warning.FileName);
+    return int(files.size());
+}
 
 } // namespace generator

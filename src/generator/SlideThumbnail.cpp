@@ -49,6 +49,12 @@ const QColor FramesColor(130, 130, 130);
 const QColor NumberColor(0, 0, 0);
 const QColor BlankColor(255, 255, 255);
 const QPoint FramesAt(30, 81);
+// A picture that cannot be shown: a frame inside the picture card and a word
+// in its middle.
+const QColor ProblemColor(200, 0, 0);
+constexpr int ProblemFrameWidth = 2;
+constexpr int HalfWordHeight = 6;
+const QPoint ProblemWordAt(PictureArea.center().x(), PictureArea.center().y() - HalfWordHeight);
 const QRect NumberBox(6, 81, 22, 13);
 // The list's own text: a plain sans serif face of 8 points.
 constexpr int32_t ListFontPoints = 8;
@@ -219,9 +225,10 @@ void ReadReduced(const std::string& fileName, const TWantedSize& wanted,
     ReadWhole(fileName, wanted, bitmapKey, out);
 }
 
-// Writes text with the list's font, its top-left corner at a point of the
-// thumbnail, at the thumbnail's pixel density.
-void DrawListText(QImage& thumbnail, QPoint at, const std::string& text, const QColor& color) {
+// Writes text with the list's font at the thumbnail's pixel density: its
+// top-left corner at a point of the thumbnail, or its top centre there.
+void DrawListText(QImage& thumbnail, QPoint at, const std::string& text, const QColor& color,
+                  bool centred = false) {
     const qreal dpr = thumbnail.devicePixelRatio();
     const flash::TFontRequest font{ListFontName, false, false};
     const auto pixelHeight =
@@ -237,7 +244,8 @@ void DrawListText(QImage& thumbnail, QPoint at, const std::string& text, const Q
                  QImage::Format_ARGB32);
     image.setDevicePixelRatio(dpr);
     QPainter painter(&thumbnail);
-    painter.drawImage(QPointF(at), image);
+    const QPointF offset(centred ? -picture.Width / dpr / 2 : 0, 0);
+    painter.drawImage(QPointF(at) + offset, image);
 }
 
 // A GDI rectangle outline: the border pixels of the rectangle.
@@ -327,6 +335,15 @@ QImage DrawSlideThumbnail(const model::TSlideImage& slide, const TThumbnailPictu
     const int64_t frames = int64_t(slide.IntervalFrames) + slide.TransitionFrames;
     DrawListText(thumbnail, FramesAt, std::to_string(frames) + " Frames", FramesColor);
     return thumbnail;
+}
+
+void MarkPictureProblem(QImage& thumbnail, const std::string& word) {
+    {
+        QPainter painter(&thumbnail);
+        for (int inset = 0; inset < ProblemFrameWidth; ++inset)
+            Outline(painter, PictureCard.adjusted(inset, inset, -inset, -inset), ProblemColor);
+    }
+    DrawListText(thumbnail, ProblemWordAt, word, ProblemColor, true);
 }
 
 void DrawThumbnailNumber(QImage& thumbnail, int number) {

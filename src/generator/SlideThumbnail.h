@@ -83,6 +83,10 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
 QImage DrawSlideThumbnail(const model::TSlideImage& slide, const TThumbnailPicture& picture,
                           qreal dpr = 1);
 
+// Marks the thumbnail of a slide whose picture cannot be shown: a red frame
+// in the picture card and the word, e.g. "Missing", in its middle.
+void MarkPictureProblem(QImage& thumbnail, const std::string& word);
+
 // Writes the entry's number (its position + 1) in a box into the thumbnail,
 // a copy of the slide's, each time the entry is drawn.
 void DrawThumbnailNumber(QImage& thumbnail, int number);

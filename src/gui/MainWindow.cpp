@@ -60,8 +60,6 @@ constexpr int WhatsNewDelayMs = 100;
 constexpr int PreviewPageIndex = 1;
 const char* const WindowGroup = "Window";
 const char* const RecentKey = "RecentProjects";
-// Files listed by name in a box; the rest are counted.
-constexpr qsizetype MaxListedFiles = 20;
 
 // Build-time addresses; a command without one is hidden.
 const QString SupportAddress = QStringLiteral(PARVANE_SUPPORT_ADDRESS);
@@ -350,6 +348,8 @@ void TMainWindow::BuildLayout() {
     designStatus->setObjectName(QStringLiteral("DesignStatusBar"));
     designStatus->setSizeGripEnabled(false);
     DesignMessageLabel = new QLabel(designStatus);
+    DesignMessageLabel->setObjectName(QStringLiteral("DesignMessage"));
+    DesignMessageLabel->setAccessibleDescription(tr("Design view message"));
     SlidePositionLabel = new QLabel(designStatus);
     SlidePositionLabel->setObjectName(QStringLiteral("SlidePosition"));
     SlidePositionLabel->setMinimumWidth(60);
@@ -640,14 +640,10 @@ void TMainWindow::AddSlideFiles(const QStringList& files) {
     if (refused.isEmpty())
         return;
     // One box for all of them, however many.
-    QStringList shown = refused.mid(0, MaxListedFiles);
-    if (refused.size() > MaxListedFiles)
-        shown << tr("and %1 more").arg(refused.size() - MaxListedFiles);
     const QString heading = refused.size() == 1 ? tr("1 file not added:")
                                                 : tr("%1 files not added:").arg(refused.size());
-    Dialogs.Ask(this, tr("Add Slide"),
-                heading + QStringLiteral("\n\n") + shown.join(QLatin1Char('\n')), QMessageBox::Ok,
-                QMessageBox::Warning);
+    Dialogs.Ask(this, tr("Add Slide"), heading + QStringLiteral("\n\n") + ListedLines(refused),
+                QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void TMainWindow::DeleteSlide() {
@@ -841,11 +837,17 @@ void TMainWindow::RedrawDesignView() {
     // An unreadable picture is named below the view instead of in a box that
     // would come back with every redraw.
     QString message;
+    // The message names the file and says what is wrong with it.
     if (!warnings.empty())
         message =
-            tr("I/O Error.") + QLatin1Char(' ') +
-            QString::fromStdString(warnings.front().FileName.empty() ? warnings.front().Message
-                                                                     : warnings.front().FileName);
+            tr("I/O Error.") + QLatin1Char(' ') + QString::fromStdString(warnings.front().Message);
+    // A missing picture draws nothing and warns of nothing: said here.
+    if (message.isEmpty() && selected >= 0) {
+        const std::string& stored = Doc.Slide(selected).ImageFile;
+        const QString path = QString::fromStdString(Doc.State().ResolvePath(stored));
+        if (!stored.empty() && !QFileInfo::exists(path))
+            message = tr("The picture file is missing: %1").arg(path);
+    }
     DesignMessageLabel->setText(message);
 }
 

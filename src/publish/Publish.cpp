@@ -70,6 +70,7 @@ TMovieWriter ShowWriter(const model::TShowState& state, generator::TProgress& pr
             generator::BuildMovieFile(state, progress, options, file);
         const std::vector<std::string> warnings = WarningTexts(built.Warnings);
         result.Warnings.insert(result.Warnings.end(), warnings.begin(), warnings.end());
+        result.SkippedFiles += generator::SkippedFiles(built.Warnings);
         if (!built.Written)
             throw swf::ESWFError(NotComposedMessage(state));
         generator::CheckCancelled(progress);

@@ -50,6 +50,8 @@ struct TPublishResult {
     // Skipped pictures and sounds, a missing icon, a launcher or icon that
     // could not be copied: in the order they came up.
     std::vector<std::string> Warnings;
+    // The pictures and sounds among them, each file once.
+    int SkippedFiles = 0;
 };
 
 // Each call checks, builds and writes its output, and throws swf::ESWFError

@@ -159,9 +159,10 @@ TEST(Build, SkippedPicturesAreWarningsAndTheMovieIsWritten) {
     TRun run = RunCli({"build", project, "-o", movie, "-q"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const QList<QByteArray> warnings = run.Err.trimmed().split('\n');
-    ASSERT_EQ(warnings.size(), 2) << run.Err.toStdString();
+    ASSERT_EQ(warnings.size(), 3) << run.Err.toStdString();
     for (const QByteArray& warning : warnings)
         EXPECT_TRUE(warning.startsWith("parvane-cli: warning: ")) << warning.toStdString();
+    EXPECT_EQ(warnings.back(), "parvane-cli: warning: 2 files left out, as said above");
     EXPECT_TRUE(run.Err.contains(missing.toUtf8())) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(garbage.toUtf8())) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.startsWith("Movie written to ")) << run.Out.toStdString();

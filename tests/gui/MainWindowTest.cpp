@@ -179,6 +179,54 @@ TEST_F(MainWindowTest, FilesThatAreNoPicturesAreNotAddedAndSaidSoInOneBox) {
     EXPECT_EQ(Dialogs.Asked.size(), 2);
 }
 
+// A slide whose picture went missing or cannot be read says so on its
+// thumbnail, in its tooltip and below the design view.
+TEST_F(MainWindowTest, SlidesWhosePictureCannotBeShownAreMarked) {
+    const QDir work(Work);
+    QFile::copy(Picture("a.png"), work.filePath("gone.png"));
+    QFile::copy(Picture("b.png"), work.filePath("spoilt.png"));
+    Dialogs.PictureFiles.push_back(
+        {Picture("c.png"), work.filePath("gone.png"), work.filePath("spoilt.png")});
+    Trigger("AddSlideItem");
+    ASSERT_EQ(Window->Document().SlideCount(), 3);
+    ASSERT_TRUE(QFile::remove(work.filePath("gone.png")));
+    QFile spoilt(work.filePath("spoilt.png"));
+    ASSERT_TRUE(spoilt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    spoilt.write("not any more");
+    spoilt.close();
+
+    auto& model = *qobject_cast<gui::TSlideListModel*>(Window->SlideList().model());
+    for (int row = 0; row < 3; ++row)
+        model.Thumbnail(row); // asks for the pictures
+    Window->Thumbnails().WaitForIdle();
+    QApplication::processEvents();
+    const QColor problem(200, 0, 0);
+    const auto marked = [&](int row) {
+        const QImage thumbnail = model.Thumbnail(row);
+        const qreal dpr = thumbnail.devicePixelRatio();
+        return thumbnail.pixelColor(QPoint(int(7 * dpr), int(40 * dpr))) == problem;
+    };
+    EXPECT_FALSE(marked(0));
+    EXPECT_TRUE(marked(1));
+    EXPECT_TRUE(marked(2));
+    EXPECT_TRUE(model.data(model.index(1), Qt::ToolTipRole).toString().endsWith("missing."));
+    EXPECT_TRUE(model.data(model.index(2), Qt::ToolTipRole).toString().contains("spoilt.png"));
+
+    const auto* message = Window->findChild<QLabel*>("DesignMessage");
+    ASSERT_NE(message, nullptr);
+    Window->SlideList().SelectRow(1);
+    Window->RedrawDesignView();
+    EXPECT_TRUE(message->text().startsWith("The picture file is missing: "))
+        << message->text().toStdString();
+    Window->SlideList().SelectRow(2);
+    Window->RedrawDesignView();
+    EXPECT_TRUE(message->text().startsWith("I/O Error. ")) << message->text().toStdString();
+    EXPECT_TRUE(message->text().contains("spoilt.png"));
+    Window->SlideList().SelectRow(0);
+    Window->RedrawDesignView();
+    EXPECT_EQ(message->text(), "");
+}
+
 TEST_F(MainWindowTest, MovesGoWhereTheCommandsSayAndDoNothingAtTheEnds) {
     FiveSlides();
     Window->SlideList().SelectRow(0);

@@ -671,4 +671,23 @@ TEST_F(PublishDialogTest, ALargeWebPlayerMovieOfFullSizePicturesSuggestsReducing
     }
 }
 
+// A picture that went bad after it was added is skipped by the build, and
+// the dialog says so, naming it, before it offers the output.
+TEST_F(PublishDialogTest, TheBuildsProblemsAreSaidBeforeTheOutputIsOffered) {
+    Write(QDir(Work).filePath("b.png"), "no longer a picture");
+    Dialogs.Asked.clear();
+    const QString page = QDir(guitest::NewFolder("spoilt")).filePath("show.htm");
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        Press(dialog, "HtmlChoice");
+        Dialogs.FilesToSave.push_back(page);
+        Dialogs.Answers.push_back(QMessageBox::Ok);
+        Dialogs.Answers.push_back(QMessageBox::No);
+        Press(dialog, "OKButton");
+    }));
+    ASSERT_EQ(Dialogs.Asked.size(), 2) << Dialogs.Asked.join('\n').toStdString();
+    EXPECT_TRUE(Dialogs.Asked.front().startsWith("HTML|Published with these problems:\n\n"));
+    EXPECT_TRUE(Dialogs.Asked.front().contains("b.png"));
+    EXPECT_EQ(Dialogs.Asked.back(), "HTML|HTML file created, open it?");
+}
+
 } // namespace

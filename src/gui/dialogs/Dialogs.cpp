@@ -4,6 +4,7 @@
 #include "gui/dialogs/FontDialog.h"
 #include "gui/dialogs/TransitionDialog.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +21,14 @@ const char* const PictureFilter =
     "Bitmap files (*.bmp)|*.bmp|Icons (*.ico)|*.ico|WebP files (*.webp)|*.webp|"
     "Enhanced metafiles (*.emf)|*.emf|"
     "Metafiles (*.wmf)|*.wmf";
+
+QString ListedLines(const QStringList& lines) {
+    QStringList shown = lines.mid(0, MaxListedLines);
+    if (lines.size() > MaxListedLines)
+        shown << QCoreApplication::translate("gui::Dialogs", "and %1 more")
+                     .arg(lines.size() - MaxListedLines);
+    return shown.join(QLatin1Char('\n'));
+}
 
 QString QtFileFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));

@@ -21,6 +21,11 @@ extern const char* const PictureFilter;
 // A "caption|patterns|…" filter as Qt's "caption (patterns);;…".
 QString QtFileFilter(const QString& filter);
 
+// Lines for a message box, one a line: the first MaxListedLines, then how
+// many more there are, so a box stays on the screen however many there are.
+inline constexpr qsizetype MaxListedLines = 20;
+QString ListedLines(const QStringList& lines);
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;

@@ -259,9 +259,13 @@ bool TPublishDialog::RunOutput() {
     if (choice == TChoice::Swf) {
         const QString fileName =
             Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter), QStringLiteral("swf"));
-        return !fileName.isEmpty() && Publish([&](generator::TProgress& progress) {
-            publish::PublishMovie(show, Path(fileName), progress, options);
-        });
+        publish::TPublishResult result;
+        if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
+                result = publish::PublishMovie(show, Path(fileName), progress, options);
+            }))
+            return false;
+        TellWarnings(tr("SWF"), result.Warnings);
+        return true;
     }
 
     if (choice == TChoice::Html) {
@@ -272,16 +276,19 @@ bool TPublishDialog::RunOutput() {
                 result = publish::PublishHtml(show, Path(fileName), Html, progress, options);
             }))
             return false;
+        TellWarnings(tr("HTML"), result.Warnings);
         WarnLargeMovie(result, options, tr("HTML"));
         OfferToOpen(tr("HTML"), tr("HTML file created, open it?"), fileName);
         return true;
     }
 
     const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(ExeFilter), {});
+    publish::TPublishResult result;
     if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
-            publish::PublishExecutable(show, Path(fileName), Exe, progress, options);
+            result = publish::PublishExecutable(show, Path(fileName), Exe, progress, options);
         }))
         return false;
+    TellWarnings(tr("Executable File"), result.Warnings);
     if (Dialogs.Ask(this, tr("Executable File"), tr("Executable file created, launch it?"),
                     QMessageBox::Yes | QMessageBox::No,
                     QMessageBox::Question) == QMessageBox::Yes) {
@@ -314,6 +321,7 @@ bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& o
                 publish::PublishAutoRun(show, target, Path(folder), settings, progress, options);
         }))
         return false;
+    TellWarnings(tr("AutoRun CD/DVD"), result.Warnings);
     WarnLargeMovie(result, options, tr("AutoRun CD/DVD"));
     if (burn)
         Burn(result.Folder);
@@ -327,18 +335,33 @@ bool TPublishDialog::PublishVideo(const model::TShowState& show,
     if (fileName.isEmpty())
         return false;
     const std::string target = Path(fileName);
-    bool written = false;
+    video::TVideoResult result;
     if (!Publish([&](generator::TProgress& progress) {
             publish::CheckPublishFiles(show, video::VideoFiles(target));
-            written = video::WriteVideo(target, show, Video, progress, options).Written;
+            result = video::WriteVideo(target, show, Video, progress, options);
         }))
         return false;
-    if (!written) {
+    if (!result.Written) {
         Dialogs.ShowError(this, QString::fromStdString(publish::NotComposedMessage(show)));
         return false;
     }
+    std::vector<std::string> warnings;
+    for (const generator::TBuildWarning& warning : result.Warnings)
+        warnings.push_back(warning.Message);
+    TellWarnings(tr("Video"), warnings);
     OfferToOpen(tr("Video"), tr("Video file created, open it?"), fileName);
     return true;
+}
+
+void TPublishDialog::TellWarnings(const QString& title, const std::vector<std::string>& warnings) {
+    if (warnings.empty())
+        return;
+    QStringList lines;
+    for (const std::string& warning : warnings)
+        lines << QString::fromStdString(warning);
+    Dialogs.Ask(this, title,
+                tr("Published with these problems:") + QStringLiteral("\n\n") + ListedLines(lines),
+                QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void TPublishDialog::OfferToOpen(const QString& title, const QString& question,

@@ -18,6 +18,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -74,6 +76,9 @@ private:
     bool PublishAutoRun(bool html, const generator::TBuildOptions& options);
     bool PublishVideo(const model::TShowState& show, const generator::TBuildOptions& options);
     // Asks question and opens the written file with the desktop's program on Yes.
+    // What the build skipped or could not do, in one box before the output
+    // is offered.
+    void TellWarnings(const QString& title, const std::vector<std::string>& warnings);
     void OfferToOpen(const QString& title, const QString& question, const QString& fileName);
     // Says so when the page's web player movie is large and its pictures
     // could be reduced.

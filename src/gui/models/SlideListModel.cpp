@@ -64,8 +64,22 @@ QImage TSlideListModel::Thumbnail(int row) const {
         cached.PictureReady = picture != nullptr;
         cached.Image = generator::DrawSlideThumbnail(
             slide, picture ? *picture : generator::TThumbnailPicture{}, Ratio);
+        if (picture && picture->Image.isNull() && !slide.ImageFile.empty())
+            generator::MarkPictureProblem(cached.Image, picture->Exists ? "Unreadable" : "Missing");
     }
     return cached.Image;
+}
+
+QString TSlideListModel::PictureProblem(int row) const {
+    const model::TSlideImage& slide = Document.Slide(row);
+    if (slide.ImageFile.empty())
+        return {};
+    const generator::TThumbnailPicture* picture =
+        Cache.Picture(Document.State().ResolvePath(slide.ImageFile));
+    if (!picture || !picture->Image.isNull())
+        return {};
+    return picture->Exists ? QString::fromStdString(picture->Error)
+                           : tr("The picture file is missing.");
 }
 
 QVariant TSlideListModel::data(const QModelIndex& index, int role) const {
@@ -76,12 +90,18 @@ QVariant TSlideListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return QFileInfo(QString::fromStdString(slide.ImageFile)).fileName();
-    case Qt::AccessibleTextRole:
+    case Qt::AccessibleTextRole: {
+        const QString problem = PictureProblem(row);
         return tr("Slide %1: %2")
-            .arg(row + 1)
-            .arg(QFileInfo(QString::fromStdString(slide.ImageFile)).fileName());
-    case Qt::ToolTipRole:
-        return QString::fromStdString(slide.ImageFile);
+                   .arg(row + 1)
+                   .arg(QFileInfo(QString::fromStdString(slide.ImageFile)).fileName()) +
+               (problem.isEmpty() ? QString() : QStringLiteral(". ") + problem);
+    }
+    case Qt::ToolTipRole: {
+        const QString problem = PictureProblem(row);
+        return QString::fromStdString(slide.ImageFile) +
+               (problem.isEmpty() ? QString() : QLatin1Char('\n') + problem);
+    }
     case ThumbnailRole:
     case Qt::DecorationRole:
         return Thumbnail(row);

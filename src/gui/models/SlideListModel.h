@@ -40,6 +40,9 @@ public:
     void SetDevicePixelRatio(qreal ratio);
     // The list thumbnail of a row, without its number.
     QImage Thumbnail(int row) const;
+    // Why the row's picture cannot be shown, once its file was tried; empty
+    // while it loads and when it shows.
+    QString PictureProblem(int row) const;
 
 signals:
     // Files dragged in from outside (pictures or a project), for the window to take.
