@@ -136,9 +136,9 @@ std::vector<TOrphanedCopy> ClaimOrphanedCopies(const std::string& folder) {
     const QDir dir(ToQt(folder));
     // A copy, its lock, or both, by the copy's name.
     std::set<QString> names;
-    for (const QFileInfo& entry :
-         dir.entryInfoList({CopyPrefix + '*' + CopySuffix, CopyPrefix + '*' + CopySuffix + LockSuffix},
-                           QDir::Files)) {
+    for (const QFileInfo& entry : dir.entryInfoList(
+             {CopyPrefix + '*' + CopySuffix, CopyPrefix + '*' + CopySuffix + LockSuffix},
+             QDir::Files)) {
         QString copy = entry.filePath();
         if (copy.endsWith(LockSuffix))
             copy.chop(LockSuffix.size());

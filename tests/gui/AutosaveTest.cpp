@@ -70,7 +70,8 @@ protected:
         model::TSlideImage slide = doc.Slide(0);
         slide.TitleText = "Caf\xc3\xa9 at dusk";
         slide.TransitionEffect = 17;
-        doc.UndoStack()->push(new gui::TSetSlidesCommand(doc, {{doc.SlideIdAt(0), doc.Slide(0), slide}}, {}));
+        doc.UndoStack()->push(
+            new gui::TSetSlidesCommand(doc, {{doc.SlideIdAt(0), doc.Slide(0), slide}}, {}));
         model::TSlideShow show = doc.SlideShow();
         show.MovieWidth = 320;
         show.BackColor = 0x00123456;
@@ -144,7 +145,9 @@ TEST_F(AutosaveTest, TheNextWindowOffersACrashedWindowsCopy) {
     } cases[] = {
         {"saved project, recovered", projectName, QMessageBox::Yes,
          "Recovery|Recover the unsaved changes of trip.pvs?"},
-        {"new show, recovered", {}, QMessageBox::Yes,
+        {"new show, recovered",
+         {},
+         QMessageBox::Yes,
          "Recovery|Recover the unsaved changes of Untitled?"},
         {"refused", projectName, QMessageBox::No,
          "Recovery|Recover the unsaved changes of trip.pvs?"},

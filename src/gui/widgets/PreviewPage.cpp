@@ -27,6 +27,8 @@ namespace gui {
 namespace {
 
 constexpr int CounterWidth = 75;
+// Enough to aim at a frame when the page is narrow.
+constexpr int MinTrackWidth = 120;
 constexpr int SecondsPerMinute = 60;
 // The widest time the label makes room for, so it does not jump as it counts.
 const QString WidestTime = QStringLiteral("00:00 / 00:00");
@@ -93,6 +95,7 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     Track = new QSlider(Qt::Horizontal, bar);
     Track->setObjectName(QStringLiteral("TrackBar"));
     Track->setAccessibleName(QStringLiteral("TrackBar"));
+    Track->setMinimumWidth(MinTrackWidth);
     auto* jumpStyle = new TJumpClickStyle;
     jumpStyle->setParent(Track);
     Track->setStyle(jumpStyle);
@@ -109,8 +112,7 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     TimeCounter->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     TimeCounter->setAlignment(Qt::AlignCenter);
     TimeCounter->setMinimumWidth(TimeCounter->fontMetrics().horizontalAdvance(WidestTime) +
-                                 2 * TimeCounter->frameWidth() + TimeCounter->margin() * 2 +
-                                 TimeCounter->fontMetrics().averageCharWidth());
+                                 2 * TimeCounter->frameWidth());
     for (QWidget* widget :
          std::initializer_list<QWidget*>{RebuildButton, PlayButton, PauseButton, StopButton})
         barLayout->addWidget(widget);
