@@ -8,6 +8,7 @@
 #include "gui/dialogs/Dialogs.h"
 #include "gui/dialogs/PublishDialog.h"
 #include "gui/dialogs/StartupWindows.h"
+#include "gui/document/Autosave.h"
 #include "gui/document/SlideOperations.h"
 #include "gui/models/PropertyModel.h"
 #include "gui/models/SlideListModel.h"
@@ -19,6 +20,7 @@
 #include "gui/widgets/ThumbnailCache.h"
 #include "project/ProgramFolders.h"
 #include "project/ProjectFile.h"
+#include "project/Recovery.h"
 #include "project/RelativeFiles.h"
 #include "project/Settings.h"
 #include "swf/SWFError.h"
@@ -124,7 +126,8 @@ TMainWindow::TMainWindow(IDialogs* dialogs, QWidget* parent)
       Dialogs(dialogs ? *dialogs : *OwnDialogs),
       ThumbnailCache(std::make_unique<TThumbnailCache>()),
       NavPreviews(std::make_unique<TNavPreviewCache>(*ThumbnailCache)),
-      DesignPictures(std::make_unique<generator::TDesignPictureCache>()) {
+      DesignPictures(std::make_unique<generator::TDesignPictureCache>()),
+      AutosaveCopy(std::make_unique<TAutosave>(Doc, project::RecoveryFolder())) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(ProgramIcon());
     setAcceptDrops(true);
@@ -486,6 +489,9 @@ void TMainWindow::ConnectDocument() {
     });
     connect(ThumbnailCache.get(), &TThumbnailCache::PictureReady, this,
             [this] { ScheduleRedraw(); });
+    connect(AutosaveCopy.get(), &TAutosave::Failed, this, [this](const QString& message) {
+        statusBar()->showMessage(tr("The recovery copy could not be written: %1").arg(message));
+    });
 }
 
 void TMainWindow::showEvent(QShowEvent* event) {
@@ -503,9 +509,46 @@ void TMainWindow::Startup() {
         Splash->close();
         Splash = nullptr;
     }
-    if (!StartupProject.isEmpty())
-        OpenProjectFile(StartupProject);
+    // A recovered show takes the place of what the command line names.
+    if (!OfferRecovery())
+        OpenStartupFiles();
     QTimer::singleShot(WhatsNewDelayMs, this, [this] { ShowWhatsNew(true); });
+}
+
+void TMainWindow::OpenStartupFiles() {
+    QStringList pictures = StartupFiles;
+    if (!pictures.isEmpty() && IsProjectFile(pictures.front()) &&
+        !OpenProjectFile(pictures.takeFirst()))
+        return;
+    if (!pictures.isEmpty())
+        AddSlideFiles(pictures);
+}
+
+bool TMainWindow::OfferRecovery() {
+    for (project::TOrphanedCopy& copy : project::ClaimOrphanedCopies(project::RecoveryFolder())) {
+        model::TShowState state;
+        state.Reset();
+        if (const project::TProjectResult result = copy.Read(state); !result) {
+            // A copy cut short by the crash is of no use to anyone.
+            statusBar()->showMessage(QString::fromStdString(result.Message));
+            copy.Remove();
+            continue;
+        }
+        const QString fileName = QString::fromStdString(state.ProjectFileName);
+        const QString name = fileName.isEmpty() ? tr("Untitled") : QFileInfo(fileName).fileName();
+        if (Dialogs.Ask(this, tr("Recovery"), tr("Recover the unsaved changes of %1?").arg(name),
+                        QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::Question) != QMessageBox::Yes) {
+            copy.Remove();
+            continue;
+        }
+        Doc.RecoverTo(std::move(state));
+        ListView->SelectRow(Doc.SlideCount() > 0 ? 0 : -1);
+        // Our own copy holds the show from now on.
+        copy.Remove();
+        return true;
+    }
+    return false;
 }
 
 void TMainWindow::FillStrips() {
@@ -904,6 +947,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     SaveLayout();
+    AutosaveCopy->Discard();
     event->accept();
 }
 

@@ -27,6 +27,7 @@ class TDesignPictureCache;
 namespace gui {
 
 class IDialogs;
+class TAutosave;
 class TImageStrip;
 class TPreviewPage;
 class TPropertyGrid;
@@ -53,15 +54,22 @@ public:
     TPropertyGrid& SlideGrid() { return *SlideGridView; }
     TPropertyGrid& ShowGrid() { return *ShowGridView; }
     TPreviewPage& PreviewPage() { return *Preview; }
+    TAutosave& Autosave() { return *AutosaveCopy; }
     // "Design" (0) or "Preview" (1).
     void ShowPage(int page);
     // A menu or toolbar command by its object name ("NewItem", "AddSlideItem", …).
     QAction* Action(const QString& objectName) const;
 
-    // The project named on the command line, read once the strips are filled.
-    void SetStartupProject(const QString& fileName) { StartupProject = fileName; }
+    // The files named on the command line, taken once the strips are filled
+    // unless a recovered show takes their place: a project first opens, the
+    // pictures after it become slides.
+    void SetStartupFiles(const QStringList& files) { StartupFiles = files; }
     // The splash window closes once the start-up work is done.
     void SetSplash(QWidget* splash) { Splash = splash; }
+
+    // Offers each show that a window left behind when it crashed, until one
+    // is recovered (true) or none is left.
+    bool OfferRecovery();
 
     // The commands.
     void NewProject();
@@ -113,6 +121,7 @@ private:
     void BuildLayout();
     void ConnectDocument();
     void Startup();
+    void OpenStartupFiles();
     // Moves the focus to the slide list, so an edit in progress is taken over.
     void Commit();
     // Before New, Open and Exit; false abandons the command.
@@ -133,6 +142,7 @@ private:
     std::unique_ptr<TThumbnailCache> ThumbnailCache;
     std::unique_ptr<TNavPreviewCache> NavPreviews;
     std::unique_ptr<generator::TDesignPictureCache> DesignPictures;
+    std::unique_ptr<TAutosave> AutosaveCopy;
     TSlideListModel* ListModel = nullptr;
     TSlideListView* ListView = nullptr;
     TDesignView* Design = nullptr;
@@ -158,7 +168,7 @@ private:
     QMenu* ListMenu = nullptr;
     bool RedrawPending = false;
     bool Started = false;
-    QString StartupProject;
+    QStringList StartupFiles;
     QWidget* Splash = nullptr;
 };
 

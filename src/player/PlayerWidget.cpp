@@ -80,10 +80,12 @@ void TPlayerWidget::Started() {
     assert(movie && "the player holds the movie just loaded");
     const double period = MillisecondsPerSecond / movie->FrameRate();
     FrameTimer.start(std::max(MinTimerInterval, int(std::lround(period))));
+    // The clock starts when the first frame is on screen: a window that
+    // shows late (a slow first picture, a busy machine) would otherwise open
+    // in the middle of the movie.
     Anchor.reset();
-    if (Player.Playing())
-        Anchor = Clock();
     FramesPlayed = 0;
+    AwaitingFirstPaint = true;
     updateGeometry();
     update();
     emit FrameChanged(Player.CurrentFrame());
@@ -93,6 +95,7 @@ void TPlayerWidget::Unload() {
     FrameTimer.stop();
     Player.Unload();
     Anchor.reset();
+    AwaitingFirstPaint = false;
     BaseFolder.clear();
     unsetCursor();
     update();
@@ -196,7 +199,7 @@ QUrl TPlayerWidget::ResolveUrl(const std::string& url) const {
 
 void TPlayerWidget::Tick() {
     const TPlayerMovie* movie = Player.Movie();
-    if (!movie)
+    if (!movie || AwaitingFirstPaint)
         return;
     if (!Player.Playing()) {
         Anchor.reset();
@@ -247,6 +250,15 @@ void TPlayerWidget::paintEvent(QPaintEvent*) {
         return;
     const QSize renderSize = Scale == TStageScale::Fit ? shown.size() : QSize();
     painter.drawImage(shown.topLeft(), Player.Render(renderSize));
+    // Painting for a grab does not put the frame on screen.
+    if (!AwaitingFirstPaint || !isVisible())
+        return;
+    AwaitingFirstPaint = false;
+    // Counted from after the drawing, which may have taken long.
+    Anchor.reset();
+    FramesPlayed = 0;
+    if (Player.Playing())
+        Anchor = Clock();
 }
 
 void TPlayerWidget::mouseMoveEvent(QMouseEvent* event) {

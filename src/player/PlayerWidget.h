@@ -44,7 +44,8 @@ public:
     TPlayerWidget(std::unique_ptr<TPlayerSound> sound, QWidget* parent = nullptr);
     ~TPlayerWidget() override;
 
-    // Loads a movie and starts playing it. Throws swf::ESWFError; the widget
+    // Loads a movie and starts playing it once the widget has painted its
+    // first frame, so the first frame seen is the movie's first. Throws swf::ESWFError; the widget
     // is then empty. Relative addresses of GetURL actions resolve against the
     // movie file's folder.
     void LoadFile(const std::string& fileName);
@@ -77,7 +78,8 @@ public:
     QUrl ResolveUrl(const std::string& url) const;
 
     // One timer tick: advances by as many frames as the time since playing
-    // started asks for, then repaints. The timer calls it.
+    // started asks for, then repaints; nothing before the first paint. The
+    // timer calls it.
     void Tick();
 
     const TFlashPlayer& Control() const { return Player; }
@@ -114,6 +116,8 @@ private:
     // advanced since. Unset while halted, so a pause does not count.
     std::optional<std::chrono::microseconds> Anchor;
     int64_t FramesPlayed = 0;
+    // A movie was loaded and not yet shown: its time has not begun.
+    bool AwaitingFirstPaint = false;
 };
 
 } // namespace player

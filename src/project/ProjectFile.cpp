@@ -24,14 +24,7 @@ TProjectResult FileFailure(const char* action, const std::string& fileName, cons
 
 } // namespace
 
-TProjectResult WriteProject(model::TShowState& state, const std::string& fileName) {
-    const TJobFile target{fileName, "the project"};
-    if (auto clash = OutputOverInput(std::span(&target, 1), ShowMediaFiles(state)))
-        return TProjectResult::Failure(*clash);
-    std::vector<uint8_t> data;
-    if (auto encoded = WriteProjectData(state, data); !encoded)
-        return TProjectResult::Failure(fileName + ": " + encoded.Message);
-
+TProjectResult WriteWholeFile(const std::string& fileName, std::span<const uint8_t> data) {
     // Unbuffered, so a short write shows here: QSaveFile::commit() overlooks
     // a failed flush of its own buffer.
     QSaveFile file(LocalName(fileName));
@@ -56,16 +49,12 @@ TProjectResult WriteProject(model::TShowState& state, const std::string& fileNam
     }
     if (!file.commit())
         return FileFailure("write", fileName, file.errorString());
-
-    state.Modified = false;
-    state.ProjectFileName = fileName;
     return TProjectResult::Success();
 }
 
-TProjectResult ReadProject(model::TShowState& state, const std::string& fileName) {
-    state.ProjectFileName = fileName;
-
-    // Only a regular file is a project: the type is seen before opening, as
+TProjectResult ReadWholeFile(const std::string& fileName, const char* what, size_t maxSize,
+                             std::vector<uint8_t>& data) {
+    // Only a regular file is read: the type is seen before opening, as
     // opening a FIFO waits for a writer and a device never ends. The size
     // taken here caps the read.
     std::error_code error;
@@ -77,13 +66,13 @@ TProjectResult ReadProject(model::TShowState& state, const std::string& fileName
     const uintmax_t size = std::filesystem::file_size(fileName, error);
     if (error)
         return FileFailure("open", fileName, QString::fromStdString(error.message()));
-    if (size > MaxProjectFileSize)
-        return TProjectResult::Failure(fileName + ": project file is larger than " +
-                                       std::to_string(MaxProjectFileSize) + " bytes");
+    if (size > maxSize)
+        return TProjectResult::Failure(fileName + ": " + what + " is larger than " +
+                                       std::to_string(maxSize) + " bytes");
     QFile file(LocalName(fileName));
     if (!file.open(QIODevice::ReadOnly))
         return FileFailure("open", fileName, file.errorString());
-    std::vector<uint8_t> data(size);
+    data.assign(size, 0);
     size_t have = 0;
     while (have < data.size()) {
         const qint64 got =
@@ -95,6 +84,31 @@ TProjectResult ReadProject(model::TShowState& state, const std::string& fileName
         have += size_t(got);
     }
     data.resize(have);
+    return TProjectResult::Success();
+}
+
+TProjectResult WriteProject(model::TShowState& state, const std::string& fileName) {
+    const TJobFile target{fileName, "the project"};
+    if (auto clash = OutputOverInput(std::span(&target, 1), ShowMediaFiles(state)))
+        return TProjectResult::Failure(*clash);
+    std::vector<uint8_t> data;
+    if (auto encoded = WriteProjectData(state, data); !encoded)
+        return TProjectResult::Failure(fileName + ": " + encoded.Message);
+
+    if (auto written = WriteWholeFile(fileName, data); !written)
+        return written;
+
+    state.Modified = false;
+    state.ProjectFileName = fileName;
+    return TProjectResult::Success();
+}
+
+TProjectResult ReadProject(model::TShowState& state, const std::string& fileName) {
+    state.ProjectFileName = fileName;
+
+    std::vector<uint8_t> data;
+    if (auto read = ReadWholeFile(fileName, "project file", MaxProjectFileSize, data); !read)
+        return read;
 
     if (auto read = ReadProjectData(state, data); !read)
         return TProjectResult::Failure(fileName + ": " + read.Message);

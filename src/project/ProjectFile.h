@@ -4,12 +4,22 @@
 #include "project/ProjectResult.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace project {
 
 // Larger files are refused before they are read into memory.
 inline constexpr size_t MaxProjectFileSize = size_t{256} << 20;
+
+// Writes data to a temporary file in the target's folder that replaces the
+// target only once complete.
+TProjectResult WriteWholeFile(const std::string& fileName, std::span<const uint8_t> data);
+// Reads a regular file of at most maxSize bytes; what names it in the error.
+TProjectResult ReadWholeFile(const std::string& fileName, const char* what, size_t maxSize,
+                             std::vector<uint8_t>& data);
 
 // Writes the project to a temporary file in the target's folder that replaces
 // the target only once complete, so a failed save leaves the old file as it

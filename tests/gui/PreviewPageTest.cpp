@@ -14,8 +14,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +67,9 @@ TEST_F(PreviewPageTest, PlaysTheShowAndFollowsItsButtons) {
     EXPECT_EQ(page.TrackBar().minimum(), 0);
     EXPECT_EQ(page.TrackBar().maximum(), total - 1);
     EXPECT_EQ(page.CounterText(), QStringLiteral("1 / %1").arg(total));
+    // Beside the frames, the time: 30 frames a second.
+    const QString length = gui::PlayTimeText(total, 30);
+    EXPECT_EQ(page.TimeText(), "0:00 / " + length);
 
     // Stop shows frame 1 and stays stopped.
     page.Stop();
@@ -75,6 +80,10 @@ TEST_F(PreviewPageTest, PlaysTheShowAndFollowsItsButtons) {
     EXPECT_EQ(player->CurrentFrame(), total / 2);
     EXPECT_FALSE(player->Playing());
     EXPECT_EQ(page.CounterText(), QStringLiteral("%1 / %2").arg(total / 2 + 1).arg(total));
+    EXPECT_EQ(page.TimeText(), gui::PlayTimeText(total / 2, 30) + " / " + length);
+    const auto* timeLabel = page.findChild<QLabel*>(QStringLiteral("TimeCounter"));
+    ASSERT_NE(timeLabel, nullptr);
+    EXPECT_EQ(timeLabel->text(), page.TimeText());
     // Seeking while playing goes on playing from there.
     page.Play();
     page.TrackBar().setValue(1);
@@ -87,6 +96,58 @@ TEST_F(PreviewPageTest, PlaysTheShowAndFollowsItsButtons) {
     EXPECT_EQ(page.Player(), nullptr);
     EXPECT_FALSE(page.TrackBar().isEnabled());
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(project::TmpFlashFile())));
+}
+
+// Until the page is on screen the movie waits at its first frame, however
+// long that takes; then it plays from there.
+TEST_F(PreviewPageTest, TheMovieStartsAtItsFirstFrameWhenFirstShown) {
+    ASSERT_TRUE(EnterPreview());
+    player::TPlayerWidget* player = Window->PreviewPage().Player();
+    ASSERT_NE(player, nullptr);
+    // A window that shows late: several of the movie's frame periods pass.
+    QTest::qWait(500);
+    EXPECT_EQ(player->CurrentFrame(), 0);
+    EXPECT_TRUE(player->Playing());
+
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    QElapsedTimer waited;
+    waited.start();
+    while (player->CurrentFrame() == 0 && waited.elapsed() < BuildWaitMs)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GT(player->CurrentFrame(), 0) << "shown, it plays";
+}
+
+// A click on the track bar goes to the frame under the pointer.
+TEST_F(PreviewPageTest, AClickOnTheTrackBarGoesThere) {
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_TRUE(EnterPreview());
+    gui::TPreviewPage& page = Window->PreviewPage();
+    page.Pause();
+    QSlider& track = page.TrackBar();
+    ASSERT_GT(track.maximum(), 4 * track.pageStep()) << "a page step would fall short";
+    QTest::mouseClick(&track, Qt::LeftButton, {},
+                      QPoint(track.width() * 3 / 4, track.height() / 2));
+    const int expected = track.maximum() * 3 / 4;
+    EXPECT_NEAR(track.value(), expected, track.maximum() / 10);
+    EXPECT_EQ(page.Player()->CurrentFrame(), track.value());
+    EXPECT_FALSE(page.Player()->Playing());
+}
+
+TEST(PlayTimeText, MinutesAndSecondsRoundedDown) {
+    const struct {
+        int64_t Frames;
+        double Rate;
+        const char* Text;
+    } cases[] = {
+        {0, 30, "0:00"},    {29, 30, "0:00"},     {30, 30, "0:01"},
+        {337, 30, "0:11"},  {1776, 30, "0:59"},   {1800, 30, "1:00"},
+        {25, 12.5, "0:02"}, {43201, 12, "60:00"}, {10, 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gui::PlayTimeText(c.Frames, c.Rate), QString::fromLatin1(c.Text))
+            << c.Frames << " frames at " << c.Rate;
 }
 
 TEST_F(PreviewPageTest, LeavingWhileItBuildsLoadsNoMovie) {

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -33,6 +34,18 @@ protected:
             Opened.push_back(url);
             return true;
         });
+    }
+
+    // Loads the movie and puts its first frame on screen, which starts its time.
+    void Load(std::shared_ptr<const player::TPlayerMovie> movie) {
+        Widget.LoadMovie(std::move(movie), {});
+        PutOnScreen();
+    }
+
+    void PutOnScreen() {
+        Widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Widget));
+        Widget.repaint();
     }
 
     // Moves the fake clock and lets the widget's timer tick once.
@@ -69,7 +82,7 @@ std::shared_ptr<const player::TPlayerMovie> PacedMovie() {
 }
 
 TEST_F(PlayerWidgetTest, AdvancesAtTheMovieRateFromWhenPlayingStarted) {
-    Widget.LoadMovie(PacedMovie(), {});
+    Load(PacedMovie());
     ASSERT_EQ(Widget.TotalFrames(), 30);
     const microseconds start = Now;
 
@@ -87,8 +100,34 @@ TEST_F(PlayerWidgetTest, AdvancesAtTheMovieRateFromWhenPlayingStarted) {
     EXPECT_EQ(Widget.CurrentFrame(), 4);
 }
 
-TEST_F(PlayerWidgetTest, ASlowTickDropsPicturesButRunsEveryFrame) {
+// A window that shows late, or a first frame slow to draw, does not open in
+// the middle of the movie: its time begins once the first frame is on screen.
+TEST_F(PlayerWidgetTest, TimeBeginsWhenTheFirstFrameIsOnScreen) {
     Widget.LoadMovie(PacedMovie(), {});
+    const microseconds loaded = Now;
+    TickAt(loaded + 5s);
+    EXPECT_EQ(Widget.CurrentFrame(), 0);
+    EXPECT_TRUE(Widget.Playing()) << "it plays, but its time has not begun";
+    // A grab of the hidden widget is not on screen either.
+    (void)Widget.grab();
+    TickAt(loaded + 6s);
+    EXPECT_EQ(Widget.CurrentFrame(), 0);
+
+    PutOnScreen();
+    const microseconds shown = Now;
+    TickAt(shown + 99ms);
+    EXPECT_EQ(Widget.CurrentFrame(), 0);
+    TickAt(shown + 100ms);
+    EXPECT_EQ(Widget.CurrentFrame(), 1);
+
+    // Loading again waits for its own first paint.
+    Widget.LoadMovie(PacedMovie(), {});
+    TickAt(shown + 1s);
+    EXPECT_EQ(Widget.CurrentFrame(), 0);
+}
+
+TEST_F(PlayerWidgetTest, ASlowTickDropsPicturesButRunsEveryFrame) {
+    Load(PacedMovie());
     QSignalSpy shown(&Widget, &player::TPlayerWidget::FrameChanged);
     const microseconds start = Now;
 
@@ -111,7 +150,7 @@ TEST_F(PlayerWidgetTest, TheSoundHearsOfDroppedFrames) {
     recipe.Frames = 10;
     recipe.SoundFile = fixtures::WriteFile("widget_tone.wav", fixtures::MakeWav(wav));
     recipe.SoundFrame = 3;
-    Widget.LoadMovie(Movie(recipe), {});
+    Load(Movie(recipe));
     ASSERT_NE(Widget.Sound().Track(), nullptr);
     const microseconds start = Now;
 
@@ -124,7 +163,7 @@ TEST_F(PlayerWidgetTest, TheSoundHearsOfDroppedFrames) {
 }
 
 TEST_F(PlayerWidgetTest, PausedTimeAndLongGapsDoNotCount) {
-    Widget.LoadMovie(PacedMovie(), {});
+    Load(PacedMovie());
     const microseconds start = Now;
     TickAt(start + 100ms);
     Widget.StopPlay();
@@ -145,7 +184,7 @@ TEST_F(PlayerWidgetTest, PausedTimeAndLongGapsDoNotCount) {
 }
 
 TEST_F(PlayerWidgetTest, GotoFrameKeepsPlayingFromThere) {
-    Widget.LoadMovie(PacedMovie(), {});
+    Load(PacedMovie());
     const microseconds start = Now;
     TickAt(start + 500ms);
     Widget.GotoFrame(20);

@@ -46,6 +46,12 @@ void TShowDocument::ResetTo(model::TShowState state) {
     emit ModifiedChanged(false);
 }
 
+void TShowDocument::RecoverTo(model::TShowState state) {
+    ResetTo(std::move(state));
+    // No step leads back to a saved state: only a save makes it clean.
+    Stack.resetClean();
+}
+
 project::TProjectResult TShowDocument::Save(const std::string& fileName) {
     const std::string previousName = ShowState.ProjectFileName;
     const bool wasModified = ShowState.Modified;

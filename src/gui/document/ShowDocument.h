@@ -48,6 +48,9 @@ public:
     // Puts a whole show in place (New, Open): the undo history starts anew
     // and the show counts as unmodified.
     void ResetTo(model::TShowState state);
+    // Puts a recovered show in place: like ResetTo, but it counts as modified
+    // until it is saved, keeping the project's file name.
+    void RecoverTo(model::TShowState state);
     // Writes the project; on success the show counts as saved under fileName.
     project::TProjectResult Save(const std::string& fileName);
 

@@ -15,16 +15,34 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
 #include <new>
 
 namespace gui {
 namespace {
 
 constexpr int CounterWidth = 75;
+// Enough to aim at a frame when the page is narrow.
+constexpr int MinTrackWidth = 120;
+constexpr int SecondsPerMinute = 60;
+// The widest time the label makes room for, so it does not jump as it counts.
+const QString WidestTime = QStringLiteral("00:00 / 00:00");
+
+// A click on the track bar's groove moves there, not a page towards it.
+class TJumpClickStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton | Qt::MiddleButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QToolButton* BarButton(QWidget* parent, const char* name, const QString& text,
                        const char* themeIcon, const char* ownIcon) {
@@ -39,6 +57,15 @@ QToolButton* BarButton(QWidget* parent, const char* name, const QString& text,
 }
 
 } // namespace
+
+QString PlayTimeText(int64_t frames, double frameRate) {
+    if (!(frameRate > 0))
+        return {};
+    const auto seconds = int64_t(std::floor(double(frames) / frameRate));
+    return QStringLiteral("%1:%2")
+        .arg(seconds / SecondsPerMinute)
+        .arg(seconds % SecondsPerMinute, 2, 10, QLatin1Char('0'));
+}
 
 TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PreviewSheet"));
@@ -68,17 +95,30 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     Track = new QSlider(Qt::Horizontal, bar);
     Track->setObjectName(QStringLiteral("TrackBar"));
     Track->setAccessibleName(QStringLiteral("TrackBar"));
+    Track->setMinimumWidth(MinTrackWidth);
+    auto* jumpStyle = new TJumpClickStyle;
+    jumpStyle->setParent(Track);
+    Track->setStyle(jumpStyle);
     Counter = new QLabel(bar);
     Counter->setObjectName(QStringLiteral("FrameCounter"));
     Counter->setAccessibleName(QStringLiteral("FrameCounter"));
     Counter->setFixedWidth(CounterWidth);
     Counter->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Counter->setAlignment(Qt::AlignCenter);
+    TimeCounter = new QLabel(bar);
+    TimeCounter->setObjectName(QStringLiteral("TimeCounter"));
+    // Its text is the value a screen reader reads.
+    TimeCounter->setAccessibleDescription(QStringLiteral("TimeCounter"));
+    TimeCounter->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    TimeCounter->setAlignment(Qt::AlignCenter);
+    TimeCounter->setMinimumWidth(TimeCounter->fontMetrics().horizontalAdvance(WidestTime) +
+                                 2 * TimeCounter->frameWidth());
     for (QWidget* widget :
          std::initializer_list<QWidget*>{RebuildButton, PlayButton, PauseButton, StopButton})
         barLayout->addWidget(widget);
     barLayout->addWidget(Track, 1);
     barLayout->addWidget(Counter);
+    barLayout->addWidget(TimeCounter);
     layout->addWidget(bar);
 
     connect(RebuildButton, &QToolButton::clicked, this, &TPreviewPage::RebuildRequested);
@@ -197,6 +237,7 @@ void TPreviewPage::TearDown() {
     Track->setValue(0);
     SelfChange = false;
     Counter->clear();
+    TimeCounter->clear();
 }
 
 void TPreviewPage::SetControlsEnabled(bool enabled) {
@@ -212,6 +253,7 @@ void TPreviewPage::Poll() {
     Track->setValue(PlayerView->CurrentFrame());
     SelfChange = false;
     Counter->setText(CounterText());
+    TimeCounter->setText(TimeText());
 }
 
 QString TPreviewPage::CounterText() const {
@@ -220,6 +262,19 @@ QString TPreviewPage::CounterText() const {
     return QStringLiteral("%1 / %2")
         .arg(PlayerView->CurrentFrame() + 1)
         .arg(PlayerView->TotalFrames());
+}
+
+QString TPreviewPage::TimeText() const {
+    if (!PlayerView)
+        return {};
+    const player::TPlayerMovie* movie = PlayerView->Control().Movie();
+    if (!movie)
+        return {};
+    const double rate = movie->FrameRate();
+    const QString now = PlayTimeText(PlayerView->CurrentFrame(), rate);
+    if (now.isEmpty())
+        return {};
+    return now + QStringLiteral(" / ") + PlayTimeText(PlayerView->TotalFrames(), rate);
 }
 
 QString TPreviewPage::FailureText() const {

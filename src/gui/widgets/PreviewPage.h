@@ -2,7 +2,7 @@
 
 // The "Preview" page: the show built into the temporary movie and played in
 // our player, with the buttons rebuild, play, pause and stop, a track bar
-// that follows the movie and a frame counter. The build runs on a worker
+// that follows the movie, a frame counter and the time. The build runs on a worker
 // thread behind the window's progress window.
 
 #include "model/ShowState.h"
@@ -10,6 +10,7 @@
 #include <QFutureWatcher>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,10 @@ class TPlayerWidget;
 namespace gui {
 
 class TProgressWindow;
+
+// "m:ss" of the time a number of frames lasts at a frame rate, the seconds
+// rounded down; empty without a rate.
+QString PlayTimeText(int64_t frames, double frameRate);
 
 class TPreviewPage : public QWidget {
     Q_OBJECT
@@ -46,6 +51,8 @@ public:
     player::TPlayerWidget* Player() const { return PlayerView.get(); }
     QSlider& TrackBar() const { return *Track; }
     QString CounterText() const;
+    // The shown frame's time and the movie's length: "0:12 / 0:59".
+    QString TimeText() const;
     // Why the last build or load failed; empty after a good one.
     QString FailureText() const;
 
@@ -84,6 +91,7 @@ private:
     QToolButton* StopButton = nullptr;
     QSlider* Track = nullptr;
     QLabel* Counter = nullptr;
+    QLabel* TimeCounter = nullptr;
     QTimer PollTimer;
     QFutureWatcher<TOutcome> Watcher;
     TProgressWindow* Progress = nullptr;
