@@ -18,6 +18,7 @@
 #include "gui/widgets/PropertyGrid.h"
 #include "gui/widgets/SlideListView.h"
 #include "gui/widgets/ThumbnailCache.h"
+#include "project/MissingFiles.h"
 #include "project/ProgramFolders.h"
 #include "project/ProjectFile.h"
 #include "project/Recovery.h"
@@ -225,6 +226,9 @@ void TMainWindow::BuildActions() {
     fit->setToolTip(tr("Scale the design view to the visible area"));
 
     add("RelativeFilesItem", tr("Create Relative Files"), [this] { CreateRelativeFiles(); });
+    add("StoreRelativeItem", tr("Store Paths Relative to the Project"),
+        [this] { CreateRelativeFiles(); });
+    add("LocateMissingItem", tr("Locate Missing Files..."), [this] { LocateMissingFiles(); });
 
     add("HelpItem", tr("Help Document..."),
         [] {
@@ -250,6 +254,8 @@ void TMainWindow::BuildMenus() {
         {Action("NewItem"), Action("OpenItem"), Action("SaveItem"), Action("SaveAsItem")});
     RecentMenu = file->addMenu(tr("Recent Projects"));
     RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    file->addSeparator();
+    file->addActions({Action("LocateMissingItem"), Action("StoreRelativeItem")});
     file->addSeparator();
     file->addAction(Action("PublishItem"));
     file->addSeparator();
@@ -614,9 +620,68 @@ bool TMainWindow::OpenProjectFile(const QString& fileName) {
     Doc.ResetTo(std::move(state));
     ListView->SelectRow(Doc.SlideCount() > 0 ? 0 : -1);
     AddRecentProject(fileName);
+    FindMissingFiles();
     if (CentrePages->currentIndex() == PreviewPageIndex)
         Preview->Build(Doc.State());
     return true;
+}
+
+void TMainWindow::FindMissingFiles() {
+    if (project::MissingFiles(Doc.State()).empty())
+        return;
+    // Where a moved project's files most likely are: beside it, and frame
+    // and background pictures in this installation's own folders.
+    model::TShowState copy = Doc.State().Copy();
+    const size_t found =
+        project::RelinkMissingFiles(
+            copy,
+            QFileInfo(QString::fromStdString(copy.ProjectFileName)).absolutePath().toStdString()) +
+        project::RelinkMissingFiles(copy, project::DataFile(project::FrameImagesFolderName),
+                                    {project::TMediaKind::FramePicture}) +
+        project::RelinkMissingFiles(copy, project::DataFile(project::BackImagesFolderName),
+                                    {project::TMediaKind::BackPicture});
+    if (found > 0)
+        ApplyShowCopy(copy, tr("Find Missing Files"));
+    QString text;
+    if (found > 0)
+        text = found == 1 ? tr("1 missing file was found by its name beside the project or among "
+                               "the program's pictures and is used from there; save the project "
+                               "to keep it.")
+                          : tr("%1 missing files were found by their names beside the project or "
+                               "among the program's pictures and are used from there; save the "
+                               "project to keep them.")
+                                .arg(found);
+    const std::vector<project::TMissingFile> missing = project::MissingFiles(Doc.State());
+    if (missing.empty()) {
+        Dialogs.Ask(this, tr("Missing Files"), text, QMessageBox::Ok, QMessageBox::Information);
+        return;
+    }
+    QStringList lines;
+    for (const project::TMissingFile& file : missing)
+        lines << QString::fromStdString(file.Stored);
+    if (!text.isEmpty())
+        text += QStringLiteral("\n\n");
+    text += tr("These files are missing:") + QStringLiteral("\n\n") + ListedLines(lines) +
+            QStringLiteral("\n\n") + tr("Locate them in a folder?");
+    if (Dialogs.Ask(this, tr("Missing Files"), text, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::Warning) == QMessageBox::Yes)
+        LocateMissingFiles();
+}
+
+void TMainWindow::LocateMissingFiles() {
+    Commit();
+    const QString folder = Dialogs.ChooseFolder(this, tr("Locate missing files"));
+    if (folder.isEmpty())
+        return;
+    model::TShowState copy = Doc.State().Copy();
+    if (project::RelinkMissingFiles(copy, folder.toStdString()) > 0)
+        ApplyShowCopy(copy, tr("Locate Missing Files"));
+    const size_t left = project::MissingFiles(Doc.State()).size();
+    if (left > 0)
+        Dialogs.Ask(this, tr("Missing Files"),
+                    left == 1 ? tr("1 file is still missing.")
+                              : tr("%1 files are still missing.").arg(left),
+                    QMessageBox::Ok, QMessageBox::Information);
 }
 
 bool TMainWindow::SaveProject() {
@@ -749,7 +814,12 @@ void TMainWindow::CreateRelativeFiles() {
     model::TShowState copy = Doc.State().Copy();
     if (project::CreateRelativeFiles(copy) == 0)
         return;
-    Doc.UndoStack()->beginMacro(tr("Create Relative Files"));
+    ApplyShowCopy(copy, tr("Create Relative Files"));
+}
+
+void TMainWindow::ApplyShowCopy(const model::TShowState& copy, const QString& label) {
+    assert(copy.Slides.size() == size_t(Doc.SlideCount()) && "a copy with the same slides");
+    Doc.UndoStack()->beginMacro(label);
     std::vector<TSetSlidesCommand::TChange> changes;
     for (int i = 0; i < Doc.SlideCount(); ++i) {
         if (*copy.Slides[size_t(i)] != Doc.Slide(i))

@@ -95,6 +95,14 @@ public:
     // "Apply the property to all slides" for the slide grid's current row.
     void ApplyToAllSlides();
     void CreateRelativeFiles();
+    // Files of the show that are not there: those found by name beside the
+    // project (or among the program's pictures) are used, one step, and the
+    // rest are listed with the offer to locate them.
+    void FindMissingFiles();
+    // Every missing file found by name in a folder the user picks, one step.
+    void LocateMissingFiles();
+    // The differences of a copy of the show (same slides) as one undo step.
+    void ApplyShowCopy(const model::TShowState& copy, const QString& label);
     void ShowWhatsNew(bool atStartup);
     void ShowAbout();
     void DropStripPicture(TStripKind kind, const QString& fileName);

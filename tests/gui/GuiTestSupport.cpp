@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <cassert>
 #include <cstdlib>
@@ -131,6 +133,13 @@ bool TScriptedDialogs::ChooseTransition(QWidget*, const model::TShowState&, int 
         return false;
     effectId = *answer;
     return true;
+}
+
+void ChooseFile(QFileDialog& dialog, const QString& path) {
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr) << "the file dialog's name line";
+    name->setText(path);
+    static_cast<QDialog&>(dialog).accept();
 }
 
 bool AnswerModal(const std::function<void()>& action, const std::function<void(QWidget*)>& answer) {

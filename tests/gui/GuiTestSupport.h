@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+class QFileDialog;
+
 namespace guitest {
 
 // Points settings and caches into a temporary folder that lives as long as
@@ -72,6 +74,10 @@ public:
     // The filter of the last file dialog.
     QString LastFilter;
 };
+
+// Chooses a file in a file dialog as a person does, by typing its name, and
+// accepts it: selectFile leaves a name line that has the focus as it is.
+void ChooseFile(QFileDialog& dialog, const QString& path);
 
 // Runs answer on the next modal window that opens while action runs, e.g.
 // to choose a file in a real file dialog or press a message box's button.

@@ -227,6 +227,57 @@ TEST_F(MainWindowTest, SlidesWhosePictureCannotBeShownAreMarked) {
     EXPECT_EQ(message->text(), "");
 }
 
+// A project moved with its photos, its frame picture stored with another
+// installation's folder and one photo left behind: what is found by name is
+// used and said, one step; the rest is listed and located in a folder.
+TEST_F(MainWindowTest, MissingFilesAreFoundBesideTheProjectOrLocated) {
+    const QDir moved(guitest::NewFolder("moved"));
+    const QDir elsewhere(guitest::NewFolder("elsewhere"));
+    model::TShowState state;
+    for (const char* name : {"a.png", "b.png", "lost.png"}) {
+        model::TSlideImage& slide = state.NewSlide();
+        slide.ImageFile = "/old/home/photos/" + std::string(name);
+    }
+    state.SlideShow.FrameImageFile = "/opt/old-install/FrameImages/Wood.png";
+    const QString project = moved.filePath("trip.pvs");
+    ASSERT_TRUE(project::WriteProject(state, project.toStdString()));
+    QFile::copy(Picture("a.png"), moved.filePath("a.png"));
+    QFile::copy(Picture("b.png"), moved.filePath("b.png"));
+    QFile::copy(Picture("c.png"), elsewhere.filePath("lost.png"));
+
+    Dialogs.Answers.push_back(QMessageBox::Yes);
+    Dialogs.Folders.push_back(elsewhere.absolutePath());
+    ASSERT_TRUE(Window->OpenProjectFile(project));
+    ASSERT_EQ(Dialogs.Asked.size(), 2) << Dialogs.Asked.join("\n--\n").toStdString();
+    EXPECT_EQ(Dialogs.Asked.back(), "Locate missing files");
+    EXPECT_TRUE(Dialogs.Asked.front().startsWith("Missing Files|3 missing files were found"))
+        << Dialogs.Asked.front().toStdString();
+    EXPECT_TRUE(
+        Dialogs.Asked.front().contains("These files are missing:\n\n/old/home/photos/lost.png\n"));
+    auto& doc = Window->Document();
+    EXPECT_EQ(doc.Slide(0).ImageFile, moved.filePath("a.png").toStdString());
+    EXPECT_EQ(doc.Slide(1).ImageFile, moved.filePath("b.png").toStdString());
+    EXPECT_EQ(doc.Slide(2).ImageFile, elsewhere.filePath("lost.png").toStdString());
+    EXPECT_EQ(doc.SlideShow().FrameImageFile,
+              QDir(DataFolder).filePath("FrameImages/Wood.png").toStdString());
+    EXPECT_TRUE(doc.IsModified());
+
+    // Two steps: found on opening, and located; each undone whole.
+    ASSERT_EQ(doc.UndoStack()->count(), 2);
+    Trigger("UndoItem");
+    EXPECT_EQ(doc.Slide(2).ImageFile, "/old/home/photos/lost.png");
+    EXPECT_EQ(doc.Slide(0).ImageFile, moved.filePath("a.png").toStdString());
+    Trigger("UndoItem");
+    EXPECT_EQ(doc.Slide(0).ImageFile, "/old/home/photos/a.png");
+    EXPECT_FALSE(doc.IsModified());
+
+    // Stored relative to the project, as the command line's relativize does.
+    Trigger("StoreRelativeItem");
+    EXPECT_EQ(doc.Slide(0).ImageFile, "\\a.png");
+    EXPECT_TRUE(
+        QFileInfo::exists(QString::fromStdString(doc.State().ResolvePath(doc.Slide(0).ImageFile))));
+}
+
 TEST_F(MainWindowTest, MovesGoWhereTheCommandsSayAndDoNothingAtTheEnds) {
     FiveSlides();
     Window->SlideList().SelectRow(0);
@@ -582,8 +633,7 @@ TEST(MainWindowRealDialogs, AreOpenedAndAnswered) {
                                      [&](QWidget* modal) {
                                          auto* dialog = qobject_cast<QFileDialog*>(modal);
                                          ASSERT_NE(dialog, nullptr);
-                                         dialog->selectFile(picture);
-                                         static_cast<QDialog*>(dialog)->accept();
+                                         guitest::ChooseFile(*dialog, picture);
                                      }));
     ASSERT_EQ(window.Document().SlideCount(), 1);
 
@@ -603,8 +653,8 @@ TEST(MainWindowRealDialogs, AreOpenedAndAnswered) {
                                      [&](QWidget* modal) {
                                          auto* dialog = qobject_cast<QFileDialog*>(modal);
                                          ASSERT_NE(dialog, nullptr);
-                                         dialog->selectFile(QDir(folder).filePath("show"));
-                                         static_cast<QDialog*>(dialog)->accept();
+                                         guitest::ChooseFile(*dialog,
+                                                             QDir(folder).filePath("show"));
                                      }));
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath("show.pvs")));
 
@@ -645,8 +695,7 @@ TEST(MainWindowRealDialogs, AreOpenedAndAnswered) {
             return;
         if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && step == 0) {
             ++step;
-            dialog->selectFile(damaged);
-            static_cast<QDialog*>(dialog)->accept();
+            guitest::ChooseFile(*dialog, damaged);
         } else if (auto* box = qobject_cast<QMessageBox*>(modal); box && step == 1) {
             ++step;
             box->button(QMessageBox::No)->click();
