@@ -6,6 +6,7 @@
 
 #include "GuiTestSupport.h"
 #include "gui/MainWindow.h"
+#include "gui/widgets/SlideListView.h"
 #include "gui/widgets/ThumbnailCache.h"
 #include "player/PlayerWidget.h"
 #include "project/ProgramFolders.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
@@ -172,6 +174,27 @@ TEST_F(PreviewPageTest, RebuildShowsTheShowAsItIsNow) {
     ASSERT_TRUE(built.wait(BuildWaitMs));
     ASSERT_NE(Window->PreviewPage().Player(), nullptr);
     EXPECT_GT(Window->PreviewPage().Player()->TotalFrames(), before) << "a third slide is longer";
+}
+
+// A picture that went bad after it was added is left out, and the page says
+// so above the movie; a rebuild without it says nothing.
+TEST_F(PreviewPageTest, FilesTheBuildLeftOutAreListedAboveTheMovie) {
+    const QString spoilt = QString::fromStdString(Window->Document().Slide(1).ImageFile);
+    QFile file(spoilt);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("no longer a picture");
+    file.close();
+    ASSERT_TRUE(EnterPreview());
+    const QString text = Window->PreviewPage().WarningText();
+    EXPECT_TRUE(text.startsWith("Left out of the movie:\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QFileInfo(spoilt).fileName()));
+
+    Window->SlideList().SelectRow(1);
+    Window->Action("DeleteSlideItem")->trigger();
+    QSignalSpy built(&Window->PreviewPage(), &gui::TPreviewPage::Built);
+    emit Window->PreviewPage().RebuildRequested();
+    ASSERT_TRUE(built.wait(BuildWaitMs));
+    EXPECT_EQ(Window->PreviewPage().WarningText(), "");
 }
 
 } // namespace

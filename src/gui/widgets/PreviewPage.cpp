@@ -30,6 +30,9 @@ constexpr int CounterWidth = 75;
 // Enough to aim at a frame when the page is narrow.
 constexpr int MinTrackWidth = 120;
 constexpr int SecondsPerMinute = 60;
+// The files a build left out are listed above the movie, this many by name.
+constexpr qsizetype MaxWarningLines = 3;
+constexpr int WarningsMargin = 4;
 // The widest time the label makes room for, so it does not jump as it counts.
 const QString WidestTime = QStringLiteral("00:00 / 00:00");
 
@@ -82,6 +85,13 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     Message->setAlignment(Qt::AlignCenter);
     Message->setWordWrap(true);
     areaLayout->addWidget(Message);
+    Warnings = new QLabel(this);
+    Warnings->setObjectName(QStringLiteral("PreviewWarnings"));
+    Warnings->setAccessibleDescription(tr("Files left out of the preview"));
+    Warnings->setWordWrap(true);
+    Warnings->setContentsMargins(WarningsMargin, WarningsMargin, WarningsMargin, WarningsMargin);
+    Warnings->hide();
+    layout->addWidget(Warnings);
     layout->addWidget(Area, 1);
 
     auto* bar = new QWidget(this);
@@ -142,6 +152,7 @@ TPreviewPage::~TPreviewPage() {
 
 void TPreviewPage::Build(const model::TShowState& show) {
     TearDown();
+    ShowWarnings({});
     Message->setText(tr("Create Movie"));
     if (!Progress)
         Progress = new TProgressWindow(this);
@@ -167,6 +178,8 @@ void TPreviewPage::Build(const model::TShowState& show) {
                     outcome.Error = "The slides could not be composed.";
                     return outcome;
                 }
+                for (const generator::TBuildWarning& warning : result.Warnings)
+                    outcome.Warnings.push_back(warning.Message);
                 outcome.Movie = player::LoadMovieFile(target);
             } catch (const swf::ESWFError& error) {
                 outcome.Cancelled = error.Kind() == swf::TErrorKind::Cancelled;
@@ -181,6 +194,28 @@ void TPreviewPage::Build(const model::TShowState& show) {
 
 bool TPreviewPage::Building() const {
     return Watcher.isRunning();
+}
+
+void TPreviewPage::ShowWarnings(const std::vector<std::string>& warnings) {
+    QStringList lines;
+    for (const std::string& warning : warnings)
+        lines << QString::fromStdString(warning);
+    Warnings->setVisible(!lines.isEmpty());
+    if (lines.isEmpty()) {
+        Warnings->clear();
+        return;
+    }
+    // A few lines over the movie; all of them in the tooltip.
+    QStringList shown = lines.mid(0, MaxWarningLines);
+    if (lines.size() > MaxWarningLines)
+        shown << tr("and %1 more").arg(lines.size() - MaxWarningLines);
+    Warnings->setText(tr("Left out of the movie:") + QLatin1Char('\n') +
+                      shown.join(QLatin1Char('\n')));
+    Warnings->setToolTip(lines.join(QLatin1Char('\n')));
+}
+
+QString TPreviewPage::WarningText() const {
+    return Warnings->isHidden() ? QString() : Warnings->text();
 }
 
 void TPreviewPage::Finished() {
@@ -215,6 +250,7 @@ void TPreviewPage::Finished() {
         return;
     }
     Message->hide();
+    ShowWarnings(outcome.Warnings);
     Area->layout()->addWidget(view.get());
     PlayerView = std::move(view);
     PlayerView->show();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QSlider;
@@ -55,6 +56,9 @@ public:
     QString TimeText() const;
     // Why the last build or load failed; empty after a good one.
     QString FailureText() const;
+    // The files the last good build left out, as the page lists them; empty
+    // when it left out none.
+    QString WarningText() const;
 
     // The button commands.
     void Play();
@@ -73,18 +77,22 @@ private:
     struct TOutcome {
         std::string Error;
         bool Cancelled = false;
+        // The files the build left out, each named with the reason.
+        std::vector<std::string> Warnings;
         // Loaded beside the build, so a movie of a gigabyte does not hold
         // the window while it is unpacked.
         std::shared_ptr<const player::TPlayerMovie> Movie;
     };
 
     void Finished();
+    void ShowWarnings(const std::vector<std::string>& warnings);
     void Poll();
     void SetControlsEnabled(bool enabled);
 
     std::unique_ptr<player::TPlayerWidget> PlayerView;
     QWidget* Area = nullptr;
     QLabel* Message = nullptr;
+    QLabel* Warnings = nullptr;
     QToolButton* RebuildButton = nullptr;
     QToolButton* PlayButton = nullptr;
     QToolButton* PauseButton = nullptr;
