@@ -231,15 +231,15 @@ void TMainWindow::BuildActions() {
     add("LocateMissingItem", tr("Locate Missing Files..."), [this] { LocateMissingFiles(); });
 
     add("HelpItem", tr("Help Document..."),
-        [] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(
+        [this] {
+            OpenAddress(QUrl::fromLocalFile(
                 QString::fromStdString(project::DataFile(project::HelpFileName))));
         },
         KeysFor(QKeySequence::HelpContents));
     add("SupportItem", tr("Technical Support..."),
-        [] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + SupportAddress)); })
+        [this] { OpenAddress(QUrl(QStringLiteral("mailto:") + SupportAddress)); })
         ->setVisible(!SupportAddress.isEmpty());
-    add("HomePageItem", tr("Home Page..."), [] { QDesktopServices::openUrl(QUrl(HomePage)); })
+    add("HomePageItem", tr("Home Page..."), [this] { OpenAddress(QUrl(HomePage)); })
         ->setVisible(!HomePage.isEmpty());
     add("WhatsNewItem", tr("What's New..."), [this] { ShowWhatsNew(false); });
     add("AboutItem", tr("About..."), [this] { ShowAbout(); });
@@ -765,7 +765,8 @@ void TMainWindow::ClearSlides() {
     if (Doc.SlideCount() == 0)
         return;
     if (Dialogs.Ask(this, tr("Confirm"), tr("Delete all slides?"),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                    QMessageBox::No) != QMessageBox::Yes)
         return;
     gui::ClearSlides(Doc);
 }
@@ -803,7 +804,8 @@ void TMainWindow::ApplyToAllSlides() {
         return;
     if (Dialogs.Ask(this, tr("Apply to all"),
                     tr("Apply \"%1\" property to all slides").arg(SlideProperties->Key(row)),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question) != QMessageBox::Yes)
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Question,
+                    QMessageBox::No) != QMessageBox::Yes)
         return;
     SlideProperties->ApplyToAllSlides(row);
 }
@@ -865,6 +867,14 @@ void TMainWindow::ShowWhatsNew(bool atStartup) {
     if (project::ShouldStoreVersion(
             ok ? project::TWhatsNewClose::OK : project::TWhatsNewClose::CloseBox, dialog.Touched()))
         project::WriteStoredVersion(settings, PARVANE_VERSION);
+}
+
+void TMainWindow::OpenAddress(const QUrl& address) {
+    const bool opened = address.isLocalFile() ? Dialogs.OpenDocument(address.toLocalFile())
+                                              : QDesktopServices::openUrl(address);
+    if (!opened)
+        Dialogs.ShowError(this, NoProgramText(address.isLocalFile() ? address.toLocalFile()
+                                                                    : address.toString()));
 }
 
 void TMainWindow::ShowAbout() {

@@ -15,6 +15,7 @@
 
 class QAction;
 class QLabel;
+class QUrl;
 class QMenu;
 class QSplitter;
 class QTabWidget;
@@ -105,6 +106,9 @@ public:
     void ApplyShowCopy(const model::TShowState& copy, const QString& label);
     void ShowWhatsNew(bool atStartup);
     void ShowAbout();
+    // Opens a file or address with the desktop's program for it, and says so
+    // when there is none.
+    void OpenAddress(const QUrl& address);
     void DropStripPicture(TStripKind kind, const QString& fileName);
     // Fills the strips from the data folder's picture folders.
     void FillStrips();

@@ -75,8 +75,10 @@ QString TScriptedDialogs::SaveProjectFile(QWidget*, const QString&) {
 
 QMessageBox::StandardButton TScriptedDialogs::Ask(QWidget*, const QString& caption,
                                                   const QString& text, QMessageBox::StandardButtons,
-                                                  QMessageBox::Icon) {
+                                                  QMessageBox::Icon,
+                                                  QMessageBox::StandardButton defaultButton) {
     Asked << caption + QLatin1Char('|') + text;
+    Defaults.push_back(defaultButton);
     return Take(Answers);
 }
 
@@ -116,8 +118,9 @@ QString TScriptedDialogs::ChooseFolder(QWidget*, const QString& prompt) {
     return Take(Folders);
 }
 
-void TScriptedDialogs::OpenDocument(const QString& fileName) {
+bool TScriptedDialogs::OpenDocument(const QString& fileName) {
     OpenedDocuments << fileName;
+    return DocumentsOpen;
 }
 
 bool TScriptedDialogs::StartProgram(const QString& fileName, QString&) {

@@ -48,20 +48,25 @@ public:
     // The slide each transition dialog was opened for.
     std::vector<int> TransitionSlides;
     QStringList Asked;
+    // The default button of each question, in the order asked.
+    std::vector<QMessageBox::StandardButton> Defaults;
+    // Whether documents open: false is a desktop without a program for them.
+    bool DocumentsOpen = true;
     QStringList Errors;
 
     QStringList OpenPictureFiles(QWidget*) override;
     QString OpenProjectFile(QWidget*) override;
     QString SaveProjectFile(QWidget*, const QString&) override;
     QMessageBox::StandardButton Ask(QWidget*, const QString& caption, const QString& text,
-                                    QMessageBox::StandardButtons, QMessageBox::Icon) override;
+                                    QMessageBox::StandardButtons, QMessageBox::Icon,
+                                    QMessageBox::StandardButton defaultButton) override;
     void ShowError(QWidget*, const QString& text) override;
     QString OpenFile(QWidget*, const QString& filter, const QString& current) override;
     bool EditColor(QWidget*, model::TColor& color) override;
     bool EditFont(QWidget*, model::TFontValue& font) override;
     QString SaveFile(QWidget*, const QString& filter, const QString& suffix) override;
     QString ChooseFolder(QWidget*, const QString& prompt) override;
-    void OpenDocument(const QString& fileName) override;
+    bool OpenDocument(const QString& fileName) override;
     bool StartProgram(const QString& fileName, QString& error) override;
     // Answers of save dialogs and folder browsers; an empty one cancels.
     std::deque<QString> FilesToSave;

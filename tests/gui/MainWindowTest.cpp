@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -346,6 +347,17 @@ TEST_F(MainWindowTest, UndoRedoAndSaveAsKeys) {
     Window->hide();
 }
 
+// Help, and a page offered to open, on a desktop without a program for them.
+TEST_F(MainWindowTest, WithoutAProgramToOpenAFileTheWindowSaysSo) {
+    Dialogs.DocumentsOpen = false;
+    Trigger("HelpItem");
+    ASSERT_EQ(Dialogs.OpenedDocuments.size(), 1);
+    EXPECT_TRUE(Dialogs.OpenedDocuments.front().endsWith("index.html"));
+    ASSERT_EQ(Dialogs.Errors.size(), 1);
+    EXPECT_TRUE(Dialogs.Errors.front().startsWith("No program on this computer opens "))
+        << Dialogs.Errors.front().toStdString();
+}
+
 TEST_F(MainWindowTest, DeleteAndClear) {
     FiveSlides();
     Window->SlideList().SelectRow(1);
@@ -358,6 +370,7 @@ TEST_F(MainWindowTest, DeleteAndClear) {
     Trigger("ClearItem");
     EXPECT_EQ(Window->Document().SlideCount(), 4);
     EXPECT_EQ(Dialogs.Asked.back(), "Confirm|Delete all slides?");
+    EXPECT_EQ(Dialogs.Defaults.back(), QMessageBox::No) << "Enter keeps the slides";
     Dialogs.Answers.push_back(QMessageBox::Yes);
     Trigger("ClearItem");
     EXPECT_EQ(Window->Document().SlideCount(), 0);
@@ -638,14 +651,20 @@ TEST(MainWindowRealDialogs, AreOpenedAndAnswered) {
     ASSERT_EQ(window.Document().SlideCount(), 1);
 
     // Clear's question, answered No.
-    EXPECT_TRUE(guitest::AnswerModal([&] { window.Action("ClearItem")->trigger(); },
-                                     [](QWidget* modal) {
-                                         auto* box = qobject_cast<QMessageBox*>(modal);
-                                         ASSERT_NE(box, nullptr);
-                                         EXPECT_EQ(box->windowTitle(), "Confirm");
-                                         EXPECT_EQ(box->text(), "Delete all slides?");
-                                         box->button(QMessageBox::No)->click();
-                                     }));
+    EXPECT_TRUE(guitest::AnswerModal(
+        [&] { window.Action("ClearItem")->trigger(); },
+        [](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->windowTitle(), "Confirm");
+            EXPECT_EQ(box->text(), "Delete all slides?");
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+            // Wide enough for its whole caption.
+            EXPECT_GE(box->width(),
+                      box->fontMetrics().horizontalAdvance(
+                          "Confirm \u2014 " + QGuiApplication::applicationDisplayName()));
+            box->button(QMessageBox::No)->click();
+        }));
     EXPECT_EQ(window.Document().SlideCount(), 1);
 
     // Save As: the save dialog adds the extension.

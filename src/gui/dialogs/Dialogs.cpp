@@ -8,11 +8,21 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QSpacerItem>
 #include <QUrl>
 #include <cassert>
 
 namespace gui {
+
+namespace {
+
+// The title bar's buttons and icon beside its text, in pixels.
+constexpr int TitleBarAllowance = 120;
+
+} // namespace
 
 const char* const PictureFilter =
     "All pictures (*.png;*.jpg;*.jpeg;*.gif;*.bmp;*.ico;*.webp;*.emf;*.wmf)|"
@@ -21,6 +31,13 @@ const char* const PictureFilter =
     "Bitmap files (*.bmp)|*.bmp|Icons (*.ico)|*.ico|WebP files (*.webp)|*.webp|"
     "Enhanced metafiles (*.emf)|*.emf|"
     "Metafiles (*.wmf)|*.wmf";
+
+QString NoProgramText(const QString& what) {
+    return QCoreApplication::translate("gui::Dialogs",
+                                       "No program on this computer opens %1. Open it with a "
+                                       "program of your choice from the file manager.")
+        .arg(what);
+}
 
 QString ListedLines(const QStringList& lines) {
     QStringList shown = lines.mid(0, MaxListedLines);
@@ -69,8 +86,19 @@ QString TDialogs::SaveProjectFile(QWidget* parent, const QString& startName) {
 
 QMessageBox::StandardButton TDialogs::Ask(QWidget* parent, const QString& caption,
                                           const QString& text, QMessageBox::StandardButtons buttons,
-                                          QMessageBox::Icon icon) {
+                                          QMessageBox::Icon icon,
+                                          QMessageBox::StandardButton defaultButton) {
     QMessageBox box(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    // A short question in a box whose title bar then cuts its caption: the
+    // box is made as wide as the title bar's text.
+    const QString title =
+        caption + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const int titleWidth = box.fontMetrics().horizontalAdvance(title) + TitleBarAllowance;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return QMessageBox::StandardButton(box.exec());
 }
 
@@ -119,8 +147,8 @@ QString TDialogs::ChooseFolder(QWidget* parent, const QString& prompt) {
     return QFileDialog::getExistingDirectory(parent, prompt);
 }
 
-void TDialogs::OpenDocument(const QString& fileName) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
+bool TDialogs::OpenDocument(const QString& fileName) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 bool TDialogs::StartProgram(const QString& fileName, QString& error) {

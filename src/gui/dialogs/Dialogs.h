@@ -21,6 +21,9 @@ extern const char* const PictureFilter;
 // A "caption|patterns|…" filter as Qt's "caption (patterns);;…".
 QString QtFileFilter(const QString& filter);
 
+// Said when no program of the desktop opens a file or an address.
+QString NoProgramText(const QString& what);
+
 // Lines for a message box, one a line: the first MaxListedLines, then how
 // many more there are, so a box stays on the screen however many there are.
 inline constexpr qsizetype MaxListedLines = 20;
@@ -36,10 +39,12 @@ public:
     // A project to save to (asks before overwriting, adds ".pvs" to a name
     // without extension); empty when cancelled.
     virtual QString SaveProjectFile(QWidget* parent, const QString& startName) = 0;
-    virtual QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption,
-                                            const QString& text,
-                                            QMessageBox::StandardButtons buttons,
-                                            QMessageBox::Icon icon) = 0;
+    // defaultButton: the one Enter presses; a question whose Yes destroys
+    // something gives No.
+    virtual QMessageBox::StandardButton
+    Ask(QWidget* parent, const QString& caption, const QString& text,
+        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) = 0;
     // "Error" with an error icon.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
     // One existing file through an open dialog with the filter, starting at
@@ -55,8 +60,9 @@ public:
     virtual QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix) = 0;
     // A folder through the folder browser with the prompt; empty when cancelled.
     virtual QString ChooseFolder(QWidget* parent, const QString& prompt) = 0;
-    // Opens a document with the desktop's default program.
-    virtual void OpenDocument(const QString& fileName) = 0;
+    // Opens a document with the desktop's default program; false when there
+    // is none to open it.
+    virtual bool OpenDocument(const QString& fileName) = 0;
     // Starts a program on its own; false with the reason when it cannot start.
     virtual bool StartProgram(const QString& fileName, QString& error) = 0;
     // The transition dialog for slide index of the show, entering over the
@@ -73,15 +79,15 @@ public:
     QString OpenProjectFile(QWidget* parent) override;
     QString SaveProjectFile(QWidget* parent, const QString& startName) override;
     QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text,
-                                    QMessageBox::StandardButtons buttons,
-                                    QMessageBox::Icon icon) override;
+                                    QMessageBox::StandardButtons buttons, QMessageBox::Icon icon,
+                                    QMessageBox::StandardButton defaultButton) override;
     void ShowError(QWidget* parent, const QString& text) override;
     QString OpenFile(QWidget* parent, const QString& filter, const QString& current) override;
     bool EditColor(QWidget* parent, model::TColor& color) override;
     bool EditFont(QWidget* parent, model::TFontValue& font) override;
     QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix) override;
     QString ChooseFolder(QWidget* parent, const QString& prompt) override;
-    void OpenDocument(const QString& fileName) override;
+    bool OpenDocument(const QString& fileName) override;
     bool StartProgram(const QString& fileName, QString& error) override;
     bool ChooseTransition(QWidget* parent, const model::TShowState& show, int slide,
                           int32_t& effectId) override;

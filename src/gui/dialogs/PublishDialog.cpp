@@ -367,8 +367,9 @@ void TPublishDialog::TellWarnings(const QString& title, const std::vector<std::s
 void TPublishDialog::OfferToOpen(const QString& title, const QString& question,
                                  const QString& fileName) {
     if (Dialogs.Ask(this, title, question, QMessageBox::Yes | QMessageBox::No,
-                    QMessageBox::Question) == QMessageBox::Yes)
-        Dialogs.OpenDocument(fileName);
+                    QMessageBox::Question) == QMessageBox::Yes &&
+        !Dialogs.OpenDocument(fileName))
+        Dialogs.ShowError(this, NoProgramText(fileName));
 }
 
 void TPublishDialog::WarnLargeMovie(const publish::TPublishResult& result,

@@ -40,7 +40,12 @@ struct TLibrary {
 constexpr TLibrary Libraries[] = {
     {"Qt 6", "windows, pictures, sound output", "GNU LGPL 3.0"},
     {"zlib", "movie and bitmap compression", "zlib licence"},
+    {"libdeflate", "compression of lossless bitmaps", "MIT licence"},
+    {"ISA-L", "unpacking large movies in the player", "BSD 3-clause"},
+    {"FFmpeg (libavcodec, libavformat, libswscale, libswresample)", "video output",
+     "GNU GPL 2.0 or later, as Debian builds it"},
     {"libjpeg-turbo", "JPEG pictures", "IJG licence and BSD 3-clause"},
+    {"libwebp (through Qt's image formats)", "WebP pictures", "BSD 3-clause"},
     {"FreeType", "glyph outlines of texts", "FreeType licence"},
     {"Fontconfig", "finding fonts", "MIT licence"},
     {"mpg123", "MP3 sounds in the preview", "GNU LGPL 2.1"},
