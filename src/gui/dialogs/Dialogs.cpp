@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QProcess>
@@ -21,6 +23,7 @@ namespace {
 
 // The title bar's buttons and icon beside its text, in pixels.
 constexpr int TitleBarAllowance = 120;
+constexpr double TitleFontScale = 1.25;
 
 } // namespace
 
@@ -95,7 +98,11 @@ QMessageBox::StandardButton TDialogs::Ask(QWidget* parent, const QString& captio
     // box is made as wide as the title bar's text.
     const QString title =
         caption + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
-    const int titleWidth = box.fontMetrics().horizontalAdvance(title) + TitleBarAllowance;
+    // Title bars draw in a bolder, larger face than the box's own.
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleWidth =
+        int(QFontMetricsF(titleFont).horizontalAdvance(title) * TitleFontScale) + TitleBarAllowance;
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
