@@ -63,6 +63,7 @@ constexpr int WhatsNewDelayMs = 100;
 constexpr int PreviewPageIndex = 1;
 const char* const WindowGroup = "Window";
 const char* const RecentKey = "RecentProjects";
+const char* const FitKey = "DesignFit";
 
 // Build-time addresses; a command without one is hidden.
 const QString SupportAddress = QStringLiteral(PARVANE_SUPPORT_ADDRESS);
@@ -590,7 +591,7 @@ void TMainWindow::NewProject() {
     model::TShowState fresh;
     fresh.Reset();
     Doc.ResetTo(std::move(fresh));
-    AddSlides();
+    AddSlideFiles(Dialogs.OpenPictureFiles(this, tr("Choose the Pictures of the New Show")));
 }
 
 void TMainWindow::OpenProject() {
@@ -726,7 +727,7 @@ void TMainWindow::Publish() {
 
 void TMainWindow::AddSlides() {
     Commit();
-    AddSlideFiles(Dialogs.OpenPictureFiles(this));
+    AddSlideFiles(Dialogs.OpenPictureFiles(this, tr("Add Slide")));
 }
 
 void TMainWindow::AddSlideFiles(const QStringList& files) {
@@ -1010,6 +1011,8 @@ void TMainWindow::RestoreLayout() {
         MainSplitter->restoreState(settings.value("MainSplitter").toByteArray());
     if (settings.contains("CentreSplitter"))
         CentreSplitter->restoreState(settings.value("CentreSplitter").toByteArray());
+    // A large stage fits the view unless the user chose its own size.
+    Action("FitItem")->setChecked(settings.value(FitKey, true).toBool());
 }
 
 void TMainWindow::SaveLayout() const {
@@ -1018,6 +1021,7 @@ void TMainWindow::SaveLayout() const {
     settings.setValue("Geometry", saveGeometry());
     settings.setValue("MainSplitter", MainSplitter->saveState());
     settings.setValue("CentreSplitter", CentreSplitter->saveState());
+    settings.setValue(FitKey, Action("FitItem")->isChecked());
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

@@ -61,7 +61,8 @@ QString WritePicture(const QString& folder, const QString& name, QSize size, QCo
     return path;
 }
 
-QStringList TScriptedDialogs::OpenPictureFiles(QWidget*) {
+QStringList TScriptedDialogs::OpenPictureFiles(QWidget*, const QString& caption) {
+    PictureCaptions << caption;
     return Take(PictureFiles);
 }
 

@@ -38,6 +38,8 @@ QString WritePicture(const QString& folder, const QString& name, QSize size, QCo
 class TScriptedDialogs final : public gui::IDialogs {
 public:
     std::deque<QStringList> PictureFiles;
+    // The title of each picture dialog, in the order opened.
+    QStringList PictureCaptions;
     std::deque<QString> ProjectToOpen;
     std::deque<QString> ProjectToSave;
     std::deque<QMessageBox::StandardButton> Answers;
@@ -54,7 +56,7 @@ public:
     bool DocumentsOpen = true;
     QStringList Errors;
 
-    QStringList OpenPictureFiles(QWidget*) override;
+    QStringList OpenPictureFiles(QWidget*, const QString& caption) override;
     QString OpenProjectFile(QWidget*) override;
     QString SaveProjectFile(QWidget*, const QString&) override;
     QMessageBox::StandardButton Ask(QWidget*, const QString& caption, const QString& text,

@@ -358,6 +358,18 @@ TEST_F(MainWindowTest, WithoutAProgramToOpenAFileTheWindowSaysSo) {
         << Dialogs.Errors.front().toStdString();
 }
 
+// The design view fits the window at first; the user's choice is kept.
+TEST_F(MainWindowTest, TheDesignViewFitsUntilTheUserSaysOtherwise) {
+    EXPECT_TRUE(Window->DesignView().Fit());
+    Trigger("FitItem");
+    EXPECT_FALSE(Window->DesignView().Fit());
+    Window->close();
+    gui::TMainWindow next(&Dialogs);
+    EXPECT_FALSE(next.DesignView().Fit());
+    next.Action("FitItem")->trigger();
+    next.close();
+}
+
 TEST_F(MainWindowTest, DeleteAndClear) {
     FiveSlides();
     Window->SlideList().SelectRow(1);
@@ -428,8 +440,10 @@ TEST_F(MainWindowTest, SavePromptBranches) {
     Trigger("NewItem");
     EXPECT_TRUE(Dialogs.Asked.isEmpty());
     EXPECT_EQ(Window->Document().SlideCount(), 0);
+    EXPECT_EQ(Dialogs.PictureCaptions, QStringList{"Choose the Pictures of the New Show"});
 
     FiveSlides();
+    EXPECT_EQ(Dialogs.PictureCaptions.back(), "Add Slide");
     gui::MoveSlide(Window->Document(), 0, 1);
 
     // Cancel keeps the show.

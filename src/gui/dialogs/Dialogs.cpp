@@ -67,8 +67,8 @@ QString QtFileFilter(const QString& filter) {
     return entries.join(QStringLiteral(";;"));
 }
 
-QStringList TDialogs::OpenPictureFiles(QWidget* parent) {
-    return QFileDialog::getOpenFileNames(parent, QObject::tr("Open"), {},
+QStringList TDialogs::OpenPictureFiles(QWidget* parent, const QString& caption) {
+    return QFileDialog::getOpenFileNames(parent, caption, {},
                                          QtFileFilter(QString::fromLatin1(PictureFilter)));
 }
 

@@ -33,7 +33,8 @@ class IDialogs {
 public:
     virtual ~IDialogs() = default;
     // Picture files, several at once; empty when cancelled.
-    virtual QStringList OpenPictureFiles(QWidget* parent) = 0;
+    // caption: what the pictures are for, as the dialog's title.
+    virtual QStringList OpenPictureFiles(QWidget* parent, const QString& caption) = 0;
     // A project to open; empty when cancelled.
     virtual QString OpenProjectFile(QWidget* parent) = 0;
     // A project to save to (asks before overwriting, adds ".pvs" to a name
@@ -75,7 +76,7 @@ public:
 // The real dialogs.
 class TDialogs final : public IDialogs {
 public:
-    QStringList OpenPictureFiles(QWidget* parent) override;
+    QStringList OpenPictureFiles(QWidget* parent, const QString& caption) override;
     QString OpenProjectFile(QWidget* parent) override;
     QString SaveProjectFile(QWidget* parent, const QString& startName) override;
     QMessageBox::StandardButton Ask(QWidget* parent, const QString& caption, const QString& text,
