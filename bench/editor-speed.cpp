@@ -79,11 +79,12 @@ QString EnsurePhoto(const QString& folder, const QString& name, QSize size, quin
 class TBenchDialogs final : public gui::IDialogs {
 public:
     QStringList Files;
-    QStringList OpenPictureFiles(QWidget*) override { return Files; }
+    QStringList OpenPictureFiles(QWidget*, const QString&) override { return Files; }
     QString OpenProjectFile(QWidget*) override { return {}; }
     QString SaveProjectFile(QWidget*, const QString&) override { return {}; }
     QMessageBox::StandardButton Ask(QWidget*, const QString&, const QString&,
-                                    QMessageBox::StandardButtons, QMessageBox::Icon) override {
+                                    QMessageBox::StandardButtons, QMessageBox::Icon,
+                                    QMessageBox::StandardButton) override {
         return QMessageBox::No;
     }
     void ShowError(QWidget*, const QString&) override {}
@@ -92,7 +93,7 @@ public:
     bool EditFont(QWidget*, model::TFontValue&) override { return false; }
     QString SaveFile(QWidget*, const QString&, const QString&) override { return {}; }
     QString ChooseFolder(QWidget*, const QString&) override { return {}; }
-    void OpenDocument(const QString&) override {}
+    bool OpenDocument(const QString&) override { return false; }
     bool StartProgram(const QString&, QString&) override { return false; }
     bool ChooseTransition(QWidget*, const model::TShowState&, int, int32_t&) override {
         return false;
