@@ -359,12 +359,16 @@ void TMainWindow::BuildLayout() {
     designStatus->setSizeGripEnabled(false);
     DesignMessageLabel = new QLabel(designStatus);
     DesignMessageLabel->setObjectName(QStringLiteral("DesignMessage"));
-    DesignMessageLabel->setAccessibleDescription(tr("Design view message"));
+    DesignMessageLabel->setAccessibleDescription(DesignMessageLabel->objectName());
     SlidePositionLabel = new QLabel(designStatus);
     SlidePositionLabel->setObjectName(QStringLiteral("SlidePosition"));
+    // Value labels keep their text as what a screen reader reads, and are
+    // told apart by their descriptions.
+    SlidePositionLabel->setAccessibleDescription(SlidePositionLabel->objectName());
     SlidePositionLabel->setMinimumWidth(60);
     ImageFileLabel = new QLabel(designStatus);
     ImageFileLabel->setObjectName(QStringLiteral("ImageFileName"));
+    ImageFileLabel->setAccessibleDescription(ImageFileLabel->objectName());
     designStatus->addWidget(DesignMessageLabel);
     designStatus->addWidget(SlidePositionLabel);
     designStatus->addWidget(ImageFileLabel, 1);
@@ -453,9 +457,9 @@ void TMainWindow::BuildLayout() {
 
     for (QWidget* widget : std::initializer_list<QWidget*>{
              CentrePages, StripPages, RightPages, MainSplitter, CentreSplitter, statusBar(),
-             designStatus, ProjectLabel, SlidePositionLabel, ImageFileLabel, designPage,
-             previewPage, slidePage, showPage})
+             designStatus, designPage, previewPage, slidePage, showPage})
         widget->setAccessibleName(widget->objectName());
+    ProjectLabel->setAccessibleDescription(ProjectLabel->objectName());
 }
 
 void TMainWindow::ConnectDocument() {

@@ -6,6 +6,7 @@
 #include "gui/MainWindow.h"
 
 #include "GuiTestSupport.h"
+#include "gui/dialogs/ProgressWindow.h"
 #include "gui/dialogs/StartupWindows.h"
 #include "gui/document/SlideOperations.h"
 #include "gui/models/SlideListModel.h"
@@ -368,6 +369,21 @@ TEST_F(MainWindowTest, TheDesignViewFitsUntilTheUserSaysOtherwise) {
     EXPECT_FALSE(next.DesignView().Fit());
     next.Action("FitItem")->trigger();
     next.close();
+}
+
+// Labels that show a value are read by their text; they are told apart by
+// their descriptions.
+TEST_F(MainWindowTest, ValueLabelsKeepTheirTextForScreenReaders) {
+    // The progress window is made with the first build.
+    const gui::TProgressWindow progress(Window.get());
+    for (const char* name : {"ProjectPanel", "SlidePosition", "ImageFileName", "DesignMessage",
+                             "FrameCounter", "TimeCounter", "PreviewWarnings", "ProgressLabel"}) {
+        SCOPED_TRACE(name);
+        const auto* label = Window->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->accessibleName(), "");
+        EXPECT_FALSE(label->accessibleDescription().isEmpty());
+    }
 }
 
 TEST_F(MainWindowTest, DeleteAndClear) {

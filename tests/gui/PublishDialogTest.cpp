@@ -690,4 +690,23 @@ TEST_F(PublishDialogTest, TheBuildsProblemsAreSaidBeforeTheOutputIsOffered) {
     EXPECT_EQ(Dialogs.Asked.back(), "HTML|HTML file created, open it?");
 }
 
+// Each "Settings..." button is named for its choice, so a screen reader
+// tells the five apart.
+TEST_F(PublishDialogTest, SettingsButtonsHaveNamesOfTheirOwn) {
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        QStringList names;
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() != "Settings...")
+                continue;
+            EXPECT_TRUE(button->accessibleName().startsWith("Settings of \""))
+                << button->accessibleName().toStdString();
+            names << button->accessibleName();
+        }
+        EXPECT_EQ(names.size(), 5);
+        names.removeDuplicates();
+        EXPECT_EQ(names.size(), 5);
+        dialog->reject();
+    }));
+}
+
 } // namespace

@@ -66,7 +66,7 @@ TProgressWindow::TProgressWindow(QWidget* parent)
 
     Text = new QLabel(this);
     Text->setObjectName(QStringLiteral("ProgressLabel"));
-    Text->setAccessibleName(QStringLiteral("ProgressLabel"));
+    Text->setAccessibleDescription(QStringLiteral("ProgressLabel"));
     Text->setMinimumWidth(LabelWidth);
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));

@@ -96,9 +96,11 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
         grid->addWidget(Choices[size_t(i)], i, 0);
         if (!row.SettingsName)
             continue;
+        // Named for its choice: five buttons of one caption are told apart.
+        const QString settingsOf = tr("Settings of \"%1\"").arg(caption);
         auto* button =
-            Named(new QPushButton(tr("Settings..."), PublishGroup), row.SettingsName, caption);
-        button->setToolTip(tr("Settings of \"%1\"").arg(caption));
+            Named(new QPushButton(tr("Settings..."), PublishGroup), row.SettingsName, settingsOf);
+        button->setToolTip(settingsOf);
         SettingsButtons[size_t(i)] = button;
         grid->addWidget(button, i, 1);
         connect(button, &QPushButton::clicked, this, [this, i] { EditSettings(TChoice(i)); });

@@ -87,7 +87,7 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     areaLayout->addWidget(Message);
     Warnings = new QLabel(this);
     Warnings->setObjectName(QStringLiteral("PreviewWarnings"));
-    Warnings->setAccessibleDescription(tr("Files left out of the preview"));
+    Warnings->setAccessibleDescription(Warnings->objectName());
     Warnings->setWordWrap(true);
     Warnings->setContentsMargins(WarningsMargin, WarningsMargin, WarningsMargin, WarningsMargin);
     Warnings->hide();
@@ -111,7 +111,8 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     Track->setStyle(jumpStyle);
     Counter = new QLabel(bar);
     Counter->setObjectName(QStringLiteral("FrameCounter"));
-    Counter->setAccessibleName(QStringLiteral("FrameCounter"));
+    // Its text is the value a screen reader reads.
+    Counter->setAccessibleDescription(QStringLiteral("FrameCounter"));
     Counter->setFixedWidth(CounterWidth);
     Counter->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Counter->setAlignment(Qt::AlignCenter);
