@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 #include <cassert>
 
 namespace gui {
@@ -25,6 +26,7 @@ using generator::TRowKind;
 // The value a text row's editor opened with, kept on the editor.
 constexpr const char* OpenedWithProperty = "openedWith";
 constexpr int SwatchEdge = 14;
+constexpr int RowPadding = 6;
 constexpr int SwatchGap = 4;
 constexpr int GroupMarkEdge = 11;
 const QColor SilverBackground(0xC0, 0xC0, 0xC0);
@@ -164,6 +166,18 @@ void TPropertyDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                         : option.palette.color(QPalette::Text));
     painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
     painter->restore();
+}
+
+QSize TPropertyDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // The key is drawn after its group mark, so the column fits both.
+    if (index.column() == TPropertyModel::NameColumn)
+        size.rwidth() += TPropertyGrid::KeyIndent;
+    // Rows of a line of text with room above and below, not the swatch's
+    // 14 pixels.
+    size.setHeight(std::max(size.height(), option.fontMetrics.height() + RowPadding));
+    return size;
 }
 
 QWidget* TPropertyDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
