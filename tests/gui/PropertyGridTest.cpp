@@ -201,6 +201,21 @@ TEST_F(PropertyGridTest, EscapeGivesTheCellItsValueBack) {
     }
 }
 
+// Every key shows whole after its group mark, in rows a line of text high.
+TEST_F(PropertyGridTest, KeysShowWholeInRowsOfText) {
+    for (TPropertyGrid* grid : {&Window->SlideGrid(), &Window->ShowGrid()}) {
+        TPropertyModel& model = *grid->PropertyModel();
+        const QFontMetrics metrics = grid->fontMetrics();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex key = model.index(row, TPropertyModel::NameColumn);
+            SCOPED_TRACE(key.data().toString().toStdString());
+            EXPECT_GE(grid->columnWidth(TPropertyModel::NameColumn),
+                      TPropertyGrid::KeyIndent + metrics.horizontalAdvance(key.data().toString()));
+            EXPECT_GT(grid->visualRect(key).height(), metrics.height());
+        }
+    }
+}
+
 TEST_F(PropertyGridTest, ChoicesTakeTheirNames) {
     const struct {
         bool SlideGrid;
