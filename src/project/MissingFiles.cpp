@@ -75,8 +75,8 @@ size_t RelinkMissingFiles(model::TShowState& state, const std::string& folder,
 }
 
 size_t RelinkMissingFiles(model::TShowState& state, const std::string& folder) {
-    return RelinkMissingFiles(state, folder, std::vector<TMediaKind>(std::begin(AllKinds),
-                                                                     std::end(AllKinds)));
+    return RelinkMissingFiles(state, folder,
+                              std::vector<TMediaKind>(std::begin(AllKinds), std::end(AllKinds)));
 }
 
 } // namespace project
