@@ -116,7 +116,14 @@ QString TDialogs::SaveFile(QWidget* parent, const QString& filter, const QString
 }
 
 QString TDialogs::ChooseFolder(QWidget* parent, const QString& prompt) {
-    return QFileDialog::getExistingDirectory(parent, prompt);
+    QFileDialog dialog(parent, prompt);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // The files usually go into a folder of their own, made here.
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 void TDialogs::OpenDocument(const QString& fileName) {

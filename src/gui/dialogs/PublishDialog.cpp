@@ -32,6 +32,7 @@ constexpr const char* SwfFilter = "SWF files (*.swf)|*.swf";
 constexpr const char* HtmlFilter = "HTML files (*.htm)|*.htm";
 // The player programs are native programs without an extension here.
 constexpr const char* ExeFilter = "Programs (*)|*";
+constexpr const char* DiscImageFilter = "ISO disc images (*.iso)|*.iso";
 constexpr const char* VideoFilter = "MP4 video (*.mp4)|*.mp4|WebM video (*.webm)|*.webm";
 
 using TChoice = TPublishDialog::TChoice;
@@ -111,6 +112,10 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
                        tr("Burn CD Directly"));
     FolderChoice = Named(new QRadioButton(tr("Save Files in a Folder"), autoRun), "FolderChoice",
                          tr("Save Files in a Folder"));
+    ImageChoice = Named(new QRadioButton(tr("Write a Disc Image (.iso)"), autoRun), "ImageChoice",
+                        tr("Write a Disc Image (.iso)"));
+    ImageChoice->setToolTip(
+        tr("An ISO 9660 image of the disc, for a burning program or a virtual drive"));
     BurnChoice->setChecked(true);
     IconCaption = Named(new QLabel(tr("CD Icon:"), autoRun), "IconLabel", tr("CD Icon:"));
     IconImage = Named(new QLabel(autoRun), "IconImage", tr("CD Icon"));
@@ -125,8 +130,11 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
     IconPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     IconPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* autoRunLayout = new QGridLayout(autoRun);
-    autoRunLayout->addWidget(BurnChoice, 0, 0, 1, 2);
-    autoRunLayout->addWidget(FolderChoice, 0, 2, 1, 2);
+    auto* targets = new QHBoxLayout;
+    for (QRadioButton* target : {BurnChoice, FolderChoice, ImageChoice})
+        targets->addWidget(target);
+    targets->addStretch(1);
+    autoRunLayout->addLayout(targets, 0, 0, 1, 4);
     autoRunLayout->addWidget(IconCaption, 1, 0);
     autoRunLayout->addWidget(IconImage, 1, 1);
     autoRunLayout->addWidget(SelectIconButton, 1, 2, 1, 2, Qt::AlignLeft);
@@ -192,8 +200,8 @@ void TPublishDialog::UpdateEnabled() {
             button->setEnabled(TChoice(i) == choice);
     }
     const bool autoRun = IsAutoRun(choice);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{BurnChoice, FolderChoice, IconCaption, SelectIconButton})
+    for (QWidget* widget : std::initializer_list<QWidget*>{BurnChoice, FolderChoice, ImageChoice,
+                                                           IconCaption, SelectIconButton})
         widget->setEnabled(autoRun);
 }
 
@@ -301,20 +309,38 @@ bool TPublishDialog::RunOutput() {
 
 bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& options) {
     const model::TShowState show = Show.Copy();
-    const bool burn = BurnChoice->isChecked();
+    // Asked before the build, which takes a while and would stage for nothing.
+    publish::TDiscTarget disc;
     QString folder;
-    if (!burn) {
-        folder = Dialogs.ChooseFolder(this, tr("Select Folder for Burning CD/DVD"));
+    if (BurnChoice->isChecked()) {
+        disc.Device = publish::FindDiscDrive(DeviceFolder);
+        if (disc.Device.empty()) {
+            Dialogs.Ask(this, tr("AutoRun CD/DVD"),
+                        tr("There is no CD/DVD drive on this computer to burn the disc with. "
+                           "Choose \"%1\" or \"%2\" and burn the files elsewhere.")
+                            .arg(FolderChoice->text(), ImageChoice->text()),
+                        QMessageBox::Ok, QMessageBox::Warning);
+            return false;
+        }
+    } else if (FolderChoice->isChecked()) {
+        folder = Dialogs.ChooseFolder(this, tr("Select Folder for the AutoRun Files"));
         if (folder.isEmpty())
             return false;
+    } else {
+        const QString image =
+            Dialogs.SaveFile(this, QString::fromLatin1(DiscImageFilter), QStringLiteral("iso"));
+        if (image.isEmpty())
+            return false;
+        disc.Image = Path(image);
     }
+    const bool staged = folder.isEmpty();
     publish::TAutoRunSettings settings;
     settings.Variant = html ? publish::TAutoRunVariant::Html : publish::TAutoRunVariant::Executable;
     settings.Exe = Exe;
     settings.WebPlayer = Html.WebPlayer;
     settings.IconFile = Path(IconPath->text());
     const publish::TAutoRunTarget target =
-        burn ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
+        staged ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
     publish::TPublishResult result;
     if (!Publish([&](generator::TProgress& progress) {
             result =
@@ -323,8 +349,8 @@ bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& o
         return false;
     TellWarnings(tr("AutoRun CD/DVD"), result.Warnings);
     WarnLargeMovie(result, options, tr("AutoRun CD/DVD"));
-    if (burn)
-        Burn(result.Folder);
+    if (staged)
+        Burn(result.Folder, disc);
     return true;
 }
 
@@ -385,17 +411,18 @@ void TPublishDialog::WarnLargeMovie(const publish::TPublishResult& result,
                 QMessageBox::Ok, QMessageBox::Information);
 }
 
-void TPublishDialog::Burn(const std::string& folder) {
+void TPublishDialog::Burn(const std::string& folder, const publish::TDiscTarget& target) {
     SetBusy(true);
     const publish::TDiscWriterRun run =
-        publish::RunDiscWriter(folder, publish::TWaitMode::EventLoop);
+        publish::RunDiscWriter(folder, publish::TWaitMode::EventLoop, target);
     SetBusy(false);
     // The files are written either way; a disc that was not is still said.
     QString problem;
     if (!run.Started)
         problem = QString::fromStdString(run.Error);
     else if (run.Crashed || run.ExitCode != 0)
-        problem = tr("The disc was not written: %1")
+        problem = (target.Image.empty() ? tr("The disc was not written: %1")
+                                        : tr("The disc image was not written: %1"))
                       .arg(run.Error.empty() ? tr("the disc writer failed")
                                              : QString::fromStdString(run.Error));
     if (!problem.isEmpty())
