@@ -101,6 +101,11 @@ TPropertyRow<R> FileRow(std::string_view key, TRowEditor editor, uint32_t follow
     return {key, TRowKind::Dialog, TValueKind::Path, editor, group, followUps, {}, {},
             {},  &GetString<R, M>, &SetString<R, M>};
 }
+// The row, switching the boolean row key on when it gets a value.
+template <class R> TPropertyRow<R> Switching(TPropertyRow<R> row, std::string_view key) {
+    row.SwitchedOn = key;
+    return row;
+}
 template <class R, auto M>
 TPropertyRow<R> ColorRow(std::string_view key, uint32_t followUps,
                          TRowGroup group = TRowGroup::None) {
@@ -171,7 +176,8 @@ const std::vector<TSlideRow>& SlideTable() {
         NumberRow<S, &S::FootTextMargin>("FootTextMargin", {}, {}, DesignView),
         NumberRow<S, &S::FootAlpha>("FootAlpha (%)", 0, 100, DesignView),
         BooleanRow<S, &S::Sound>("Sound", NoFollowUp, TRowGroup::Sound),
-        FileRow<S, &S::SoundFile>("SoundFile", TRowEditor::SoundFile, NoFollowUp),
+        Switching(FileRow<S, &S::SoundFile>("SoundFile", TRowEditor::SoundFile, NoFollowUp),
+                  "Sound"),
         TextRow<S, &S::LinkURL>("LinkURL", NoFollowUp, TRowGroup::Link),
         {"LinkTarget",
          TRowKind::Choice,
@@ -209,7 +215,8 @@ const std::vector<TShowRow>& ShowTable() {
         ColorRow<W, &W::BackColor>("BackColor", DesignView),
         FileRow<W, &W::BackImageFile>("BackImageFile", TRowEditor::PictureFile, DesignView),
         BooleanRow<W, &W::BackSound>("BackSound", NoFollowUp, TRowGroup::Sound),
-        FileRow<W, &W::BackSoundFile>("BackSoundFile", TRowEditor::SoundFile, NoFollowUp),
+        Switching(FileRow<W, &W::BackSoundFile>("BackSoundFile", TRowEditor::SoundFile, NoFollowUp),
+                  "BackSound"),
         BooleanRow<W, &W::BackSoundLoop>("BackSoundLoop", NoFollowUp),
         EnumRow<W, &W::NavigatorStyle>("NavigatorStyle", Navigator, TRowGroup::Navigator),
         EnumRow<W, &W::NavigatorButtons>("NavigatorButtons", DesignView),

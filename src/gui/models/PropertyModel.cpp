@@ -193,7 +193,7 @@ bool TSlidePropertyModel::SetValue(int row, const TRowValue& value) {
     const generator::TSlideRow& r = generator::SlideRows()[size_t(row)];
     const int slide = Slide();
     TSetSlidesCommand::TChange change{*Shown, Document.Slide(slide), Document.Slide(slide)};
-    r.Set(change.After, value);
+    generator::SetRow(generator::SlideRows(), r, change.After, value);
     Document.UndoStack()->push(new TSetSlidesCommand(Document, {std::move(change)},
                                                      tr("Change %1").arg(Key(row)), MergeKey(row)));
     return true;
@@ -253,7 +253,7 @@ bool TShowPropertyModel::SetValue(int row, const TRowValue& value) {
     if (Value(row) == value)
         return false;
     model::TSlideShow after = Document.SlideShow();
-    generator::ShowRows()[size_t(row)].Set(after, value);
+    generator::SetRow(generator::ShowRows(), generator::ShowRows()[size_t(row)], after, value);
     Document.UndoStack()->push(
         new TSetSlideShowCommand(Document, Document.SlideShow(), std::move(after),
                                  tr("Change %1").arg(Key(row)), MergeKey(row)));
