@@ -291,6 +291,8 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
         Press(dialog, "OKButton");
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Dialogs.LastFilter, "SWF files (*.swf)|*.swf");
+        // Save dialogs start beside the project, under its name.
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.swf"));
         Press(dialog, "AutoRunExeChoice");
         Press(dialog, "FolderChoice");
         Dialogs.Folders.push_back({});
@@ -302,6 +304,7 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
         Press(dialog, "OKButton");
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Dialogs.LastFilter, "ISO disc images (*.iso)|*.iso");
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.iso"));
 
         // A movie over one of the show's own pictures is refused before the
         // build, with the reason.
@@ -321,6 +324,7 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Dialogs.Errors.size(), 2);
         EXPECT_TRUE(Dialogs.Asked.filter("HTML|").isEmpty()) << "no offer to open a failed page";
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.htm"));
 
         // A video in a format there is no encoder for.
         Press(dialog, "VideoChoice");
@@ -332,6 +336,11 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
             << Dialogs.Errors.back().toStdString();
         EXPECT_FALSE(QFile::exists(QDir(Work).filePath("show.avi")));
         EXPECT_TRUE(Dialogs.Asked.filter("Video|").isEmpty()) << "no offer to open a failed video";
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.mp4"));
+        Press(dialog, "ExeChoice");
+        Dialogs.FilesToSave.push_back({});
+        Press(dialog, "OKButton");
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show"));
         Press(dialog, "CancelButton");
     }));
 }
@@ -400,6 +409,25 @@ TEST_F(PublishDialogTest, TheFolderBrowserMakesNewFolders) {
     EXPECT_EQ(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
     EXPECT_EQ(QFileInfo(chosen).dir().path(), parent);
     EXPECT_TRUE(QFileInfo(chosen).isDir()) << chosen.toStdString();
+}
+
+TEST_F(PublishDialogTest, TheSaveDialogStartsAtTheStartName) {
+    const QString folder = guitest::NewFolder("start");
+    gui::TDialogs dialogs;
+    QString chosen;
+    ASSERT_TRUE(guitest::AnswerDialog<QFileDialog>(
+        [&] {
+            chosen = dialogs.SaveFile(nullptr, "SWF files (*.swf)|*.swf", "swf",
+                                      QDir(folder).filePath("holiday.swf"));
+        },
+        [&](QFileDialog* dialog) {
+            EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(folder).absolutePath());
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), "holiday.swf");
+            guitest::ChooseFile(*dialog, QDir(folder).filePath("other"));
+        }));
+    EXPECT_EQ(chosen, QDir(folder).filePath("other.swf"));
 }
 
 TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {

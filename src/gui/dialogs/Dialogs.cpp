@@ -106,8 +106,9 @@ void TDialogs::ShowError(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-QString TDialogs::SaveFile(QWidget* parent, const QString& filter, const QString& suffix) {
-    QFileDialog dialog(parent, QObject::tr("Save As"), {}, QtFileFilter(filter));
+QString TDialogs::SaveFile(QWidget* parent, const QString& filter, const QString& suffix,
+                           const QString& startName) {
+    QFileDialog dialog(parent, QObject::tr("Save As"), startName, QtFileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

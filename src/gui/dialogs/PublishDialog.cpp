@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -193,6 +194,16 @@ TPublishDialog::TChoice TPublishDialog::Choice() const {
     return TChoice::Swf;
 }
 
+QString TPublishDialog::StartName(const QString& suffix) const {
+    const QString project = QString::fromStdString(Show.ProjectFileName);
+    if (project.isEmpty())
+        return {};
+    const QFileInfo info(project);
+    const QString name = suffix.isEmpty() ? info.completeBaseName()
+                                          : info.completeBaseName() + QLatin1Char('.') + suffix;
+    return info.dir().filePath(name);
+}
+
 void TPublishDialog::UpdateEnabled() {
     const TChoice choice = Choice();
     for (int i = 0; i < ChoiceCount; ++i) {
@@ -266,7 +277,8 @@ bool TPublishDialog::RunOutput() {
 
     if (choice == TChoice::Swf) {
         const QString fileName =
-            Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter), QStringLiteral("swf"));
+            Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter), QStringLiteral("swf"),
+                             StartName(QStringLiteral("swf")));
         publish::TPublishResult result;
         if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
                 result = publish::PublishMovie(show, Path(fileName), progress, options);
@@ -278,7 +290,8 @@ bool TPublishDialog::RunOutput() {
 
     if (choice == TChoice::Html) {
         const QString fileName =
-            Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter), QStringLiteral("htm"));
+            Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter), QStringLiteral("htm"),
+                             StartName(QStringLiteral("htm")));
         publish::TPublishResult result;
         if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
                 result = publish::PublishHtml(show, Path(fileName), Html, progress, options);
@@ -290,7 +303,8 @@ bool TPublishDialog::RunOutput() {
         return true;
     }
 
-    const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(ExeFilter), {});
+    const QString fileName =
+        Dialogs.SaveFile(this, QString::fromLatin1(ExeFilter), {}, StartName({}));
     publish::TPublishResult result;
     if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
             result = publish::PublishExecutable(show, Path(fileName), Exe, progress, options);
@@ -328,7 +342,8 @@ bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& o
             return false;
     } else {
         const QString image =
-            Dialogs.SaveFile(this, QString::fromLatin1(DiscImageFilter), QStringLiteral("iso"));
+            Dialogs.SaveFile(this, QString::fromLatin1(DiscImageFilter), QStringLiteral("iso"),
+                             StartName(QStringLiteral("iso")));
         if (image.isEmpty())
             return false;
         disc.Image = Path(image);
@@ -357,7 +372,8 @@ bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& o
 bool TPublishDialog::PublishVideo(const model::TShowState& show,
                                   const generator::TBuildOptions& options) {
     const QString fileName =
-        Dialogs.SaveFile(this, QString::fromLatin1(VideoFilter), QStringLiteral("mp4"));
+        Dialogs.SaveFile(this, QString::fromLatin1(VideoFilter), QStringLiteral("mp4"),
+                         StartName(QStringLiteral("mp4")));
     if (fileName.isEmpty())
         return false;
     const std::string target = Path(fileName);

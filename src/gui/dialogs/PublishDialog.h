@@ -73,6 +73,9 @@ public:
 
 private:
     void UpdateEnabled();
+    // Where a save dialog starts: the project's folder and name with the
+    // suffix; empty for a show not saved yet.
+    QString StartName(const QString& suffix) const;
     void EditSettings(TChoice choice);
     void SelectIcon();
     // Runs work behind the progress window; false, after saying why unless
