@@ -708,6 +708,37 @@ TEST_F(PublishDialogTest, VideoOutputTakesItsSettingsAsTheCommandLineDoes) {
 // "Reduce pictures to the stage size" is on at first, then as last set, and
 // reaches the published movie and the preview's: bitmaps no larger than the
 // stage with it on, at their full size with it off.
+// WebM chosen in the settings is what the save dialog offers and what the
+// file holds.
+TEST_F(PublishDialogTest, WebMIsOfferedFirstOnceChosen) {
+    MakeShowTiny();
+    const QString target = QDir(guitest::NewFolder("webm")).filePath("show.webm");
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        Press(dialog, "VideoChoice");
+        EXPECT_TRUE(guitest::AnswerDialog<gui::TVideoSettingsDialog>(
+            [&] { Press(dialog, "VideoSettingsButton"); },
+            [](gui::TVideoSettingsDialog* settings) {
+                auto* format = Find<QComboBox>(settings, "FormatBox");
+                EXPECT_EQ(format->accessibleName(), "Format:");
+                EXPECT_EQ(format->currentIndex(), 0) << "MP4 at first";
+                ASSERT_EQ(format->count(), 2);
+                EXPECT_TRUE(format->itemText(1).startsWith("WebM"));
+                format->setCurrentIndex(1);
+                Press(settings, "OKButton");
+            }));
+        EXPECT_EQ(dialog->VideoFormat(), video::TVideoFormat::WebM);
+        Dialogs.FilesToSave.push_back(target);
+        Dialogs.Answers.push_back(QMessageBox::No);
+        Press(dialog, "OKButton");
+    }));
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('\n').toStdString();
+    EXPECT_EQ(Dialogs.LastFilter, "WebM video (*.webm)|*.webm|MP4 video (*.mp4)|*.mp4");
+    EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.webm"));
+    const QJsonArray streams = VideoStreams(target);
+    ASSERT_FALSE(streams.isEmpty());
+    EXPECT_EQ(streams.first().toObject()["codec_name"].toString(), "vp9");
+}
+
 TEST_F(PublishDialogTest, ReducingPicturesReachesTheMoviesAndIsRemembered) {
     MakeShowTiny();
     Dialogs.PictureFiles.push_back({guitest::WritePicture(Work, "wide.png", {160, 120}, Qt::green),

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cassert>
 #include <new>
 #include <optional>
 
@@ -34,7 +35,15 @@ constexpr const char* HtmlFilter = "HTML files (*.htm)|*.htm";
 // The player programs are native programs without an extension here.
 constexpr const char* ExeFilter = "Programs (*)|*";
 constexpr const char* DiscImageFilter = "ISO disc images (*.iso)|*.iso";
-constexpr const char* VideoFilter = "MP4 video (*.mp4)|*.mp4|WebM video (*.webm)|*.webm";
+// In video::TVideoFormat order; the chosen format's filter comes first.
+struct TVideoFileRow {
+    const char* Filter;
+    const char* Suffix;
+};
+constexpr std::array<TVideoFileRow, 2> VideoFiles{{
+    {"MP4 video (*.mp4)|*.mp4", "mp4"},
+    {"WebM video (*.webm)|*.webm", "webm"},
+}};
 
 using TChoice = TPublishDialog::TChoice;
 
@@ -56,7 +65,7 @@ constexpr std::array<TChoiceRow, TPublishDialog::ChoiceCount> ChoiceRows{{
      "AutoRunExeSettingsButton"},
     {"AutoRunHtmlChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "AutoRun CD/DVD with HTML file"),
      "AutoRunHtmlSettingsButton"},
-    {"VideoChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "Video (.mp4)"),
+    {"VideoChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "Video (.mp4 or .webm)"),
      "VideoSettingsButton"},
 }};
 
@@ -371,16 +380,26 @@ bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& o
 
 bool TPublishDialog::PublishVideo(const model::TShowState& show,
                                   const generator::TBuildOptions& options) {
+    const auto chosen = size_t(Video.Format);
+    assert(chosen < VideoFiles.size() && "a format of the table");
+    QStringList filters;
+    for (size_t i = 0; i < VideoFiles.size(); ++i) {
+        const QString filter = QString::fromLatin1(VideoFiles[i].Filter);
+        if (i == chosen)
+            filters.prepend(filter);
+        else
+            filters.append(filter);
+    }
+    const QString suffix = QString::fromLatin1(VideoFiles[chosen].Suffix);
     const QString fileName =
-        Dialogs.SaveFile(this, QString::fromLatin1(VideoFilter), QStringLiteral("mp4"),
-                         StartName(QStringLiteral("mp4")));
+        Dialogs.SaveFile(this, filters.join(QLatin1Char('|')), suffix, StartName(suffix));
     if (fileName.isEmpty())
         return false;
     const std::string target = Path(fileName);
     video::TVideoResult result;
     if (!Publish([&](generator::TProgress& progress) {
             publish::CheckPublishFiles(show, video::VideoFiles(target));
-            result = video::WriteVideo(target, show, Video, progress, options);
+            result = video::WriteVideo(target, show, Video.Settings, progress, options);
         }))
         return false;
     if (!result.Written) {

@@ -9,6 +9,7 @@
 // defaults at every opening.
 
 #include "generator/BuildMovie.h"
+#include "gui/dialogs/PublishSettingsDialogs.h"
 #include "model/ShowState.h"
 #include "publish/AutoRunOutput.h"
 #include "publish/ExeOutput.h"
@@ -53,7 +54,8 @@ public:
     TChoice Choice() const;
     const publish::THtmlSettings& HtmlSettings() const { return Html; }
     const publish::TExeSettings& ExeSettings() const { return Exe; }
-    const video::TVideoSettings& VideoSettings() const { return Video; }
+    const video::TVideoSettings& VideoSettings() const { return Video.Settings; }
+    video::TVideoFormat VideoFormat() const { return Video.Format; }
     // What the outputs are built with: "Reduce pictures to the stage size".
     generator::TBuildOptions BuildOptions() const;
     TProgressWindow& ProgressWindow() const { return *Progress; }
@@ -100,7 +102,7 @@ private:
     IDialogs& Dialogs;
     publish::THtmlSettings Html;
     publish::TExeSettings Exe;
-    video::TVideoSettings Video;
+    TVideoChoice Video;
     std::array<QRadioButton*, ChoiceCount> Choices{};
     std::array<QPushButton*, ChoiceCount> SettingsButtons{};
     QGroupBox* PublishGroup = nullptr;
