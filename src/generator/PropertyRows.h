@@ -86,6 +86,10 @@ template <class TRecord> struct TPropertyRow {
     void (*Set)(TRecord&, const TRowValue&) = nullptr;
     // The boolean row a non-empty value of this one turns on, or none.
     std::string_view SwitchedOn = {};
+    // What the row does, in plain words, for its tooltip.
+    std::string_view Help = {};
+    // A number of frames, which the tooltip also gives in seconds.
+    bool Frames = false;
 };
 
 using TSlideRow = TPropertyRow<model::TSlideImage>;
@@ -124,6 +128,11 @@ void SetRow(std::span<const TPropertyRow<TRecord>> rows, const TPropertyRow<TRec
     }
     assert(false && "a switch names a row of the same table");
 }
+
+// The tooltip of a row: its help and, for a row of frames, how long its
+// value lasts at the show's frame rate.
+std::string RowToolTip(std::string_view help, bool frames, const TRowValue& value,
+                       int32_t framesPerSecond);
 
 // A row by its key (exact), or null.
 const TSlideRow* FindSlideRow(std::string_view key);

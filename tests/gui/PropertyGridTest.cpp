@@ -366,6 +366,24 @@ TEST_F(PropertyGridTest, ChoosingASoundFileTurnsItsSoundOnInOneStep) {
     }
 }
 
+// The tooltip of a row of frames follows the show's frame rate.
+TEST_F(PropertyGridTest, RowsExplainThemselvesAndFramesInSeconds) {
+    TPropertyGrid& slide = Window->SlideGrid();
+    const auto tip = [&](const char* key, int column) {
+        return slide.PropertyModel()
+            ->index(RowOf(slide, key), column)
+            .data(Qt::ToolTipRole)
+            .toString();
+    };
+    EXPECT_EQ(tip("IntervalFrames", 1), tip("IntervalFrames", 0)) << "on the name and the value";
+    EXPECT_TRUE(tip("IntervalFrames", 1).endsWith("\n30 frames = 1 second at 30 frames a second"))
+        << tip("IntervalFrames", 1).toStdString();
+    Type(Window->ShowGrid(), "FramePerSecond", "12");
+    EXPECT_TRUE(tip("IntervalFrames", 1).endsWith("30 frames = 2.5 seconds at 12 frames a second"));
+    EXPECT_FALSE(tip("TitleText", 1).isEmpty());
+    EXPECT_FALSE(tip("TitleText", 1).contains("frames"));
+}
+
 TEST_F(PropertyGridTest, ApplyToAllCopiesWhatTheRowShows) {
     gui::TShowDocument& document = Window->Document();
     model::TSlideImage first = Slide(0);

@@ -63,6 +63,9 @@ QVariant TPropertyModel::data(const QModelIndex& index, int role) const {
         if (index.column() == NameColumn)
             return Key(row);
         return QString::fromStdString(generator::CellText(facts.Value, facts.Names, Value(row)));
+    case Qt::ToolTipRole:
+        return QString::fromStdString(generator::RowToolTip(facts.Help, facts.Frames, Value(row),
+                                                            Document.SlideShow().FramePerSecond));
     case KindRole:
         return int(facts.Kind);
     case ValueKindRole:
@@ -171,7 +174,7 @@ int TSlidePropertyModel::RowTotal() const {
 
 TPropertyModel::TRowFacts TSlidePropertyModel::Facts(int row) const {
     const generator::TSlideRow& r = generator::SlideRows()[size_t(row)];
-    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max};
+    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max, r.Help, r.Frames};
 }
 
 int TSlidePropertyModel::MergeKey(int row) const {
@@ -233,7 +236,7 @@ int TShowPropertyModel::RowTotal() const {
 
 TPropertyModel::TRowFacts TShowPropertyModel::Facts(int row) const {
     const generator::TShowRow& r = generator::ShowRows()[size_t(row)];
-    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max};
+    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max, r.Help, r.Frames};
 }
 
 int TShowPropertyModel::MergeKey(int row) const {
