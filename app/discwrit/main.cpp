@@ -35,9 +35,6 @@ constexpr int ExitUsage = 2;
 
 constexpr std::string_view ProgramName = "discwrit";
 constexpr char BurnVerb = 'B';
-constexpr const char* ImageVariable = "PARVANE_DISC_IMAGE";
-constexpr const char* DeviceVariable = "PARVANE_DISC_DEVICE";
-constexpr const char* DefaultDevice = "/dev/sr0";
 constexpr const char* ImageDevicePrefix = "stdio:";
 constexpr const char* ImageTempPattern = ".tmp-XXXXXX";
 constexpr unsigned ImageMode = 0666;
@@ -197,14 +194,14 @@ int Run(int argc, char** argv) {
     if (xorriso.isEmpty())
         throw EFailure("xorriso is not installed");
 
-    const QString image = qEnvironmentVariable(ImageVariable);
+    const QString image = qEnvironmentVariable(publish::DiscImageVariable);
     if (!image.isEmpty()) {
         WriteImage(xorriso, folder, image.toStdString());
         return ExitSuccess;
     }
-    QString device = qEnvironmentVariable(DeviceVariable);
+    QString device = qEnvironmentVariable(publish::DiscDeviceVariable);
     if (device.isEmpty())
-        device = DefaultDevice;
+        device = publish::DefaultDiscDevice;
     if (!QFileInfo::exists(device))
         throw EFailure("no disc drive at " + device.toStdString());
     Write(xorriso, folder, device.toStdString(), device.toStdString());

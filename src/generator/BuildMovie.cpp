@@ -40,10 +40,7 @@ int32_t StageTwips(int32_t pixels, const char* side) {
 // The frames the plan writes: each transition's frames, each hold (at least
 // its last frame) and the tail.
 int64_t PlannedFrames(const model::TShowState& state) {
-    int64_t frames = 0;
-    for (const auto& slide : state.Slides)
-        frames += std::max<int64_t>(slide->TransitionFrames, 0) +
-                  std::max<int64_t>(slide->IntervalFrames, 1);
+    int64_t frames = ShowFrames(state);
     if (state.Slides.size() > 1)
         frames += std::max<int64_t>(state.Slides.front()->TransitionFrames, 0) + 1;
     return frames;
@@ -238,6 +235,14 @@ TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progr
     result.FrameCount = frames;
     result.Warnings = Distinct(build.Warnings);
     return result;
+}
+
+int64_t ShowFrames(const model::TShowState& state) {
+    int64_t frames = 0;
+    for (const auto& slide : state.Slides)
+        frames += std::max<int64_t>(slide->TransitionFrames, 0) +
+                  std::max<int64_t>(slide->IntervalFrames, 1);
+    return frames;
 }
 
 int SlideFrameNumber(const model::TShowState& state, int index) {

@@ -65,6 +65,10 @@ TMovieFileResult BuildMovieFile(const model::TShowState& state, TProgress& progr
 // compressed. Throws swf::ESWFError for a stage out of a movie's range.
 std::unique_ptr<flash::TFlashMovie> NewShowMovie(const model::TSlideShow& show);
 
+// The frames one pass through the slides takes: each slide's transition and
+// its hold, which shows one frame at least.
+int64_t ShowFrames(const model::TShowState& state);
+
 // The first hold frame of slide index (frames count from 1); 0 outside the
 // slide list.
 int SlideFrameNumber(const model::TShowState& state, int index);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <type_traits>
@@ -101,6 +102,18 @@ TPropertyRow<R> FileRow(std::string_view key, TRowEditor editor, uint32_t follow
     return {key, TRowKind::Dialog, TValueKind::Path, editor, group, followUps, {}, {},
             {},  &GetString<R, M>, &SetString<R, M>};
 }
+// The row, switching the boolean row key on when it gets a value.
+template <class R> TPropertyRow<R> Switching(TPropertyRow<R> row, std::string_view key) {
+    row.SwitchedOn = key;
+    return row;
+}
+// The row with its help, and whether it counts frames.
+template <class R>
+TPropertyRow<R> Described(TPropertyRow<R> row, std::string_view help, bool frames = false) {
+    row.Help = help;
+    row.Frames = frames;
+    return row;
+}
 template <class R, auto M>
 TPropertyRow<R> ColorRow(std::string_view key, uint32_t followUps,
                          TRowGroup group = TRowGroup::None) {
@@ -140,50 +153,78 @@ constexpr uint32_t Navigator = NavigatorPass | DesignView;
 const std::vector<TSlideRow>& SlideTable() {
     using S = TSlideImage;
     static const std::vector<TSlideRow> rows{
-        EnumRow<S, &S::ImageStyle>("ImageStyle", Picture, TRowGroup::Image),
-        FileRow<S, &S::ImageFile>("ImageFile", TRowEditor::PictureFile,
-                                  ListThumbnail | SlideNavPictures | SelectionRefresh | DesignView),
-        NumberRow<S, &S::IntervalFrames>("IntervalFrames", 1, {}, NoFollowUp),
-        {"TransitionEffect",
-         TRowKind::Dialog,
-         TValueKind::Effect,
-         TRowEditor::Transition,
-         TRowGroup::None,
-         NoFollowUp,
-         {},
-         {},
-         {},
-         &GetNumber<S, &S::TransitionEffect>,
-         &SetNumber<S, &S::TransitionEffect>},
-        NumberRow<S, &S::TransitionFrames>("TransitionFrames", 1, {}, NoFollowUp),
-        TextRow<S, &S::TitleText>("TitleText", DesignView, TRowGroup::Title),
-        FontRow<S, &S::TitleFont>("TitleFont", DesignView),
-        FontColorRow<S, &S::TitleFont>("TitleFontColor", DesignView),
-        EnumRow<S, &S::TitleAlign>("TitleAlign", DesignView),
-        EnumRow<S, &S::TitleLayout>("TitleLayout", DesignView),
-        NumberRow<S, &S::TitleTextMargin>("TitleTextMargin", {}, {}, DesignView),
-        NumberRow<S, &S::TitleAlpha>("TitleAlpha (%)", 0, 100, DesignView),
-        TextRow<S, &S::FootText>("FootText", DesignView, TRowGroup::FootText),
-        FontRow<S, &S::FootFont>("FootFont", DesignView),
-        FontColorRow<S, &S::FootFont>("FootFontColor", DesignView),
-        EnumRow<S, &S::FootAlign>("FootAlign", DesignView),
-        EnumRow<S, &S::FootLayout>("FootLayout", DesignView),
-        NumberRow<S, &S::FootTextMargin>("FootTextMargin", {}, {}, DesignView),
-        NumberRow<S, &S::FootAlpha>("FootAlpha (%)", 0, 100, DesignView),
-        BooleanRow<S, &S::Sound>("Sound", NoFollowUp, TRowGroup::Sound),
-        FileRow<S, &S::SoundFile>("SoundFile", TRowEditor::SoundFile, NoFollowUp),
-        TextRow<S, &S::LinkURL>("LinkURL", NoFollowUp, TRowGroup::Link),
-        {"LinkTarget",
-         TRowKind::Choice,
-         TValueKind::Text,
-         TRowEditor::None,
-         TRowGroup::None,
-         NoFollowUp,
-         LinkTargetNames,
-         {},
-         {},
-         &GetString<S, &S::LinkTarget>,
-         &SetString<S, &S::LinkTarget>},
+        Described(EnumRow<S, &S::ImageStyle>("ImageStyle", Picture, TRowGroup::Image),
+                  "How the picture fills the stage: at its own size within it, enlarged to fit it, "
+                  "or stretched over it"),
+        Described(FileRow<S, &S::ImageFile>("ImageFile", TRowEditor::PictureFile,
+                                            ListThumbnail | SlideNavPictures | SelectionRefresh |
+                                                DesignView),
+                  "The picture this slide shows"),
+        Described(NumberRow<S, &S::IntervalFrames>("IntervalFrames", 1, {}, NoFollowUp),
+                  "How long the slide stays on the stage once its transition has ended", true),
+        Described(TSlideRow{"TransitionEffect",
+                            TRowKind::Dialog,
+                            TValueKind::Effect,
+                            TRowEditor::Transition,
+                            TRowGroup::None,
+                            NoFollowUp,
+                            {},
+                            {},
+                            {},
+                            &GetNumber<S, &S::TransitionEffect>,
+                            &SetNumber<S, &S::TransitionEffect>},
+                  "How the slide comes in over the one before it"),
+        Described(NumberRow<S, &S::TransitionFrames>("TransitionFrames", 1, {}, NoFollowUp),
+                  "How long the slide takes to come in", true),
+        Described(TextRow<S, &S::TitleText>("TitleText", DesignView, TRowGroup::Title),
+                  "A title shown over the picture; empty for none"),
+        Described(FontRow<S, &S::TitleFont>("TitleFont", DesignView),
+                  "The typeface, size and style of the title"),
+        Described(FontColorRow<S, &S::TitleFont>("TitleFontColor", DesignView),
+                  "The colour of the title"),
+        Described(EnumRow<S, &S::TitleAlign>("TitleAlign", DesignView),
+                  "How the lines of the title line up: left, centred or right"),
+        Described(EnumRow<S, &S::TitleLayout>("TitleLayout", DesignView),
+                  "Where on the stage the title sits"),
+        Described(NumberRow<S, &S::TitleTextMargin>("TitleTextMargin", {}, {}, DesignView),
+                  "The space in pixels between the title and the edge of the stage"),
+        Described(NumberRow<S, &S::TitleAlpha>("TitleAlpha (%)", 0, 100, DesignView),
+                  "How solid the title is: 100 fully, 0 not seen"),
+        Described(TextRow<S, &S::FootText>("FootText", DesignView, TRowGroup::FootText),
+                  "A caption shown at the foot of the slide; empty for none"),
+        Described(FontRow<S, &S::FootFont>("FootFont", DesignView),
+                  "The typeface, size and style of the caption"),
+        Described(FontColorRow<S, &S::FootFont>("FootFontColor", DesignView),
+                  "The colour of the caption"),
+        Described(EnumRow<S, &S::FootAlign>("FootAlign", DesignView),
+                  "How the lines of the caption line up: left, centred or right"),
+        Described(EnumRow<S, &S::FootLayout>("FootLayout", DesignView),
+                  "Where on the stage the caption sits"),
+        Described(NumberRow<S, &S::FootTextMargin>("FootTextMargin", {}, {}, DesignView),
+                  "The space in pixels between the caption and the edge of the stage"),
+        Described(NumberRow<S, &S::FootAlpha>("FootAlpha (%)", 0, 100, DesignView),
+                  "How solid the caption is: 100 fully, 0 not seen"),
+        Described(BooleanRow<S, &S::Sound>("Sound", NoFollowUp, TRowGroup::Sound),
+                  "Whether the slide plays its sound when it comes in"),
+        Described(
+            Switching(FileRow<S, &S::SoundFile>("SoundFile", TRowEditor::SoundFile, NoFollowUp),
+                      "Sound"),
+            "The MP3 or WAV file the slide plays; choosing one turns Sound on"),
+        Described(TextRow<S, &S::LinkURL>("LinkURL", NoFollowUp, TRowGroup::Link),
+                  "A web address the picture opens when clicked; empty for none"),
+        Described(TSlideRow{"LinkTarget",
+                            TRowKind::Choice,
+                            TValueKind::Text,
+                            TRowEditor::None,
+                            TRowGroup::None,
+                            NoFollowUp,
+                            LinkTargetNames,
+                            {},
+                            {},
+                            &GetString<S, &S::LinkTarget>,
+                            &SetString<S, &S::LinkTarget>},
+                  "Where the address opens: a new window (_blank) or in place of the show (_self, "
+                  "_parent, _top)"),
     };
     return rows;
 }
@@ -191,42 +232,87 @@ const std::vector<TSlideRow>& SlideTable() {
 const std::vector<TShowRow>& ShowTable() {
     using W = TSlideShow;
     static const std::vector<TShowRow> rows{
-        NumberRow<W, &W::MovieWidth>("MovieWidth", 1, {}, StageResized | DesignView,
-                                     TRowGroup::Movie),
-        NumberRow<W, &W::MovieHeight>("MovieHeight", 1, {}, StageResized | DesignView),
-        NumberRow<W, &W::FramePerSecond>("FramePerSecond", 1, 80, NoFollowUp),
-        BooleanRow<W, &W::AutoPlay>("AutoPlay", NoFollowUp),
-        BooleanRow<W, &W::Loop>("Loop", NoFollowUp),
-        EnumRow<W, &W::BorderStyle>("BorderStyle", DesignView, TRowGroup::Border),
-        ColorRow<W, &W::BorderColor>("BorderColor", DesignView),
-        FileRow<W, &W::FrameImageFile>("FrameImageFile", TRowEditor::FrameImageFile, DesignView),
-        ColorRow<W, &W::FrameBMPTransparentColor>("FrameBMPTransparentColor", DesignView),
-        NumberRow<W, &W::LeftMargin>("LeftMargin", {}, {}, DesignView),
-        NumberRow<W, &W::TopMargin>("TopMargin", {}, {}, DesignView),
-        NumberRow<W, &W::RightMargin>("RightMargin", {}, {}, DesignView),
-        NumberRow<W, &W::BottomMargin>("BottomMargin", {}, {}, DesignView),
-        EnumRow<W, &W::BackStyle>("BackStyle", DesignView, TRowGroup::Background),
-        ColorRow<W, &W::BackColor>("BackColor", DesignView),
-        FileRow<W, &W::BackImageFile>("BackImageFile", TRowEditor::PictureFile, DesignView),
-        BooleanRow<W, &W::BackSound>("BackSound", NoFollowUp, TRowGroup::Sound),
-        FileRow<W, &W::BackSoundFile>("BackSoundFile", TRowEditor::SoundFile, NoFollowUp),
-        BooleanRow<W, &W::BackSoundLoop>("BackSoundLoop", NoFollowUp),
-        EnumRow<W, &W::NavigatorStyle>("NavigatorStyle", Navigator, TRowGroup::Navigator),
-        EnumRow<W, &W::NavigatorButtons>("NavigatorButtons", DesignView),
-        EnumRow<W, &W::NavigatorAlign>("NavigatorAlign", DesignView),
-        NumberRow<W, &W::NavHorizSpace>("NavHorizSpace", 0, {}, DesignView),
-        NumberRow<W, &W::NavVertSpace>("NavVertSpace", 0, {}, DesignView),
-        NumberRow<W, &W::NavThumbnails>("NavThumbnails", 1, {}, DesignView),
-        NumberRow<W, &W::NavWidth>("NavWidth", 1, {}, Navigator),
-        NumberRow<W, &W::NavHeight>("NavHeight", 1, {}, Navigator),
-        NumberRow<W, &W::NavSpace>("NavSpace", {}, {}, DesignView),
-        NumberRow<W, &W::NavRound>("NavRound", 0, {}, Navigator),
-        FontRow<W, &W::NavFont>("NavFont", Navigator),
-        FontColorRow<W, &W::NavFont>("NavForeColor", Navigator),
-        ColorRow<W, &W::NavBorderColor>("NavBorderColor", Navigator),
-        NumberRow<W, &W::NavBorderWidth>("NavBorderWidth", 0, {}, Navigator),
-        ColorRow<W, &W::NavBackColor>("NavBackColor", Navigator),
-        NumberRow<W, &W::NavAlpha>("NavAlpha", 0, 100, Navigator),
+        Described(NumberRow<W, &W::MovieWidth>("MovieWidth", 1, {}, StageResized | DesignView,
+                                               TRowGroup::Movie),
+                  "The width of the stage in pixels"),
+        Described(NumberRow<W, &W::MovieHeight>("MovieHeight", 1, {}, StageResized | DesignView),
+                  "The height of the stage in pixels"),
+        Described(NumberRow<W, &W::FramePerSecond>("FramePerSecond", 1, 80, NoFollowUp),
+                  "How many frames the show plays each second (1 to 80); more makes transitions "
+                  "smoother and the file larger"),
+        Described(BooleanRow<W, &W::AutoPlay>("AutoPlay", NoFollowUp),
+                  "Whether the slides follow each other by themselves; otherwise the viewer moves "
+                  "on with the navigator"),
+        Described(BooleanRow<W, &W::Loop>("Loop", NoFollowUp),
+                  "Whether the show starts again after the last slide"),
+        Described(EnumRow<W, &W::BorderStyle>("BorderStyle", DesignView, TRowGroup::Border),
+                  "What surrounds the stage: nothing, a line, or a frame picture"),
+        Described(ColorRow<W, &W::BorderColor>("BorderColor", DesignView),
+                  "The colour of the border line"),
+        Described(FileRow<W, &W::FrameImageFile>("FrameImageFile", TRowEditor::FrameImageFile,
+                                                 DesignView),
+                  "The picture laid over the stage as its frame"),
+        Described(ColorRow<W, &W::FrameBMPTransparentColor>("FrameBMPTransparentColor", DesignView),
+                  "The colour of the frame picture that is seen through"),
+        Described(NumberRow<W, &W::LeftMargin>("LeftMargin", {}, {}, DesignView),
+                  "The space in pixels kept free for the frame at the left of the stage"),
+        Described(NumberRow<W, &W::TopMargin>("TopMargin", {}, {}, DesignView),
+                  "The space in pixels kept free for the frame at the top of the stage"),
+        Described(NumberRow<W, &W::RightMargin>("RightMargin", {}, {}, DesignView),
+                  "The space in pixels kept free for the frame at the right of the stage"),
+        Described(NumberRow<W, &W::BottomMargin>("BottomMargin", {}, {}, DesignView),
+                  "The space in pixels kept free for the frame at the bottom of the stage"),
+        Described(EnumRow<W, &W::BackStyle>("BackStyle", DesignView, TRowGroup::Background),
+                  "What lies behind the pictures: a colour or a picture"),
+        Described(ColorRow<W, &W::BackColor>("BackColor", DesignView),
+                  "The colour behind the pictures and of the page around the movie"),
+        Described(
+            FileRow<W, &W::BackImageFile>("BackImageFile", TRowEditor::PictureFile, DesignView),
+            "The picture behind the slides"),
+        Described(BooleanRow<W, &W::BackSound>("BackSound", NoFollowUp, TRowGroup::Sound),
+                  "Whether the background music plays"),
+        Described(
+            Switching(
+                FileRow<W, &W::BackSoundFile>("BackSoundFile", TRowEditor::SoundFile, NoFollowUp),
+                "BackSound"),
+            "The MP3 or WAV file played as background music; choosing one turns BackSound on"),
+        Described(BooleanRow<W, &W::BackSoundLoop>("BackSoundLoop", NoFollowUp),
+                  "Whether the background music starts again when it ends"),
+        Described(EnumRow<W, &W::NavigatorStyle>("NavigatorStyle", Navigator, TRowGroup::Navigator),
+                  "What the navigator offers the viewer: buttons, slide numbers or thumbnails, or "
+                  "nothing"),
+        Described(EnumRow<W, &W::NavigatorButtons>("NavigatorButtons", DesignView),
+                  "Which buttons the navigator shows"),
+        Described(EnumRow<W, &W::NavigatorAlign>("NavigatorAlign", DesignView),
+                  "Where on the stage the navigator sits"),
+        Described(
+            NumberRow<W, &W::NavHorizSpace>("NavHorizSpace", 0, {}, DesignView),
+            "The space in pixels between the navigator and the left or right edge of the stage"),
+        Described(
+            NumberRow<W, &W::NavVertSpace>("NavVertSpace", 0, {}, DesignView),
+            "The space in pixels between the navigator and the top or bottom edge of the stage"),
+        Described(NumberRow<W, &W::NavThumbnails>("NavThumbnails", 1, {}, DesignView),
+                  "How many slide thumbnails or numbers the navigator shows at once"),
+        Described(NumberRow<W, &W::NavWidth>("NavWidth", 1, {}, Navigator),
+                  "The width of each navigator item in pixels"),
+        Described(NumberRow<W, &W::NavHeight>("NavHeight", 1, {}, Navigator),
+                  "The height of each navigator item in pixels"),
+        Described(NumberRow<W, &W::NavSpace>("NavSpace", {}, {}, DesignView),
+                  "The space in pixels between navigator items"),
+        Described(NumberRow<W, &W::NavRound>("NavRound", 0, {}, Navigator),
+                  "How round the corners of the navigator items are, in pixels"),
+        Described(FontRow<W, &W::NavFont>("NavFont", Navigator),
+                  "The typeface and size of the slide numbers in the navigator"),
+        Described(FontColorRow<W, &W::NavFont>("NavForeColor", Navigator),
+                  "The colour of the navigator's numbers and arrows"),
+        Described(ColorRow<W, &W::NavBorderColor>("NavBorderColor", Navigator),
+                  "The colour of the line around each navigator item"),
+        Described(NumberRow<W, &W::NavBorderWidth>("NavBorderWidth", 0, {}, Navigator),
+                  "The width in pixels of the line around each navigator item; 0 for none"),
+        Described(ColorRow<W, &W::NavBackColor>("NavBackColor", Navigator),
+                  "The colour behind each navigator item"),
+        Described(NumberRow<W, &W::NavAlpha>("NavAlpha", 0, 100, Navigator),
+                  "How solid the navigator is: 100 fully, 0 not seen"),
     };
     return rows;
 }
@@ -366,6 +452,32 @@ std::string_view ColorName(model::TColor color) {
             return named.Name;
     }
     return "Custom";
+}
+
+std::string RowToolTip(std::string_view help, bool frames, const TRowValue& value,
+                       int32_t framesPerSecond) {
+    std::string tip(help);
+    const auto* count = std::get_if<int64_t>(&value);
+    if (!frames || !count || framesPerSecond <= 0)
+        return tip;
+    // Hundredths, so a frame of a fast show still shows as time.
+    constexpr int Hundredths = 100;
+    constexpr int Tenths = 10;
+    const auto hundredths =
+        int64_t(std::llround(double(*count) * Hundredths / double(framesPerSecond)));
+    std::string seconds = std::to_string(hundredths / Hundredths);
+    if (const int64_t rest = hundredths % Hundredths; rest != 0) {
+        seconds += '.';
+        seconds += char('0' + rest / Tenths);
+        if (rest % Tenths != 0)
+            seconds += char('0' + rest % Tenths);
+    }
+    if (!tip.empty())
+        tip += '\n';
+    tip += std::to_string(*count) + (*count == 1 ? " frame" : " frames") + " = " + seconds +
+           (hundredths == Hundredths ? " second" : " seconds") + " at " +
+           std::to_string(framesPerSecond) + " frames a second";
+    return tip;
 }
 
 std::string CellText(TValueKind kind, std::span<const std::string_view> names,

@@ -8,6 +8,7 @@
 
 #include "model/SlideShow.h"
 
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -83,6 +84,12 @@ template <class TRecord> struct TPropertyRow {
     // A font colour row sets the font's colour alone, so copying a row to
     // other slides copies exactly what the row shows.
     void (*Set)(TRecord&, const TRowValue&) = nullptr;
+    // The boolean row a non-empty value of this one turns on, or none.
+    std::string_view SwitchedOn = {};
+    // What the row does, in plain words, for its tooltip.
+    std::string_view Help = {};
+    // A number of frames, which the tooltip also gives in seconds.
+    bool Frames = false;
 };
 
 using TSlideRow = TPropertyRow<model::TSlideImage>;
@@ -102,6 +109,30 @@ uint32_t ChangedFollowUps(std::span<const TPropertyRow<TRecord>> rows, const TRe
     }
     return followUps;
 }
+
+// Sets the row's value in record and, for a non-empty value of a row with a
+// switch, turns the switch on too: a chosen sound is heard without a second
+// step.
+template <class TRecord>
+void SetRow(std::span<const TPropertyRow<TRecord>> rows, const TPropertyRow<TRecord>& row,
+            TRecord& record, const TRowValue& value) {
+    row.Set(record, value);
+    const auto* text = std::get_if<std::string>(&value);
+    if (row.SwitchedOn.empty() || !text || text->empty())
+        return;
+    for (const TPropertyRow<TRecord>& other : rows) {
+        if (other.Key == row.SwitchedOn) {
+            other.Set(record, int64_t(1));
+            return;
+        }
+    }
+    assert(false && "a switch names a row of the same table");
+}
+
+// The tooltip of a row: its help and, for a row of frames, how long its
+// value lasts at the show's frame rate.
+std::string RowToolTip(std::string_view help, bool frames, const TRowValue& value,
+                       int32_t framesPerSecond);
 
 // A row by its key (exact), or null.
 const TSlideRow* FindSlideRow(std::string_view key);

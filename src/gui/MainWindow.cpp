@@ -1,5 +1,6 @@
 #include "gui/MainWindow.h"
 
+#include "generator/BuildMovie.h"
 #include "generator/DesignView.h"
 #include "generator/PictureImport.h"
 #include "generator/PropertyRows.h"
@@ -454,6 +455,13 @@ void TMainWindow::BuildLayout() {
     ProjectLabel->setObjectName(QStringLiteral("ProjectPanel"));
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->addWidget(ProjectLabel, 1);
+    RunningTimeLabel = new QLabel(this);
+    RunningTimeLabel->setObjectName(QStringLiteral("RunningTimePanel"));
+    RunningTimeLabel->setAccessibleDescription(tr("Running time of the show"));
+    RunningTimeLabel->setToolTip(
+        tr("How long one pass through the slides plays: every slide's transition and hold "
+           "frames at the show's frame rate"));
+    statusBar()->addPermanentWidget(RunningTimeLabel);
 
     for (QWidget* widget : std::initializer_list<QWidget*>{
              CentrePages, StripPages, RightPages, MainSplitter, CentreSplitter, statusBar(),
@@ -485,6 +493,7 @@ void TMainWindow::ConnectDocument() {
                     ScheduleRedraw();
             });
     connect(&Doc, &TShowDocument::SlideShowChanged, this, [this](const model::TSlideShow& before) {
+        UpdateRunningTime();
         if (generator::ChangedFollowUps(generator::ShowRows(), before, Doc.SlideShow()) & Redrawn)
             ScheduleRedraw();
     });
@@ -915,7 +924,15 @@ void TMainWindow::UpdateTitle() {
     ProjectLabel->setText(ProjectStatusText());
 }
 
+void TMainWindow::UpdateRunningTime() {
+    const model::TShowState& state = Doc.State();
+    RunningTimeLabel->setText(
+        tr("Running time: %1")
+            .arg(PlayTimeText(generator::ShowFrames(state), state.SlideShow.FramePerSecond)));
+}
+
 void TMainWindow::UpdateSlideStatus() {
+    UpdateRunningTime();
     const int current = CurrentSlide();
     if (current < 0) {
         SlidePositionLabel->clear();

@@ -141,6 +141,8 @@ private:
     bool WriteProject(const QString& fileName);
     void UpdateTitle();
     void UpdateSlideStatus();
+    // The show's running time in the status bar.
+    void UpdateRunningTime();
     void ScheduleRedraw();
     void AddRecentProject(const QString& fileName);
     void UpdateRecentMenu();
@@ -172,6 +174,7 @@ private:
     QSplitter* CentreSplitter = nullptr;
     QToolBar* ToolBar = nullptr;
     QLabel* ProjectLabel = nullptr;
+    QLabel* RunningTimeLabel = nullptr;
     QLabel* SlidePositionLabel = nullptr;
     QLabel* ImageFileLabel = nullptr;
     QLabel* DesignMessageLabel = nullptr;

@@ -9,7 +9,11 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <algorithm>
 #include <cassert>
+#include <cctype>
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
 
@@ -75,6 +79,21 @@ std::string IconSource(const TAutoRunSettings& settings) {
     const std::string defaultIcon = project::DataFile(project::DefaultIconFileName);
     const std::string& icon = IsFile(settings.IconFile) ? settings.IconFile : defaultIcon;
     return IsFile(icon) ? icon : std::string();
+}
+
+// The kernel's optical drives (sr0, scd0) and the links udev adds for them.
+bool IsDiscDriveName(const std::string& name) {
+    for (const std::string_view link : {"cdrom", "cdrw", "dvd", "dvdrw"}) {
+        if (name == link)
+            return true;
+    }
+    for (const std::string_view prefix : {"sr", "scd"}) {
+        if (name.size() > prefix.size() && name.starts_with(prefix) &&
+            std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -147,8 +166,32 @@ TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSetting
     return files;
 }
 
-TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait) {
+std::string FindDiscDrive(const std::string& deviceFolder) {
+    std::error_code error;
+    const QString named = qEnvironmentVariable(DiscDeviceVariable);
+    if (!named.isEmpty())
+        return fs::exists(named.toStdString(), error) ? named.toStdString() : std::string();
+    std::vector<std::string> drives;
+    for (const fs::directory_entry& entry : fs::directory_iterator(deviceFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsDiscDriveName(name))
+            drives.push_back(entry.path().string());
+    }
+    if (drives.empty())
+        return {};
+    // The same drive whatever order the folder lists them in.
+    std::sort(drives.begin(), drives.end());
+    return drives.front();
+}
+
+TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait, const TDiscTarget& target) {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!target.Device.empty())
+        environment.insert(DiscDeviceVariable, QString::fromStdString(target.Device));
+    if (!target.Image.empty())
+        environment.insert(DiscImageVariable, QString::fromStdString(target.Image));
+    process.setProcessEnvironment(environment);
     process.setProgram(QString::fromStdString(project::LibexecFile(DiscWriterName)));
     // On Windows the argument went in double quotes, which only kept a path
     // with spaces in one piece on the command line; as a list entry it needs

@@ -64,6 +64,27 @@ TPublishFiles AutoRunFiles(const std::string& folder, const TAutoRunSettings& se
 TAutoRunFiles WriteAutoRunFiles(const std::string& folder, const TAutoRunSettings& settings,
                                 const model::TSlideShow& show, const TMovieWriter& movie);
 
+// The disc writer writes the folder to an image file instead of a disc when
+// DiscImageVariable names one, else to the drive DiscDeviceVariable names,
+// else to DefaultDiscDevice.
+inline constexpr const char* DiscImageVariable = "PARVANE_DISC_IMAGE";
+inline constexpr const char* DiscDeviceVariable = "PARVANE_DISC_DEVICE";
+inline constexpr const char* DefaultDiscDevice = "/dev/sr0";
+// Where the system keeps its device files.
+inline constexpr const char* SystemDeviceFolder = "/dev";
+
+// The disc drive to burn with: the one DiscDeviceVariable names while it
+// exists, else the first optical drive in deviceFolder (sr0, cdrom, dvd, …);
+// empty when there is none.
+std::string FindDiscDrive(const std::string& deviceFolder = SystemDeviceFolder);
+
+// What the disc writer writes to; an empty entry leaves the caller's
+// environment's choice.
+struct TDiscTarget {
+    std::string Device;
+    std::string Image;
+};
+
 // How the caller waits for the disc writer: blocked, or with its event loop
 // running so windows stay painted (needs a Qt application object).
 enum class TWaitMode { Block, EventLoop };
@@ -79,6 +100,7 @@ struct TDiscWriterRun {
 
 // Starts the disc writer from the libexec folder, in that folder, on folder
 // and waits until it ends.
-TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait = TWaitMode::Block);
+TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait = TWaitMode::Block,
+                             const TDiscTarget& target = {});
 
 } // namespace publish

@@ -187,6 +187,38 @@ void ExpectCommits(const std::vector<TCommitCase>& cases, TFind find) {
     }
 }
 
+// Every row says what it does; rows of frames, and only they, also say how
+// long that is.
+TEST(PropertyRows, ToolTipsSayWhatEachRowDoesAndFramesAsSeconds) {
+    const auto check = [](const auto& rows) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.Key));
+            EXPECT_GT(row.Help.size(), 10U);
+            EXPECT_EQ(row.Frames, row.Key.ends_with("Frames"));
+        }
+    };
+    check(generator::SlideRows());
+    check(generator::ShowRows());
+
+    const struct {
+        int64_t Frames;
+        int32_t Rate;
+        const char* Tail;
+    } cases[] = {
+        {60, 30, "60 frames = 2 seconds at 30 frames a second"},
+        {20, 30, "20 frames = 0.67 seconds at 30 frames a second"},
+        {1, 80, "1 frame = 0.01 seconds at 80 frames a second"},
+        {12, 12, "12 frames = 1 second at 12 frames a second"},
+        {15, 10, "15 frames = 1.5 seconds at 10 frames a second"},
+        {0, 30, "0 frames = 0 seconds at 30 frames a second"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(generator::RowToolTip("Stays", true, c.Frames, c.Rate),
+                  std::string("Stays\n") + c.Tail);
+    EXPECT_EQ(generator::RowToolTip("Width", false, int64_t(60), 30), "Width");
+    EXPECT_EQ(generator::RowToolTip("Stays", true, int64_t(60), 0), "Stays") << "no rate, no time";
+}
+
 TEST(PropertyRows, NumberCommitsClampAndCompare) {
     using TCase = TCommitCase;
     constexpr int64_t Int32Max = std::numeric_limits<int32_t>::max();

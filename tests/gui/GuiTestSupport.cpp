@@ -109,8 +109,10 @@ bool TScriptedDialogs::EditFont(QWidget*, model::TFontValue& font) {
     return true;
 }
 
-QString TScriptedDialogs::SaveFile(QWidget*, const QString& filter, const QString&) {
+QString TScriptedDialogs::SaveFile(QWidget*, const QString& filter, const QString&,
+                                   const QString& startName) {
     LastFilter = filter;
+    LastStartName = startName;
     return Take(FilesToSave);
 }
 

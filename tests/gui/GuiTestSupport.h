@@ -66,7 +66,8 @@ public:
     QString OpenFile(QWidget*, const QString& filter, const QString& current) override;
     bool EditColor(QWidget*, model::TColor& color) override;
     bool EditFont(QWidget*, model::TFontValue& font) override;
-    QString SaveFile(QWidget*, const QString& filter, const QString& suffix) override;
+    QString SaveFile(QWidget*, const QString& filter, const QString& suffix,
+                     const QString& startName) override;
     QString ChooseFolder(QWidget*, const QString& prompt) override;
     bool OpenDocument(const QString& fileName) override;
     bool StartProgram(const QString& fileName, QString& error) override;
@@ -78,8 +79,9 @@ public:
     QStringList StartedPrograms;
     bool ChooseTransition(QWidget*, const model::TShowState&, int slide,
                           int32_t& effectId) override;
-    // The filter of the last file dialog.
+    // The filter of the last file dialog, the start name of the last save dialog.
     QString LastFilter;
+    QString LastStartName;
 };
 
 // Chooses a file in a file dialog as a person does, by typing its name, and

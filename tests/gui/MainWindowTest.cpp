@@ -6,6 +6,7 @@
 #include "gui/MainWindow.h"
 
 #include "GuiTestSupport.h"
+#include "gui/commands/ShowCommands.h"
 #include "gui/dialogs/ProgressWindow.h"
 #include "gui/dialogs/StartupWindows.h"
 #include "gui/document/SlideOperations.h"
@@ -411,6 +412,34 @@ TEST_F(MainWindowTest, DeleteAndClear) {
     Trigger("UndoItem");
     EXPECT_EQ(Window->Document().SlideCount(), 5);
     EXPECT_FALSE(Window->Document().IsModified());
+}
+
+// One pass through the slides, frames at the frame rate, follows every
+// change that alters it, undo included.
+TEST_F(MainWindowTest, TheStatusBarShowsTheRunningTime) {
+    auto* label = Window->findChild<QLabel*>("RunningTimePanel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->accessibleDescription().isEmpty());
+    EXPECT_EQ(label->text(), "Running time: 0:00");
+    // Five slides of 20 transition and 30 hold frames at 30 frames a second.
+    FiveSlides();
+    EXPECT_EQ(label->text(), "Running time: 0:08");
+
+    gui::TShowDocument& doc = Window->Document();
+    model::TSlideImage longer = doc.Slide(2);
+    longer.IntervalFrames = 1800;
+    doc.UndoStack()->push(new gui::TSetSlidesCommand(
+        doc, {{doc.SlideIdAt(2), doc.Slide(2), longer}}, "IntervalFrames"));
+    EXPECT_EQ(label->text(), "Running time: 1:07") << "2020 frames";
+    model::TSlideShow slower = doc.SlideShow();
+    slower.FramePerSecond = 10;
+    doc.UndoStack()->push(
+        new gui::TSetSlideShowCommand(doc, doc.SlideShow(), slower, "FramePerSecond"));
+    EXPECT_EQ(label->text(), "Running time: 3:22");
+    Trigger("UndoItem");
+    EXPECT_EQ(label->text(), "Running time: 1:07");
+    Trigger("DeleteSlideItem");
+    EXPECT_EQ(label->text(), "Running time: 1:05") << "a slide of 50 frames less";
 }
 
 TEST_F(MainWindowTest, RandomEffectsAreOneStep) {

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 namespace {
@@ -336,6 +337,66 @@ TEST_F(PropertyGridTest, DialogRowsTakeOnlyAConfirmedDifferentValue) {
     EXPECT_EQ(Window->Document().UndoStack()->count(), steps + 1);
     Window->Action("UndoItem")->trigger();
     EXPECT_EQ(Slide(1).TransitionEffect, model::DefaultTransitionEffect);
+}
+
+// A chosen sound is heard: its switch goes on in the same step, and undo
+// takes both back.
+TEST_F(PropertyGridTest, ChoosingASoundFileTurnsItsSoundOnInOneStep) {
+    const struct {
+        bool OnSlide;
+        const char* FileKey;
+        const char* SwitchKey;
+    } rows[] = {{false, "BackSoundFile", "BackSound"}, {true, "SoundFile", "Sound"}};
+    const std::string first = QDir(Pictures).filePath("first.mp3").toStdString();
+    const std::string second = QDir(Pictures).filePath("second.mp3").toStdString();
+    QUndoStack& undo = *Window->Document().UndoStack();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.FileKey);
+        TPropertyGrid& grid = Grid(r.OnSlide);
+        const auto file = [&] { return r.OnSlide ? Slide(0).SoundFile : Show().BackSoundFile; };
+        const auto on = [&] { return r.OnSlide ? Slide(0).Sound : Show().BackSound; };
+        undo.clear();
+
+        Dialogs.FileToOpen.push_back(QString::fromStdString(first));
+        grid.OpenRowEditor(RowOf(grid, r.FileKey));
+        EXPECT_EQ(file(), first);
+        EXPECT_TRUE(on());
+        EXPECT_EQ(Cell(grid, r.SwitchKey), "True");
+        EXPECT_EQ(undo.count(), 1);
+        undo.undo();
+        EXPECT_EQ(file(), "");
+        EXPECT_FALSE(on());
+        undo.redo();
+
+        // Turned off by hand it stays off until another file is chosen.
+        Choose(*Window, grid, r.SwitchKey, "False");
+        Dialogs.FileToOpen.push_back(QString::fromStdString(first));
+        grid.OpenRowEditor(RowOf(grid, r.FileKey));
+        EXPECT_FALSE(on()) << "the same file changes nothing";
+        Dialogs.FileToOpen.push_back(QString::fromStdString(second));
+        grid.OpenRowEditor(RowOf(grid, r.FileKey));
+        EXPECT_EQ(file(), second);
+        EXPECT_TRUE(on());
+        EXPECT_EQ(undo.count(), 3);
+    }
+}
+
+// The tooltip of a row of frames follows the show's frame rate.
+TEST_F(PropertyGridTest, RowsExplainThemselvesAndFramesInSeconds) {
+    TPropertyGrid& slide = Window->SlideGrid();
+    const auto tip = [&](const char* key, int column) {
+        return slide.PropertyModel()
+            ->index(RowOf(slide, key), column)
+            .data(Qt::ToolTipRole)
+            .toString();
+    };
+    EXPECT_EQ(tip("IntervalFrames", 1), tip("IntervalFrames", 0)) << "on the name and the value";
+    EXPECT_TRUE(tip("IntervalFrames", 1).endsWith("\n30 frames = 1 second at 30 frames a second"))
+        << tip("IntervalFrames", 1).toStdString();
+    Type(Window->ShowGrid(), "FramePerSecond", "12");
+    EXPECT_TRUE(tip("IntervalFrames", 1).endsWith("30 frames = 2.5 seconds at 12 frames a second"));
+    EXPECT_FALSE(tip("TitleText", 1).isEmpty());
+    EXPECT_FALSE(tip("TitleText", 1).contains("frames"));
 }
 
 TEST_F(PropertyGridTest, ApplyToAllCopiesWhatTheRowShows) {

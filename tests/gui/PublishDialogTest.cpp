@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +33,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -131,9 +134,15 @@ protected:
         Write(QDir(Libexec).filePath("showrun"), QByteArray("stand-in stub ").repeated(500));
         Write(QDir(Libexec).filePath("autorun"), "stand-in launcher");
         const QString writer = QDir(Libexec).filePath("discwrit");
-        Write(writer, "#!/bin/sh\nsleep 0.5\necho \"$1\" > \"$(dirname \"$0\")/burnt\"\n");
+        Write(writer,
+              "#!/bin/sh\nsleep 0.5\necho \"$1|$PARVANE_DISC_DEVICE|$PARVANE_DISC_IMAGE\" > "
+              "\"$(dirname \"$0\")/burnt\"\n");
         QFile::setPermissions(writer, QFile::permissions(writer) | QFile::ExeOwner);
         qputenv(project::LibexecDirVariable, Libexec.toLocal8Bit());
+        // A disc drive of its own, whatever this computer has.
+        Devices = QDir(Work).filePath("dev");
+        QDir().mkpath(Devices);
+        Write(QDir(Devices).filePath("sr0"), {});
 
         Dialogs.PictureFiles.push_back({guitest::WritePicture(Work, "a.png", {64, 48}, Qt::red),
                                         guitest::WritePicture(Work, "b.png", {64, 48}, Qt::blue)});
@@ -183,6 +192,7 @@ protected:
 
     QString Work;
     QString Libexec;
+    QString Devices;
     QString Project;
     guitest::TScriptedDialogs Dialogs;
     std::unique_ptr<gui::TMainWindow> Window;
@@ -205,7 +215,8 @@ TEST_F(PublishDialogTest, EnablingRulesAndSettingsThatStartAnewAtEveryOpening) {
                     << ChoiceNames[choice] << " " << SettingsNames[other];
             const bool autoRun =
                 choice == int(TChoice::AutoRunExecutable) || choice == int(TChoice::AutoRunHtml);
-            for (const char* name : {"BurnChoice", "FolderChoice", "IconLabel", "SelectIconButton"})
+            for (const char* name :
+                 {"BurnChoice", "FolderChoice", "ImageChoice", "IconLabel", "SelectIconButton"})
                 EXPECT_EQ(Find<QWidget>(dialog, name)->isEnabled(), autoRun)
                     << ChoiceNames[choice] << " " << name;
         }
@@ -280,12 +291,20 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
         Press(dialog, "OKButton");
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Dialogs.LastFilter, "SWF files (*.swf)|*.swf");
+        // Save dialogs start beside the project, under its name.
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.swf"));
         Press(dialog, "AutoRunExeChoice");
         Press(dialog, "FolderChoice");
         Dialogs.Folders.push_back({});
         Press(dialog, "OKButton");
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(Dialogs.Asked.back(), "Select Folder for Burning CD/DVD");
+        EXPECT_EQ(Dialogs.Asked.back(), "Select Folder for the AutoRun Files");
+        Press(dialog, "ImageChoice");
+        Dialogs.FilesToSave.push_back({});
+        Press(dialog, "OKButton");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(Dialogs.LastFilter, "ISO disc images (*.iso)|*.iso");
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.iso"));
 
         // A movie over one of the show's own pictures is refused before the
         // build, with the reason.
@@ -305,6 +324,7 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(Dialogs.Errors.size(), 2);
         EXPECT_TRUE(Dialogs.Asked.filter("HTML|").isEmpty()) << "no offer to open a failed page";
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.htm"));
 
         // A video in a format there is no encoder for.
         Press(dialog, "VideoChoice");
@@ -316,6 +336,11 @@ TEST_F(PublishDialogTest, CancelledPickersAndFailedOutputsKeepTheDialogOpen) {
             << Dialogs.Errors.back().toStdString();
         EXPECT_FALSE(QFile::exists(QDir(Work).filePath("show.avi")));
         EXPECT_TRUE(Dialogs.Asked.filter("Video|").isEmpty()) << "no offer to open a failed video";
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.mp4"));
+        Press(dialog, "ExeChoice");
+        Dialogs.FilesToSave.push_back({});
+        Press(dialog, "OKButton");
+        EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show"));
         Press(dialog, "CancelButton");
     }));
 }
@@ -340,6 +365,70 @@ protected:
         return false;
     }
 };
+
+TEST_F(PublishDialogTest, WithoutADiscDriveBurningSaysSoBeforeBuilding) {
+    const QString staged =
+        QDir(QString::fromStdString(project::TmpCDDir())).filePath("autorun.exe");
+    QFile::remove(staged);
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        dialog->SetDiscDeviceFolder(guitest::NewFolder("no-drives").toStdString());
+        Press(dialog, "AutoRunExeChoice");
+        Press(dialog, "OKButton");
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_EQ(Dialogs.Asked.size(), 1);
+        EXPECT_TRUE(Dialogs.Asked.front().startsWith(
+            "AutoRun CD/DVD|There is no CD/DVD drive on this computer"))
+            << Dialogs.Asked.front().toStdString();
+        EXPECT_TRUE(Dialogs.Asked.front().contains("\"Write a Disc Image (.iso)\""));
+        Press(dialog, "CancelButton");
+    }));
+    EXPECT_FALSE(QFile::exists(staged)) << "nothing built";
+    EXPECT_FALSE(QFile::exists(QDir(Libexec).filePath("burnt")));
+}
+
+// The real folder browser lets the user make the folder the files go into.
+TEST_F(PublishDialogTest, TheFolderBrowserMakesNewFolders) {
+    const QString parent = guitest::NewFolder("browse");
+    const QString caption = "Select Folder for the AutoRun Files";
+    gui::TDialogs dialogs;
+    QString chosen;
+    ASSERT_TRUE(guitest::AnswerDialog<QFileDialog>(
+        [&] { chosen = dialogs.ChooseFolder(nullptr, caption); },
+        [&](QFileDialog* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), caption);
+            dialog->setDirectory(parent);
+            auto* newFolder = dialog->findChild<QAbstractButton*>("newFolderButton");
+            ASSERT_NE(newFolder, nullptr);
+            EXPECT_TRUE(newFolder->isEnabled());
+            newFolder->click();
+            QTest::qWait(0);
+            const QStringList made = QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            ASSERT_EQ(made.size(), 1);
+            guitest::ChooseFile(*dialog, QDir(parent).filePath(made.front()));
+        }));
+    EXPECT_EQ(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+    EXPECT_EQ(QFileInfo(chosen).dir().path(), parent);
+    EXPECT_TRUE(QFileInfo(chosen).isDir()) << chosen.toStdString();
+}
+
+TEST_F(PublishDialogTest, TheSaveDialogStartsAtTheStartName) {
+    const QString folder = guitest::NewFolder("start");
+    gui::TDialogs dialogs;
+    QString chosen;
+    ASSERT_TRUE(guitest::AnswerDialog<QFileDialog>(
+        [&] {
+            chosen = dialogs.SaveFile(nullptr, "SWF files (*.swf)|*.swf", "swf",
+                                      QDir(folder).filePath("holiday.swf"));
+        },
+        [&](QFileDialog* dialog) {
+            EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(folder).absolutePath());
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), "holiday.swf");
+            guitest::ChooseFile(*dialog, QDir(folder).filePath("other"));
+        }));
+    EXPECT_EQ(chosen, QDir(folder).filePath("other.swf"));
+}
 
 TEST_F(PublishDialogTest, CancelInTheProgressWindowLeavesNoMovieFile) {
     MakeShowTiny();
@@ -396,11 +485,14 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         TChoice Choice;
         // Sets the dialog's settings; empty: the defaults.
         std::function<void(gui::TPublishDialog*)> Settings;
-        // The output's file or folder name inside its folder; empty: burn.
+        // The output's file or folder name inside its folder; empty: staged
+        // for the disc writer.
         QString Target;
         QStringList CliArgs;
+        // Staged: the disc image's name; empty: burnt on the drive.
+        QString Image;
     } cases[] = {
-        {"movie", TChoice::Swf, {}, "show.swf", {"--swf"}},
+        {"movie", TChoice::Swf, {}, "show.swf", {"--swf"}, {}},
         {"executable",
          TChoice::Executable,
          [](gui::TPublishDialog* dialog) {
@@ -414,7 +506,8 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
                  }));
          },
          "show",
-         {"--exe"}},
+         {"--exe"},
+         {}},
         {"page",
          TChoice::Html,
          [](gui::TPublishDialog* dialog) {
@@ -427,7 +520,8 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
                  }));
          },
          "show.htm",
-         {"--html"}},
+         {"--html"},
+         {}},
         {"disc folder with the program",
          TChoice::AutoRunExecutable,
          [&](gui::TPublishDialog* dialog) {
@@ -438,8 +532,15 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
              EXPECT_EQ(Find<QLabel>(dialog, "IconPathPanel")->text(), icon);
          },
          "disc",
-         {"--autorun"}},
-        {"burnt disc with the page", TChoice::AutoRunHtml, {}, {}, {"--burn"}},
+         {"--autorun"},
+         {}},
+        {"burnt disc with the page", TChoice::AutoRunHtml, {}, {}, {"--burn"}, {}},
+        {"disc image with the program",
+         TChoice::AutoRunExecutable,
+         [](gui::TPublishDialog* dialog) { Press(dialog, "ImageChoice"); },
+         {},
+         {"--burn"},
+         "show.iso"},
     };
     const QStringList settingsArgs[] = {
         // In the order of the cases.
@@ -448,6 +549,7 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         {"--title", "Beach", "--swf-name", "intro", "--web-player"},
         {"--variant", "exe", "--icon", icon},
         {"--variant", "html", "--web-player"},
+        {"--variant", "exe"},
     };
 
     int index = 0;
@@ -466,9 +568,12 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         bool refusedInput = false;
         ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
             Press(dialog, ChoiceNames[int(c.Choice)]);
+            dialog->SetDiscDeviceFolder(Devices.toStdString());
             if (c.Settings)
                 c.Settings(dialog);
-            if (c.Choice == TChoice::AutoRunExecutable)
+            if (!c.Image.isEmpty())
+                Dialogs.FilesToSave.push_back(QDir(windowFolder).filePath(c.Image));
+            else if (c.Choice == TChoice::AutoRunExecutable)
                 Dialogs.Folders.push_back(target);
             else if (!target.isEmpty())
                 Dialogs.FilesToSave.push_back(target);
@@ -504,10 +609,14 @@ TEST_F(PublishDialogTest, EachOutputWritesWhatTheCommandLineWrites) {
         QString windowTree = windowFolder;
         QString cliTarget;
         if (c.Target.isEmpty()) {
-            // The staging folder, burnt through the disc writer.
+            // The staging folder, burnt on the drive found or written to
+            // the image through the disc writer.
             EXPECT_TRUE(refusedInput);
+            const QString drive = c.Image.isEmpty() ? QDir(Devices).filePath("sr0") : QString();
+            const QString image =
+                c.Image.isEmpty() ? QString() : QDir(windowFolder).filePath(c.Image);
             EXPECT_EQ(ReadAll(QDir(Libexec).filePath("burnt")).trimmed(),
-                      ("B" + burnFolder).toUtf8());
+                      ("B" + burnFolder + "|" + drive + "|" + image).toUtf8());
             windowTree = QDir(Work).filePath("burn-window");
             QDir(windowTree).removeRecursively();
             ASSERT_TRUE(QDir().rename(burnFolder, windowTree));
@@ -599,6 +708,37 @@ TEST_F(PublishDialogTest, VideoOutputTakesItsSettingsAsTheCommandLineDoes) {
 // "Reduce pictures to the stage size" is on at first, then as last set, and
 // reaches the published movie and the preview's: bitmaps no larger than the
 // stage with it on, at their full size with it off.
+// WebM chosen in the settings is what the save dialog offers and what the
+// file holds.
+TEST_F(PublishDialogTest, WebMIsOfferedFirstOnceChosen) {
+    MakeShowTiny();
+    const QString target = QDir(guitest::NewFolder("webm")).filePath("show.webm");
+    ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
+        Press(dialog, "VideoChoice");
+        EXPECT_TRUE(guitest::AnswerDialog<gui::TVideoSettingsDialog>(
+            [&] { Press(dialog, "VideoSettingsButton"); },
+            [](gui::TVideoSettingsDialog* settings) {
+                auto* format = Find<QComboBox>(settings, "FormatBox");
+                EXPECT_EQ(format->accessibleName(), "Format:");
+                EXPECT_EQ(format->currentIndex(), 0) << "MP4 at first";
+                ASSERT_EQ(format->count(), 2);
+                EXPECT_TRUE(format->itemText(1).startsWith("WebM"));
+                format->setCurrentIndex(1);
+                Press(settings, "OKButton");
+            }));
+        EXPECT_EQ(dialog->VideoFormat(), video::TVideoFormat::WebM);
+        Dialogs.FilesToSave.push_back(target);
+        Dialogs.Answers.push_back(QMessageBox::No);
+        Press(dialog, "OKButton");
+    }));
+    EXPECT_TRUE(Dialogs.Errors.isEmpty()) << Dialogs.Errors.join('\n').toStdString();
+    EXPECT_EQ(Dialogs.LastFilter, "WebM video (*.webm)|*.webm|MP4 video (*.mp4)|*.mp4");
+    EXPECT_EQ(Dialogs.LastStartName, QDir(Work).filePath("show.webm"));
+    const QJsonArray streams = VideoStreams(target);
+    ASSERT_FALSE(streams.isEmpty());
+    EXPECT_EQ(streams.first().toObject()["codec_name"].toString(), "vp9");
+}
+
 TEST_F(PublishDialogTest, ReducingPicturesReachesTheMoviesAndIsRemembered) {
     MakeShowTiny();
     Dialogs.PictureFiles.push_back({guitest::WritePicture(Work, "wide.png", {160, 120}, Qt::green),

@@ -205,7 +205,9 @@ TEST_F(AutoRunOutputTest, BurningTwiceLeavesOnlyTheFreshShow) {
 // after a pause, so a caller that does not wait finds no record.
 void PutRecordingWriter(const fs::path& libexec, const fs::path& record) {
     const fs::path script = libexec / "discwrit";
-    Put(script, "#!/bin/sh\nsleep 0.3\nprintf '%s\\n%s\\n' \"$1\" \"$PWD\" > '" + record.string() +
+    Put(script, "#!/bin/sh\nsleep 0.3\nprintf '%s\\n%s\\n%s|%s\\n' \"$1\" \"$PWD\" "
+                "\"$PARVANE_DISC_DEVICE\" \"$PARVANE_DISC_IMAGE\" > '" +
+                    record.string() +
                     "'\necho 'writing'\necho 'first line' >&2\necho 'no blank disc' >&2\nexit "
                     "3\n");
     fs::permissions(script, fs::perms::owner_all);
@@ -228,15 +230,48 @@ TEST_F(AutoRunOutputTest, DiscWriterGetsTheFolderAndIsWaitedFor) {
         if (mode == publish::TWaitMode::EventLoop)
             app.emplace(argc, argv);
 
-        const publish::TDiscWriterRun run = publish::RunDiscWriter(folder.string(), mode);
+        // The drive or image the caller chose reaches the writer.
+        const publish::TDiscTarget target = mode == publish::TWaitMode::Block
+                                                ? publish::TDiscTarget{"/dev/sr1", {}}
+                                                : publish::TDiscTarget{{}, "/tmp/show disc.iso"};
+        const publish::TDiscWriterRun run = publish::RunDiscWriter(folder.string(), mode, target);
         EXPECT_TRUE(run.Started);
         EXPECT_FALSE(run.Crashed);
         EXPECT_EQ(run.ExitCode, 3);
         EXPECT_EQ(run.Error, "no blank disc");
         EXPECT_EQ(run.Output, "writing");
         ASSERT_TRUE(fs::exists(record)) << "returned before the writer finished";
-        EXPECT_EQ(Get(record), "B" + folder.string() + "\n" + (Dir / "libexec").string() + "\n");
+        EXPECT_EQ(Get(record), "B" + folder.string() + "\n" + (Dir / "libexec").string() + "\n" +
+                                   target.Device + "|" + target.Image + "\n");
     }
+}
+
+TEST_F(AutoRunOutputTest, DiscDriveIsAnOpticalDeviceOrTheNamedOne) {
+    const fs::path devices = Dir / "dev";
+    fs::create_directories(devices);
+    EXPECT_EQ(publish::FindDiscDrive(devices.string()), "");
+    EXPECT_EQ(publish::FindDiscDrive((Dir / "missing").string()), "");
+    for (const char* other : {"sda", "sr", "srx", "scd", "sr0p1", "tty0", "dvd1"})
+        Put(devices / other, "");
+    EXPECT_EQ(publish::FindDiscDrive(devices.string()), "") << "none of these is a disc drive";
+
+    for (const char* drive : {"sr1", "scd0", "cdrom", "dvdrw"}) {
+        SCOPED_TRACE(drive);
+        const fs::path folder = Dir / (std::string("dev-") + drive);
+        fs::create_directories(folder);
+        Put(folder / "sda", "");
+        Put(folder / drive, "");
+        EXPECT_EQ(publish::FindDiscDrive(folder.string()), (folder / drive).string());
+    }
+
+    // A drive named in the environment is the only one looked at.
+    Put(devices / "sr0", "");
+    ::setenv(publish::DiscDeviceVariable, (Dir / "burner").c_str(), 1);
+    EXPECT_EQ(publish::FindDiscDrive(devices.string()), "");
+    Put(Dir / "burner", "");
+    EXPECT_EQ(publish::FindDiscDrive(devices.string()), (Dir / "burner").string());
+    ::unsetenv(publish::DiscDeviceVariable);
+    EXPECT_EQ(publish::FindDiscDrive(devices.string()), (devices / "sr0").string());
 }
 
 TEST_F(AutoRunOutputTest, DiscWriterThatCannotStartReportsWhy) {

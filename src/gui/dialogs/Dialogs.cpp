@@ -141,8 +141,9 @@ void TDialogs::ShowError(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-QString TDialogs::SaveFile(QWidget* parent, const QString& filter, const QString& suffix) {
-    QFileDialog dialog(parent, QObject::tr("Save As"), {}, QtFileFilter(filter));
+QString TDialogs::SaveFile(QWidget* parent, const QString& filter, const QString& suffix,
+                           const QString& startName) {
+    QFileDialog dialog(parent, QObject::tr("Save As"), startName, QtFileFilter(filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -151,7 +152,14 @@ QString TDialogs::SaveFile(QWidget* parent, const QString& filter, const QString
 }
 
 QString TDialogs::ChooseFolder(QWidget* parent, const QString& prompt) {
-    return QFileDialog::getExistingDirectory(parent, prompt);
+    QFileDialog dialog(parent, prompt);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // The files usually go into a folder of their own, made here.
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 bool TDialogs::OpenDocument(const QString& fileName) {

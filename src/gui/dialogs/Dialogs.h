@@ -57,8 +57,10 @@ public:
     virtual bool EditFont(QWidget* parent, model::TFontValue& font) = 0;
     // A file to write through a save dialog with the filter that asks before
     // overwriting; a name without extension gets suffix when one is given.
+    // The dialog starts at startName (folder and name) unless it is empty.
     // Empty when cancelled.
-    virtual QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix) = 0;
+    virtual QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix,
+                             const QString& startName) = 0;
     // A folder through the folder browser with the prompt; empty when cancelled.
     virtual QString ChooseFolder(QWidget* parent, const QString& prompt) = 0;
     // Opens a document with the desktop's default program; false when there
@@ -86,7 +88,8 @@ public:
     QString OpenFile(QWidget* parent, const QString& filter, const QString& current) override;
     bool EditColor(QWidget* parent, model::TColor& color) override;
     bool EditFont(QWidget* parent, model::TFontValue& font) override;
-    QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix) override;
+    QString SaveFile(QWidget* parent, const QString& filter, const QString& suffix,
+                     const QString& startName) override;
     QString ChooseFolder(QWidget* parent, const QString& prompt) override;
     bool OpenDocument(const QString& fileName) override;
     bool StartProgram(const QString& fileName, QString& error) override;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cassert>
 #include <new>
 #include <optional>
 
@@ -32,7 +34,16 @@ constexpr const char* SwfFilter = "SWF files (*.swf)|*.swf";
 constexpr const char* HtmlFilter = "HTML files (*.htm)|*.htm";
 // The player programs are native programs without an extension here.
 constexpr const char* ExeFilter = "Programs (*)|*";
-constexpr const char* VideoFilter = "MP4 video (*.mp4)|*.mp4|WebM video (*.webm)|*.webm";
+constexpr const char* DiscImageFilter = "ISO disc images (*.iso)|*.iso";
+// In video::TVideoFormat order; the chosen format's filter comes first.
+struct TVideoFileRow {
+    const char* Filter;
+    const char* Suffix;
+};
+constexpr std::array<TVideoFileRow, 2> VideoFiles{{
+    {"MP4 video (*.mp4)|*.mp4", "mp4"},
+    {"WebM video (*.webm)|*.webm", "webm"},
+}};
 
 using TChoice = TPublishDialog::TChoice;
 
@@ -54,7 +65,7 @@ constexpr std::array<TChoiceRow, TPublishDialog::ChoiceCount> ChoiceRows{{
      "AutoRunExeSettingsButton"},
     {"AutoRunHtmlChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "AutoRun CD/DVD with HTML file"),
      "AutoRunHtmlSettingsButton"},
-    {"VideoChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "Video (.mp4)"),
+    {"VideoChoice", QT_TRANSLATE_NOOP("gui::TPublishDialog", "Video (.mp4 or .webm)"),
      "VideoSettingsButton"},
 }};
 
@@ -113,6 +124,10 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
                        tr("Burn CD Directly"));
     FolderChoice = Named(new QRadioButton(tr("Save Files in a Folder"), autoRun), "FolderChoice",
                          tr("Save Files in a Folder"));
+    ImageChoice = Named(new QRadioButton(tr("Write a Disc Image (.iso)"), autoRun), "ImageChoice",
+                        tr("Write a Disc Image (.iso)"));
+    ImageChoice->setToolTip(
+        tr("An ISO 9660 image of the disc, for a burning program or a virtual drive"));
     BurnChoice->setChecked(true);
     IconCaption = Named(new QLabel(tr("CD Icon:"), autoRun), "IconLabel", tr("CD Icon:"));
     IconImage = Named(new QLabel(autoRun), "IconImage", tr("CD Icon"));
@@ -127,8 +142,11 @@ TPublishDialog::TPublishDialog(const model::TShowState& show, IDialogs& dialogs,
     IconPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     IconPath->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* autoRunLayout = new QGridLayout(autoRun);
-    autoRunLayout->addWidget(BurnChoice, 0, 0, 1, 2);
-    autoRunLayout->addWidget(FolderChoice, 0, 2, 1, 2);
+    auto* targets = new QHBoxLayout;
+    for (QRadioButton* target : {BurnChoice, FolderChoice, ImageChoice})
+        targets->addWidget(target);
+    targets->addStretch(1);
+    autoRunLayout->addLayout(targets, 0, 0, 1, 4);
     autoRunLayout->addWidget(IconCaption, 1, 0);
     autoRunLayout->addWidget(IconImage, 1, 1);
     autoRunLayout->addWidget(SelectIconButton, 1, 2, 1, 2, Qt::AlignLeft);
@@ -187,6 +205,16 @@ TPublishDialog::TChoice TPublishDialog::Choice() const {
     return TChoice::Swf;
 }
 
+QString TPublishDialog::StartName(const QString& suffix) const {
+    const QString project = QString::fromStdString(Show.ProjectFileName);
+    if (project.isEmpty())
+        return {};
+    const QFileInfo info(project);
+    const QString name = suffix.isEmpty() ? info.completeBaseName()
+                                          : info.completeBaseName() + QLatin1Char('.') + suffix;
+    return info.dir().filePath(name);
+}
+
 void TPublishDialog::UpdateEnabled() {
     const TChoice choice = Choice();
     for (int i = 0; i < ChoiceCount; ++i) {
@@ -194,8 +222,8 @@ void TPublishDialog::UpdateEnabled() {
             button->setEnabled(TChoice(i) == choice);
     }
     const bool autoRun = IsAutoRun(choice);
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{BurnChoice, FolderChoice, IconCaption, SelectIconButton})
+    for (QWidget* widget : std::initializer_list<QWidget*>{BurnChoice, FolderChoice, ImageChoice,
+                                                           IconCaption, SelectIconButton})
         widget->setEnabled(autoRun);
 }
 
@@ -260,7 +288,8 @@ bool TPublishDialog::RunOutput() {
 
     if (choice == TChoice::Swf) {
         const QString fileName =
-            Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter), QStringLiteral("swf"));
+            Dialogs.SaveFile(this, QString::fromLatin1(SwfFilter), QStringLiteral("swf"),
+                             StartName(QStringLiteral("swf")));
         publish::TPublishResult result;
         if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
                 result = publish::PublishMovie(show, Path(fileName), progress, options);
@@ -272,7 +301,8 @@ bool TPublishDialog::RunOutput() {
 
     if (choice == TChoice::Html) {
         const QString fileName =
-            Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter), QStringLiteral("htm"));
+            Dialogs.SaveFile(this, QString::fromLatin1(HtmlFilter), QStringLiteral("htm"),
+                             StartName(QStringLiteral("htm")));
         publish::TPublishResult result;
         if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
                 result = publish::PublishHtml(show, Path(fileName), Html, progress, options);
@@ -284,7 +314,8 @@ bool TPublishDialog::RunOutput() {
         return true;
     }
 
-    const QString fileName = Dialogs.SaveFile(this, QString::fromLatin1(ExeFilter), {});
+    const QString fileName =
+        Dialogs.SaveFile(this, QString::fromLatin1(ExeFilter), {}, StartName({}));
     publish::TPublishResult result;
     if (fileName.isEmpty() || !Publish([&](generator::TProgress& progress) {
             result = publish::PublishExecutable(show, Path(fileName), Exe, progress, options);
@@ -303,20 +334,39 @@ bool TPublishDialog::RunOutput() {
 
 bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& options) {
     const model::TShowState show = Show.Copy();
-    const bool burn = BurnChoice->isChecked();
+    // Asked before the build, which takes a while and would stage for nothing.
+    publish::TDiscTarget disc;
     QString folder;
-    if (!burn) {
-        folder = Dialogs.ChooseFolder(this, tr("Select Folder for Burning CD/DVD"));
+    if (BurnChoice->isChecked()) {
+        disc.Device = publish::FindDiscDrive(DeviceFolder);
+        if (disc.Device.empty()) {
+            Dialogs.Ask(this, tr("AutoRun CD/DVD"),
+                        tr("There is no CD/DVD drive on this computer to burn the disc with. "
+                           "Choose \"%1\" or \"%2\" and burn the files elsewhere.")
+                            .arg(FolderChoice->text(), ImageChoice->text()),
+                        QMessageBox::Ok, QMessageBox::Warning);
+            return false;
+        }
+    } else if (FolderChoice->isChecked()) {
+        folder = Dialogs.ChooseFolder(this, tr("Select Folder for the AutoRun Files"));
         if (folder.isEmpty())
             return false;
+    } else {
+        const QString image =
+            Dialogs.SaveFile(this, QString::fromLatin1(DiscImageFilter), QStringLiteral("iso"),
+                             StartName(QStringLiteral("iso")));
+        if (image.isEmpty())
+            return false;
+        disc.Image = Path(image);
     }
+    const bool staged = folder.isEmpty();
     publish::TAutoRunSettings settings;
     settings.Variant = html ? publish::TAutoRunVariant::Html : publish::TAutoRunVariant::Executable;
     settings.Exe = Exe;
     settings.WebPlayer = Html.WebPlayer;
     settings.IconFile = Path(IconPath->text());
     const publish::TAutoRunTarget target =
-        burn ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
+        staged ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
     publish::TPublishResult result;
     if (!Publish([&](generator::TProgress& progress) {
             result =
@@ -325,22 +375,33 @@ bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& o
         return false;
     TellWarnings(tr("AutoRun CD/DVD"), result.Warnings);
     WarnLargeMovie(result, options, tr("AutoRun CD/DVD"));
-    if (burn)
-        Burn(result.Folder);
+    if (staged)
+        Burn(result.Folder, disc);
     return true;
 }
 
 bool TPublishDialog::PublishVideo(const model::TShowState& show,
                                   const generator::TBuildOptions& options) {
+    const auto chosen = size_t(Video.Format);
+    assert(chosen < VideoFiles.size() && "a format of the table");
+    QStringList filters;
+    for (size_t i = 0; i < VideoFiles.size(); ++i) {
+        const QString filter = QString::fromLatin1(VideoFiles[i].Filter);
+        if (i == chosen)
+            filters.prepend(filter);
+        else
+            filters.append(filter);
+    }
+    const QString suffix = QString::fromLatin1(VideoFiles[chosen].Suffix);
     const QString fileName =
-        Dialogs.SaveFile(this, QString::fromLatin1(VideoFilter), QStringLiteral("mp4"));
+        Dialogs.SaveFile(this, filters.join(QLatin1Char('|')), suffix, StartName(suffix));
     if (fileName.isEmpty())
         return false;
     const std::string target = Path(fileName);
     video::TVideoResult result;
     if (!Publish([&](generator::TProgress& progress) {
             publish::CheckPublishFiles(show, video::VideoFiles(target));
-            result = video::WriteVideo(target, show, Video, progress, options);
+            result = video::WriteVideo(target, show, Video.Settings, progress, options);
         }))
         return false;
     if (!result.Written) {
@@ -388,17 +449,18 @@ void TPublishDialog::WarnLargeMovie(const publish::TPublishResult& result,
                 QMessageBox::Ok, QMessageBox::Information);
 }
 
-void TPublishDialog::Burn(const std::string& folder) {
+void TPublishDialog::Burn(const std::string& folder, const publish::TDiscTarget& target) {
     SetBusy(true);
     const publish::TDiscWriterRun run =
-        publish::RunDiscWriter(folder, publish::TWaitMode::EventLoop);
+        publish::RunDiscWriter(folder, publish::TWaitMode::EventLoop, target);
     SetBusy(false);
     // The files are written either way; a disc that was not is still said.
     QString problem;
     if (!run.Started)
         problem = QString::fromStdString(run.Error);
     else if (run.Crashed || run.ExitCode != 0)
-        problem = tr("The disc was not written: %1")
+        problem = (target.Image.empty() ? tr("The disc was not written: %1")
+                                        : tr("The disc image was not written: %1"))
                       .arg(run.Error.empty() ? tr("the disc writer failed")
                                              : QString::fromStdString(run.Error));
     if (!problem.isEmpty())

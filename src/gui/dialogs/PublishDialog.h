@@ -2,13 +2,16 @@
 
 // The "Publish" dialog: one of six outputs (the movie, a player program, an
 // HTML page with its movie, an AutoRun disc with the program or with the
-// page, a video file), their settings, and for the AutoRun outputs whether to burn the disc
-// or save the files in a folder and the disc's icon. OK runs the output and
+// page, a video file), their settings, and for the AutoRun outputs whether to
+// burn the disc, save the files in a folder or write a disc image, and the
+// disc's icon. OK runs the output and
 // closes the dialog only when it succeeded. The settings start from their
 // defaults at every opening.
 
 #include "generator/BuildMovie.h"
+#include "gui/dialogs/PublishSettingsDialogs.h"
 #include "model/ShowState.h"
+#include "publish/AutoRunOutput.h"
 #include "publish/ExeOutput.h"
 #include "publish/HtmlPage.h"
 #include "publish/Publish.h"
@@ -51,7 +54,8 @@ public:
     TChoice Choice() const;
     const publish::THtmlSettings& HtmlSettings() const { return Html; }
     const publish::TExeSettings& ExeSettings() const { return Exe; }
-    const video::TVideoSettings& VideoSettings() const { return Video; }
+    const video::TVideoSettings& VideoSettings() const { return Video.Settings; }
+    video::TVideoFormat VideoFormat() const { return Video.Format; }
     // What the outputs are built with: "Reduce pictures to the stage size".
     generator::TBuildOptions BuildOptions() const;
     TProgressWindow& ProgressWindow() const { return *Progress; }
@@ -65,9 +69,15 @@ public:
     // The size above which a page's web player movie of full-size pictures
     // is said to be large (publish::LargeWebPlayerMovieBytes unless set).
     void SetLargeWebPlayerMovieLimit(uintmax_t bytes) { LargeMovieLimit = bytes; }
+    // The folder searched for a disc drive before burning
+    // (publish::SystemDeviceFolder unless set).
+    void SetDiscDeviceFolder(const std::string& folder) { DeviceFolder = folder; }
 
 private:
     void UpdateEnabled();
+    // Where a save dialog starts: the project's folder and name with the
+    // suffix; empty for a show not saved yet.
+    QString StartName(const QString& suffix) const;
     void EditSettings(TChoice choice);
     void SelectIcon();
     // Runs work behind the progress window; false, after saying why unless
@@ -84,19 +94,21 @@ private:
     // could be reduced.
     void WarnLargeMovie(const publish::TPublishResult& result,
                         const generator::TBuildOptions& options, const QString& title);
-    void Burn(const std::string& folder);
+    // Runs the disc writer on the staged folder; says so when it failed.
+    void Burn(const std::string& folder, const publish::TDiscTarget& target);
     void SetBusy(bool busy);
 
     const model::TShowState& Show;
     IDialogs& Dialogs;
     publish::THtmlSettings Html;
     publish::TExeSettings Exe;
-    video::TVideoSettings Video;
+    TVideoChoice Video;
     std::array<QRadioButton*, ChoiceCount> Choices{};
     std::array<QPushButton*, ChoiceCount> SettingsButtons{};
     QGroupBox* PublishGroup = nullptr;
     QRadioButton* BurnChoice = nullptr;
     QRadioButton* FolderChoice = nullptr;
+    QRadioButton* ImageChoice = nullptr;
     QLabel* IconCaption = nullptr;
     QLabel* IconImage = nullptr;
     QPushButton* SelectIconButton = nullptr;
@@ -107,6 +119,7 @@ private:
     TProgressWindow* Progress = nullptr;
     bool Busy = false;
     uintmax_t LargeMovieLimit = publish::LargeWebPlayerMovieBytes;
+    std::string DeviceFolder = publish::SystemDeviceFolder;
 };
 
 } // namespace gui

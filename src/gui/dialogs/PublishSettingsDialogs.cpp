@@ -39,6 +39,11 @@ const char* const QualityNames[] = {QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog
                                     QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog", "Medium"),
                                     QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog", "High")};
 
+// In video::TVideoFormat order.
+const char* const FormatNames[] = {
+    QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog", "MP4 (H.264 video, AAC sound)"),
+    QT_TRANSLATE_NOOP("gui::TVideoSettingsDialog", "WebM (VP9 video, Opus sound)")};
+
 template <class T> T* Named(T* widget, const char* name, const QString& accessible) {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setAccessibleName(accessible);
@@ -159,9 +164,9 @@ publish::TExeSettings TExeSettingsDialog::Settings() const {
     return settings;
 }
 
-TVideoSettingsDialog::TVideoSettingsDialog(const video::TVideoSettings& settings, QSize stage,
-                                           QWidget* parent)
+TVideoSettingsDialog::TVideoSettingsDialog(const TVideoChoice& choice, QSize stage, QWidget* parent)
     : QDialog(parent) {
+    const video::TVideoSettings& settings = choice.Settings;
     setObjectName(QStringLiteral("VideoSettingsForm"));
     setWindowTitle(tr("Video Settings"));
     setAccessibleName(windowTitle());
@@ -179,6 +184,11 @@ TVideoSettingsDialog::TVideoSettingsDialog(const video::TVideoSettings& settings
     };
     Width = side("WidthBox", tr("Width"), chosen ? settings.Width : stage.width());
     Height = side("HeightBox", tr("Height"), chosen ? settings.Height : stage.height());
+    Format = Named(new QComboBox(this), "FormatBox", tr("Format:"));
+    for (const char* item : FormatNames)
+        Format->addItem(tr(item));
+    Format->setCurrentIndex(int(choice.Format));
+    Format->setToolTip(tr("MP4 plays nearly everywhere; WebM is the open format of the web"));
     auto* qualityBox = Named(new QComboBox(this), "QualityBox", tr("Quality:"));
     for (const char* item : QualityNames)
         qualityBox->addItem(tr(item));
@@ -197,6 +207,7 @@ TVideoSettingsDialog::TVideoSettingsDialog(const video::TVideoSettings& settings
     auto* form = new QFormLayout;
     form->addRow(StageSize);
     form->addRow(chosenRow);
+    form->addRow(tr("Format:"), Format);
     form->addRow(tr("Quality:"), Quality);
     form->addRow(Navigator);
     LayOut(*this, form);
@@ -209,15 +220,17 @@ void TVideoSettingsDialog::UpdateEnabled() {
     Height->setEnabled(ChosenSize->isChecked());
 }
 
-video::TVideoSettings TVideoSettingsDialog::Settings() const {
-    video::TVideoSettings settings;
+TVideoChoice TVideoSettingsDialog::Settings() const {
+    TVideoChoice choice;
+    choice.Format = video::TVideoFormat(Format->currentIndex());
+    video::TVideoSettings& settings = choice.Settings;
     if (ChosenSize->isChecked()) {
         settings.Width = Width->value();
         settings.Height = Height->value();
     }
     settings.Quality = video::TVideoQuality(Quality->currentIndex());
     settings.Navigator = Navigator->isChecked();
-    return settings;
+    return choice;
 }
 
 bool EditHtmlSettings(QWidget* parent, publish::THtmlSettings& settings) {
@@ -230,9 +243,9 @@ bool EditExeSettings(QWidget* parent, publish::TExeSettings& settings) {
     return TakeSettings(dialog, settings);
 }
 
-bool EditVideoSettings(QWidget* parent, QSize stage, video::TVideoSettings& settings) {
-    TVideoSettingsDialog dialog(settings, stage, parent);
-    return TakeSettings(dialog, settings);
+bool EditVideoSettings(QWidget* parent, QSize stage, TVideoChoice& choice) {
+    TVideoSettingsDialog dialog(choice, stage, parent);
+    return TakeSettings(dialog, choice);
 }
 
 } // namespace gui

@@ -46,13 +46,20 @@ private:
     QComboBox* KeyForExit = nullptr;
 };
 
+// The video's settings and the format its save dialog offers first; the
+// file's extension decides in the end.
+struct TVideoChoice {
+    video::TVideoSettings Settings;
+    video::TVideoFormat Format = video::TVideoFormat::MP4;
+};
+
 class TVideoSettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
     // stage is the show's own size, offered as the first choice.
-    TVideoSettingsDialog(const video::TVideoSettings& settings, QSize stage, QWidget* parent);
-    video::TVideoSettings Settings() const;
+    TVideoSettingsDialog(const TVideoChoice& choice, QSize stage, QWidget* parent);
+    TVideoChoice Settings() const;
 
 private:
     void UpdateEnabled();
@@ -61,6 +68,7 @@ private:
     QRadioButton* ChosenSize = nullptr;
     QSpinBox* Width = nullptr;
     QSpinBox* Height = nullptr;
+    QComboBox* Format = nullptr;
     QComboBox* Quality = nullptr;
     QCheckBox* Navigator = nullptr;
 };
@@ -69,6 +77,6 @@ private:
 // typed, when the user pressed OK.
 bool EditHtmlSettings(QWidget* parent, publish::THtmlSettings& settings);
 bool EditExeSettings(QWidget* parent, publish::TExeSettings& settings);
-bool EditVideoSettings(QWidget* parent, QSize stage, video::TVideoSettings& settings);
+bool EditVideoSettings(QWidget* parent, QSize stage, TVideoChoice& choice);
 
 } // namespace gui

@@ -63,6 +63,9 @@ QVariant TPropertyModel::data(const QModelIndex& index, int role) const {
         if (index.column() == NameColumn)
             return Key(row);
         return QString::fromStdString(generator::CellText(facts.Value, facts.Names, Value(row)));
+    case Qt::ToolTipRole:
+        return QString::fromStdString(generator::RowToolTip(facts.Help, facts.Frames, Value(row),
+                                                            Document.SlideShow().FramePerSecond));
     case KindRole:
         return int(facts.Kind);
     case ValueKindRole:
@@ -171,7 +174,7 @@ int TSlidePropertyModel::RowTotal() const {
 
 TPropertyModel::TRowFacts TSlidePropertyModel::Facts(int row) const {
     const generator::TSlideRow& r = generator::SlideRows()[size_t(row)];
-    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max};
+    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max, r.Help, r.Frames};
 }
 
 int TSlidePropertyModel::MergeKey(int row) const {
@@ -193,7 +196,7 @@ bool TSlidePropertyModel::SetValue(int row, const TRowValue& value) {
     const generator::TSlideRow& r = generator::SlideRows()[size_t(row)];
     const int slide = Slide();
     TSetSlidesCommand::TChange change{*Shown, Document.Slide(slide), Document.Slide(slide)};
-    r.Set(change.After, value);
+    generator::SetRow(generator::SlideRows(), r, change.After, value);
     Document.UndoStack()->push(new TSetSlidesCommand(Document, {std::move(change)},
                                                      tr("Change %1").arg(Key(row)), MergeKey(row)));
     return true;
@@ -233,7 +236,7 @@ int TShowPropertyModel::RowTotal() const {
 
 TPropertyModel::TRowFacts TShowPropertyModel::Facts(int row) const {
     const generator::TShowRow& r = generator::ShowRows()[size_t(row)];
-    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max};
+    return {r.Kind, r.Value, r.Editor, r.Group, r.Names, r.Min, r.Max, r.Help, r.Frames};
 }
 
 int TShowPropertyModel::MergeKey(int row) const {
@@ -253,7 +256,7 @@ bool TShowPropertyModel::SetValue(int row, const TRowValue& value) {
     if (Value(row) == value)
         return false;
     model::TSlideShow after = Document.SlideShow();
-    generator::ShowRows()[size_t(row)].Set(after, value);
+    generator::SetRow(generator::ShowRows(), generator::ShowRows()[size_t(row)], after, value);
     Document.UndoStack()->push(
         new TSetSlideShowCommand(Document, Document.SlideShow(), std::move(after),
                                  tr("Change %1").arg(Key(row)), MergeKey(row)));

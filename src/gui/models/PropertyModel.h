@@ -61,6 +61,8 @@ protected:
         std::span<const std::string_view> Names;
         std::optional<int32_t> Min;
         std::optional<int32_t> Max;
+        std::string_view Help;
+        bool Frames = false;
     };
     virtual int RowTotal() const = 0;
     virtual TRowFacts Facts(int row) const = 0;
