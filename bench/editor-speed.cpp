@@ -91,7 +91,9 @@ public:
     QString OpenFile(QWidget*, const QString&, const QString&) override { return {}; }
     bool EditColor(QWidget*, model::TColor&) override { return false; }
     bool EditFont(QWidget*, model::TFontValue&) override { return false; }
-    QString SaveFile(QWidget*, const QString&, const QString&) override { return {}; }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
     QString ChooseFolder(QWidget*, const QString&) override { return {}; }
     bool OpenDocument(const QString&) override { return false; }
     bool StartProgram(const QString&, QString&) override { return false; }
