@@ -6,6 +6,7 @@
 #include <QDragMoveEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyle>
 
 namespace gui {
 namespace {
@@ -67,6 +68,10 @@ TSlideListView::TSlideListView(QWidget* parent) : QListView(parent) {
     setDropIndicatorShown(false);
     setDefaultDropAction(Qt::MoveAction);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Never narrower than a thumbnail, whatever the screen's scale leaves
+    // the splitter.
+    setMinimumWidth(generator::ListThumbnailWidth + 2 * EntryMargin + 2 * frameWidth() +
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
 }
 
 int TSlideListView::CurrentRow() const {
