@@ -3,6 +3,7 @@
 #include "Cli.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectLock.h"
 #include "project/RelativeFiles.h"
 
 #include <iostream>
@@ -12,6 +13,10 @@ namespace cli {
 int RunRelativize(const TArguments& args) {
     args.ExpectPositionals(1, 1, "PROJECT.pvs");
     const std::string& fileName = args.Positionals.front();
+    project::TProjectResult failure = project::TProjectResult::Success();
+    const auto lock = project::TProjectLock::Take(fileName, project::ProjectLockWait, failure);
+    if (!lock)
+        throw ECommandError(failure.Message);
     model::TShowState state;
     if (auto read = project::ReadProject(state, fileName); !read)
         throw ECommandError(read.Message);

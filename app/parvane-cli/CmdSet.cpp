@@ -5,6 +5,7 @@
 #include "generator/PropertyRows.h"
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
+#include "project/ProjectLock.h"
 
 #include <charconv>
 #include <filesystem>
@@ -143,6 +144,12 @@ int RunSet(const TArguments& args) {
         showAssignments = Assignments(pairs, generator::ShowRows(), generator::SlideRows(), "show",
                                       "a slide key: give --slide N or --all-slides");
 
+    // Held from the read to the write: a change made meanwhile by another
+    // program would be lost.
+    project::TProjectResult failure = project::TProjectResult::Success();
+    const auto lock = project::TProjectLock::Take(fileName, project::ProjectLockWait, failure);
+    if (!lock)
+        throw ECommandError(failure.Message);
     model::TShowState state;
     if (auto read = project::ReadProject(state, fileName); !read)
         throw ECommandError(read.Message);

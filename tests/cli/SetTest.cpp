@@ -7,8 +7,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -215,6 +218,34 @@ TEST_F(SetTest, ProjectsThatCannotBeChanged) {
     EXPECT_NE(FileBytes(Project), before);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files),
               QStringList({"empty.pvs", "junk.pvs", "show.pvs"}));
+}
+
+// Sets started together on one project each wait for the one before: every
+// change lands.
+TEST(SetTogether, EveryChangeLands) {
+    constexpr int Count = 8;
+    QTemporaryDir dir;
+    QStringList pictures;
+    for (int i = 0; i < Count; ++i)
+        pictures << QString("p%1.png").arg(i);
+    TRun made = RunCli(QStringList{"new", "show.pvs"} + pictures, {.WorkingDir = dir.path()});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
+    const QString project = dir.filePath("show.pvs");
+
+    std::vector<std::unique_ptr<QProcess>> sets;
+    for (int i = 0; i < Count; ++i) {
+        sets.push_back(std::make_unique<QProcess>());
+        sets.back()->start(PARVANE_CLI, {"set", project, "--slide", QString::number(i + 1),
+                                         QString("IntervalFrames=%1").arg(100 + i)});
+    }
+    for (const auto& set : sets) {
+        ASSERT_TRUE(set->waitForFinished(-1));
+        EXPECT_EQ(set->exitCode(), 0) << set->readAllStandardError().toStdString();
+    }
+    const QJsonArray slides = Info(project)["slides"].toArray();
+    ASSERT_EQ(slides.size(), Count);
+    for (int i = 0; i < Count; ++i)
+        EXPECT_EQ(slides[i].toObject()["IntervalFrames"].toInt(), 100 + i) << "slide " << i + 1;
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include "ProjectBytes.h"
 #include "project/ProjectFormat.h"
+#include "project/ProjectLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -180,6 +183,33 @@ TEST(ProjectFile, HasRelativePaths) {
         places[i](state);
         EXPECT_TRUE(HasRelativePaths(state)) << "place " << i;
     }
+}
+
+// A project's lock is one whatever the project is called by, is refused with
+// a reason while another holds it, and is free once that one lets it go.
+TEST(ProjectLock, OneHolderAtATime) {
+    QTemporaryDir dir;
+    const std::string project = dir.filePath("show.pvs").toStdString();
+    const std::string sameByAnotherName = dir.filePath("./sub/../show.pvs").toStdString();
+    QDir(dir.path()).mkpath("sub");
+    TProjectResult failure = TProjectResult::Success();
+    std::optional<TProjectLock> first =
+        TProjectLock::Take(project, std::chrono::milliseconds(0), failure);
+    ASSERT_TRUE(first) << failure.Message;
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(TProjectLock::Take(sameByAnotherName, std::chrono::milliseconds(200), failure));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200))
+        << "it waited";
+    EXPECT_NE(failure.Message.find("is being changed by another program"), std::string::npos)
+        << failure.Message;
+    EXPECT_TRUE(TProjectLock::Take(dir.filePath("other.pvs").toStdString(),
+                                   std::chrono::milliseconds(0), failure))
+        << "other projects are free";
+
+    first.reset();
+    EXPECT_TRUE(TProjectLock::Take(project, std::chrono::milliseconds(0), failure))
+        << failure.Message;
 }
 
 } // namespace

@@ -1,12 +1,21 @@
 #include "gui/document/ShowDocument.h"
 
 #include "project/ProjectFile.h"
+#include "project/ProjectLock.h"
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <iterator>
 
 namespace gui {
+
+namespace {
+
+// How long a save waits for another program's change of the same project.
+constexpr std::chrono::milliseconds SaveLockWait{2000};
+
+} // namespace
 
 TShowDocument::TShowDocument(QObject* parent) : QObject(parent) {
     ShowState.Reset();
@@ -55,7 +64,13 @@ void TShowDocument::RecoverTo(model::TShowState state) {
 project::TProjectResult TShowDocument::Save(const std::string& fileName) {
     const std::string previousName = ShowState.ProjectFileName;
     const bool wasModified = ShowState.Modified;
-    project::TProjectResult result = project::WriteProject(ShowState, fileName);
+    // A command line changing the file finishes first; the window does not
+    // wait long for it.
+    project::TProjectResult result = project::TProjectResult::Success();
+    const auto lock = project::TProjectLock::Take(fileName, SaveLockWait, result);
+    if (!lock)
+        return result;
+    result = project::WriteProject(ShowState, fileName);
     if (!result)
         return result;
     // The undo stack's clean state decides these, with their signals.
