@@ -373,6 +373,7 @@ TEST_F(PublishDialogTest, WithoutADiscDriveBurningSaysSoBeforeBuilding) {
     ASSERT_TRUE(Publish([&](gui::TPublishDialog* dialog) {
         dialog->SetDiscDeviceFolder(guitest::NewFolder("no-drives").toStdString());
         Press(dialog, "AutoRunExeChoice");
+        Dialogs.Answers.push_back(QMessageBox::Ok);
         Press(dialog, "OKButton");
         EXPECT_TRUE(dialog->isVisible());
         ASSERT_EQ(Dialogs.Asked.size(), 1);

@@ -56,8 +56,8 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 jwm >"$out/jwm.log" 2>&1 &
 pids="$pids $!"
 
-# The window starts in the page's folder, where the save dialog opens, with
-# settings of its own (What's New already seen for this version).
+# The window starts in the page's folder, with settings of its own (What's
+# New already seen for this version).
 printf '[SYSTEM]\nVersion=%s\n' "$version" >"$out/config/parvane/Parvane.ini"
 export XDG_CONFIG_HOME="$out/config" XDG_CACHE_HOME="$out/cache"
 (cd "$out/site" && exec "$parvane" "$out/show.pvs") >"$out/parvane.log" 2>&1 &
@@ -96,7 +96,9 @@ sleep 0.3
 shot html-chosen
 xdotool key Return
 activate '^Save As$' >/dev/null
-xdotool type --delay 30 show.htm
+# The dialog starts beside the project with its name; the page goes elsewhere.
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 30 "$out/site/show.htm"
 sleep 0.3
 shot save-as
 xdotool key Return
