@@ -58,8 +58,8 @@ std::optional<TProjectLock> TProjectLock::Take(const std::string& projectFile,
     const auto until = std::chrono::steady_clock::now() + wait;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            failure = TProjectResult::Failure("cannot lock " + projectFile + ": " +
-                                              std::strerror(errno));
+            failure =
+                TProjectResult::Failure("cannot lock " + projectFile + ": " + std::strerror(errno));
             return std::nullopt;
         }
         if (std::chrono::steady_clock::now() >= until) {

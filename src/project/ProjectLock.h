@@ -24,9 +24,8 @@ public:
     // The lock of the project, waiting for another program's up to wait.
     // Nothing, with the reason in failure, when another program kept it that
     // long or the lock cannot be made.
-    static std::optional<TProjectLock> Take(const std::string& projectFile,
-                                            std::chrono::milliseconds wait,
-                                            TProjectResult& failure);
+    static std::optional<TProjectLock>
+    Take(const std::string& projectFile, std::chrono::milliseconds wait, TProjectResult& failure);
 
 private:
     explicit TProjectLock(int fd) : Fd(fd) {}
