@@ -42,11 +42,11 @@ QString NoProgramText(const QString& what) {
         .arg(what);
 }
 
-QString ListedLines(const QStringList& lines) {
-    QStringList shown = lines.mid(0, MaxListedLines);
-    if (lines.size() > MaxListedLines)
+QString ListedLines(const QStringList& lines, qsizetype maxLines) {
+    QStringList shown = lines.mid(0, maxLines);
+    if (lines.size() > maxLines)
         shown << QCoreApplication::translate("gui::Dialogs", "and %1 more")
-                     .arg(lines.size() - MaxListedLines);
+                     .arg(lines.size() - maxLines);
     return shown.join(QLatin1Char('\n'));
 }
 

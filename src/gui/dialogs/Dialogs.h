@@ -24,10 +24,10 @@ QString QtFileFilter(const QString& filter);
 // Said when no program of the desktop opens a file or an address.
 QString NoProgramText(const QString& what);
 
-// Lines for a message box, one a line: the first MaxListedLines, then how
-// many more there are, so a box stays on the screen however many there are.
+// Lines for a message box, one a line: the first maxLines, then how many
+// more there are, so a box stays on the screen however many there are.
 inline constexpr qsizetype MaxListedLines = 20;
-QString ListedLines(const QStringList& lines);
+QString ListedLines(const QStringList& lines, qsizetype maxLines = MaxListedLines);
 
 class IDialogs {
 public:

@@ -3,6 +3,7 @@
 #include "generator/BuildMovie.h"
 #include "generator/Progress.h"
 #include "gui/Icons.h"
+#include "gui/dialogs/Dialogs.h"
 #include "gui/dialogs/ProgressWindow.h"
 #include "player/PlayerMovie.h"
 #include "player/PlayerWidget.h"
@@ -207,11 +208,8 @@ void TPreviewPage::ShowWarnings(const std::vector<std::string>& warnings) {
         return;
     }
     // A few lines over the movie; all of them in the tooltip.
-    QStringList shown = lines.mid(0, MaxWarningLines);
-    if (lines.size() > MaxWarningLines)
-        shown << tr("and %1 more").arg(lines.size() - MaxWarningLines);
     Warnings->setText(tr("Left out of the movie:") + QLatin1Char('\n') +
-                      shown.join(QLatin1Char('\n')));
+                      ListedLines(lines, MaxWarningLines));
     Warnings->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
