@@ -8,6 +8,7 @@ build-essential cmake ninja-build pkg-config git
 clang libclang-rt-14-dev clang-format clang-tidy clang-tools
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 zlib1g-dev libdeflate-dev libisal-dev libcrypt-dev libjpeg62-turbo-dev libturbojpeg0-dev
+libpng-dev libwebp-dev
 libfreetype-dev libfontconfig-dev fonts-liberation2 fonts-dejavu-core fonts-vlgothic fonts-cantarell
 libmpg123-dev libsndfile1-dev libsoxr-dev libmp3lame-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-image-formats-plugins

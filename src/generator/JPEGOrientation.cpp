@@ -232,7 +232,7 @@ std::vector<uint8_t> CompressJPEG(const QImage& picture, int subsampling, int qu
 }
 
 TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,
-                         const QImage& upright, std::string_view source) {
+                         const std::function<QImage()>& upright, std::string_view source) {
     assert(orientation.Value > OrientationUpright && orientation.Value <= OrientationLast &&
            "only a turned picture is made upright");
     // The markers are copied along: the copy must no longer ask for a turn.
@@ -256,7 +256,7 @@ TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& 
         return {std::vector<uint8_t>(out, out + outSize), true};
     // Partial MCU blocks at the edges move into the picture when turned:
     // only a new encoding keeps every pixel.
-    return {CompressJPEG(upright, FileUprightSubsampling(data, orientation.Value), UprightQuality,
+    return {CompressJPEG(upright(), FileUprightSubsampling(data, orientation.Value), UprightQuality,
                          source),
             false};
 }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -54,10 +55,10 @@ struct TUprightJPEG {
 };
 
 // The JPEG turned upright: transformed block by block when every MCU allows
-// it exactly, else upright (the decoded picture already turned) encoded at
-// UprightQuality. The EXIF orientation of the result reads 1. Throws
-// swf::ESWFError naming source.
+// it exactly, else what upright gives (the decoded picture already turned;
+// asked for only then) encoded at UprightQuality. The EXIF orientation of the
+// result reads 1. Throws swf::ESWFError naming source.
 TUprightJPEG UprightJPEG(std::span<const uint8_t> data, const TExifOrientation& orientation,
-                         const QImage& upright, std::string_view source);
+                         const std::function<QImage()>& upright, std::string_view source);
 
 } // namespace generator

@@ -276,10 +276,10 @@ void DrawThumbnail(QPainter& painter, const model::TShowState& state, const TPla
     TPicture loaded;
     TThumbnailPicture reduced;
     if (!given) {
-        // A JPEG as the build makes its thumbnail: from a reduced decode.
+        // As the build makes the thumbnail: from a reduced decode where it can.
         const std::string path = state.ResolvePath(slide.ImageFile);
-        if (PictureFormatOf(path) == TPictureFormat::JPEG) {
-            reduced = LoadThumbnailJPEG(path, {slide.ImageStyle, wn, hn});
+        if (ThumbnailsReadReduced(PictureFormatOf(path))) {
+            reduced = LoadReducedThumbnail(path, {slide.ImageStyle, wn, hn});
             if (warnings && !reduced.Error.empty())
                 warnings->push_back({path, reduced.Error});
         } else if (!LoadPicture(loaded, slide.ImageFile, state.ProjectFileName, warnings) ||

@@ -3,6 +3,7 @@
 #include "JPEGOrientation.h"
 #include "MetafileImport.h"
 #include "PngCheck.h"
+#include "ReducedDecode.h"
 #include "SlideThumbnail.h"
 #include "flash/BMPReader.h"
 #include "flash/FlashImage.h"
@@ -270,8 +271,8 @@ void PrepareJPEG(const TPicture& picture, TPreparedImage& out) {
         PrepareUprightJPEG(picture.FileName, bytes, out);
         return;
     }
-    TUprightJPEG upright =
-        UprightJPEG(bytes, ReadExifOrientation(bytes), picture.Image, picture.FileName);
+    TUprightJPEG upright = UprightJPEG(
+        bytes, ReadExifOrientation(bytes), [&picture] { return picture.Image; }, picture.FileName);
     const flash::TJPEGSize size = flash::ScanJPEGHeader(upright.Data);
     if (!size.Found())
         Fail(picture.FileName, "the upright picture has no frame header");
@@ -360,10 +361,20 @@ void MakeThumbnail(const TThumbnailPicture& picture, const TThumbnailWish& wish,
 // The memory of a thread's JPEG decodes, used again from one picture to the
 // next: touching pages the process has not used yet costs as much as the
 // decode itself. Each thread keeps the largest file and decoded picture it
-// met (of a 4000 x 3000 photo about 4 MB, and 12 MB decoded at half scale).
+// met (of a 4000 x 3000 photo about 4 MB, and 12 MB decoded at half scale),
+// up to KeptDecodeBytes each: the memory of a photo of 100 megapixels and
+// more is given back once it is done.
+constexpr size_t KeptDecodeBytes = size_t(64) << 20;
+
 struct TDecodeMemory {
     std::vector<uint8_t> File;
     std::vector<uint8_t> Pixels;
+
+    void GiveBackLarge() {
+        for (std::vector<uint8_t>* buffer : {&File, &Pixels})
+            if (buffer->capacity() > KeptDecodeBytes)
+                std::vector<uint8_t>().swap(*buffer);
+    }
 };
 
 TDecodeMemory& ThreadDecodeMemory() {
@@ -402,11 +413,26 @@ bool PrepareReducedJPEG(const std::string& path, std::span<const uint8_t> bytes,
     return true;
 }
 
+// The size of a picture at the largest DCT scale (1, 1/2, 1/4, 1/8) that
+// holds at most MaxDecodedPixels.
+TPictureSize LargestDecodedSize(TPictureSize size) {
+    TPictureSize largest{};
+    for (const int denominator : DctDenominators) {
+        const TPictureSize scaled{(size.Width + denominator - 1) / denominator,
+                                  (size.Height + denominator - 1) / denominator};
+        if (largest.Width > 0 && int64_t(scaled.Width) * scaled.Height > MaxDecodedPixels)
+            break;
+        largest = scaled;
+    }
+    return largest;
+}
+
 // A JPEG is read through the codec: reduced when it is larger than its slide
 // shows it; when upright and at its own size decoded only to check it and for
 // its thumbnail, at the smallest DCT scale that gives the thumbnail, which
-// reads all its coded data for a fraction of a full decode. False when the
-// image reader has to read it whole (turned, CMYK, no frame header).
+// reads all its coded data for a fraction of a full decode; when turned,
+// turned upright as well. False when the image reader has to read it whole
+// (CMYK, no frame header).
 bool PrepareCodecJPEG(const std::string& path, const std::optional<TFitArea>& fit,
                       const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
     std::vector<uint8_t>& bytes = ThreadDecodeMemory().File;
@@ -420,8 +446,12 @@ bool PrepareCodecJPEG(const std::string& path, const std::optional<TFitArea>& fi
         std::swap(upright.Width, upright.Height);
     if (const auto reduced = fit ? ReducedPictureSize(*fit, upright) : std::nullopt)
         return PrepareReducedJPEG(path, bytes, *reduced, thumbnail, out);
-    if (orientation != OrientationUpright)
-        return false;
+    // Turning a photo larger than that block by block would hold its
+    // coefficients twice (over a GiB for 200 megapixels): it is turned at the
+    // largest DCT scale that decodes within the limit instead.
+    if (orientation != OrientationUpright &&
+        int64_t(upright.Width) * upright.Height > MaxDecodedPixels)
+        return PrepareReducedJPEG(path, bytes, LargestDecodedSize(upright), thumbnail, out);
     TThumbnailPicture checked;
     const TWantedSize wanted =
         thumbnail ? ThumbnailWanted(*thumbnail) : [](QSize) { return QSize(1, 1); };
@@ -430,7 +460,56 @@ bool PrepareCodecJPEG(const std::string& path, const std::optional<TFitArea>& fi
     out.Decoded = true;
     if (thumbnail)
         MakeThumbnail(checked, *thumbnail, out);
-    PrepareUprightJPEG(path, bytes, out);
+    if (orientation == OrientationUpright) {
+        PrepareUprightJPEG(path, bytes, out);
+        return true;
+    }
+    // Turned block by block where it can be; decoded whole only when its
+    // edges would move.
+    TUprightJPEG turned = UprightJPEG(
+        bytes, ReadExifOrientation(bytes),
+        [&] {
+            const TStoredJPEG whole =
+                DecodeStoredJPEG(path, bytes, [](QSize original) { return original; });
+            return TurnUpright(whole.Stored, whole.Orientation);
+        },
+        path);
+    const flash::TJPEGSize turnedSize = flash::ScanJPEGHeader(turned.Data);
+    if (!turnedSize.Found())
+        Fail(path, "the upright picture has no frame header");
+    out.Data = std::move(turned.Data);
+    out.Width = turnedSize.Width;
+    out.Height = turnedSize.Height;
+    out.Kind = TPreparedImage::TKind::JPEGData;
+    return true;
+}
+
+// A PNG or WebP larger than its slide shows it, read reduced to that size
+// without holding the whole picture. False when it is not reduced.
+bool PrepareReducedGraphic(const std::string& path, TPictureFormat format,
+                           const std::optional<TFitArea>& fit,
+                           const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
+    if (!fit)
+        return false;
+    const QSize original = QImageReader(QString::fromStdString(path), QtFormatName(format)).size();
+    if (!original.isValid())
+        return false; // the whole read says why
+    const auto reduced = ReducedPictureSize(*fit, {original.width(), original.height()});
+    if (!reduced)
+        return false;
+    const QSize size(reduced->Width, reduced->Height);
+    const TThumbnailPicture picture = LoadReducedPicture(path, [size](QSize) { return size; });
+    if (!picture.Error.empty())
+        throw swf::ESWFError(picture.Error);
+    if (picture.Image.isNull())
+        Fail(path, "the file is gone");
+    out.Decoded = true;
+    if (thumbnail)
+        MakeThumbnail(LoadReducedThumbnail(path, *thumbnail), *thumbnail, out);
+    EncodeARGB(picture.Image.size() == size
+                   ? picture.Image
+                   : picture.Image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+               path, out);
     return true;
 }
 
@@ -439,19 +518,27 @@ void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit
                      const std::optional<TThumbnailWish>& thumbnail, TPreparedImage& out) {
     out.FileName = path;
     try {
-        const bool jpeg = PictureFormatOf(path) == TPictureFormat::JPEG;
-        if (jpeg && PrepareCodecJPEG(path, fit, thumbnail, out))
+        const TPictureFormat format = PictureFormatOf(path);
+        if (format == TPictureFormat::JPEG) {
+            const bool prepared = PrepareCodecJPEG(path, fit, thumbnail, out);
+            ThreadDecodeMemory().GiveBackLarge();
+            if (prepared)
+                return;
+        }
+        if ((format == TPictureFormat::PNG || format == TPictureFormat::WEBP) &&
+            PrepareReducedGraphic(path, format, fit, thumbnail, out))
             return;
         const TPicture picture = ReadPicture(path);
         out.Decoded = true;
-        // A JPEG's thumbnail comes from a reduced decode wherever it is made.
-        if (thumbnail && jpeg)
-            MakeThumbnail(LoadThumbnailJPEG(path, *thumbnail), *thumbnail, out);
+        // Such a thumbnail comes from a reduced decode wherever it is made.
+        if (thumbnail && ThumbnailsReadReduced(format))
+            MakeThumbnail(LoadReducedThumbnail(path, *thumbnail), *thumbnail, out);
         else if (thumbnail)
             MakeThumbnail(picture.Image, {picture.Image.width(), picture.Image.height()},
                           *thumbnail, out);
         PrepareDecoded(picture, fit, out);
     } catch (const swf::ESWFError& e) {
+        ThreadDecodeMemory().GiveBackLarge();
         out.Kind = TPreparedImage::TKind::None;
         out.Data.clear();
         out.Warnings.push_back({path, e.what()});
@@ -460,7 +547,13 @@ void PrepareExisting(const std::string& path, const std::optional<TFitArea>& fit
 
 } // namespace
 
-TThumbnailPicture LoadThumbnailJPEG(const std::string& resolvedPath, const TThumbnailWish& wish) {
+bool ThumbnailsReadReduced(TPictureFormat format) {
+    return format == TPictureFormat::JPEG || format == TPictureFormat::PNG ||
+           format == TPictureFormat::WEBP;
+}
+
+TThumbnailPicture LoadReducedThumbnail(const std::string& resolvedPath,
+                                       const TThumbnailWish& wish) {
     return LoadReducedPicture(resolvedPath, ThumbnailWanted(wish));
 }
 
@@ -594,6 +687,8 @@ TPicture ReadPicture(const std::string& fileName) {
     QImageReader reader(&buffer, QtFormatName(picture.Format));
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
+    if (const QSize size = reader.size(); size.isValid())
+        CheckDecodedPixels(fileName, size, "; reduce pictures to the stage size to use it");
     QImage image = picture.Format == TPictureFormat::ICO ? ReadLargestIcon(reader) : reader.read();
     if (image.isNull())
         Fail(fileName, "cannot decode the picture (" + reader.errorString().toStdString() + ")");

@@ -104,10 +104,15 @@ struct TThumbnailWish {
     int32_t Height = 0;
 };
 
-// The JPEG file a navigator thumbnail is drawn from, decoded at the smallest
-// DCT scale that still gives the item all its pixels. The build and the
-// navigator both draw a JPEG's thumbnail from it, so the two agree.
-TThumbnailPicture LoadThumbnailJPEG(const std::string& resolvedPath, const TThumbnailWish& wish);
+// Whether pictures of the format are read reduced for their thumbnails
+// (JPEG, PNG and WebP), rather than whole.
+bool ThumbnailsReadReduced(TPictureFormat format);
+
+// The picture file a navigator thumbnail is drawn from, of a format whose
+// thumbnails are read reduced: decoded no larger than the item needs. The
+// build and the navigator both draw such a thumbnail from it, so the two
+// agree.
+TThumbnailPicture LoadReducedThumbnail(const std::string& resolvedPath, const TThumbnailWish& wish);
 
 // The size to reduce a picture to before it is embedded: the size its slide
 // shows it at, keeping proportions; none when the picture is no larger, or

@@ -4,6 +4,7 @@
 #include "PictureGeometry.h"
 #include "PictureImport.h"
 #include "PngCheck.h"
+#include "ReducedDecode.h"
 #include "flash/FontService.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
@@ -31,10 +32,6 @@ namespace fs = std::filesystem;
 // little-endian machines.
 static_assert(std::endian::native == std::endian::little, "BGRA pixels are read as RGB32");
 
-// The DCT scales a JPEG decodes at, smallest first: 1/8, 1/4, 1/2, 1.
-constexpr std::array<int, 4> DctDenominators = {8, 4, 2, 1};
-// A reduced picture takes at most this many pixels (256 MiB as RGB32).
-constexpr int64_t MaxDecodedPixels = int64_t(1) << 26;
 constexpr qsizetype RGB32Bytes = 4;
 
 // The card and the picture area inside it, in thumbnail pixels; GDI
@@ -93,12 +90,6 @@ QImage Normalized(const QImage& image) {
                                                          : QImage::Format_RGB32);
 }
 
-void CheckPixels(const std::string& fileName, QSize size) {
-    if (int64_t(size.width()) * size.height() > MaxDecodedPixels)
-        Fail(fileName, "the picture of " + std::to_string(size.width()) + " x " +
-                           std::to_string(size.height()) + " pixels is too large");
-}
-
 } // namespace
 
 TStoredJPEG DecodeStoredJPEG(const std::string& fileName, std::span<const uint8_t> data,
@@ -131,7 +122,7 @@ TStoredJPEG DecodeStoredJPEG(const std::string& fileName, std::span<const uint8_
         }
     }
     const QSize scaled(ScaledSide(width, denominator), ScaledSide(height, denominator));
-    CheckPixels(fileName, scaled);
+    CheckDecodedPixels(fileName, scaled);
     QImage stored;
     if (pixels) {
         const qsizetype stride = qsizetype(scaled.width()) * RGB32Bytes;
@@ -166,14 +157,10 @@ bool ReadReducedJPEG(const std::string& fileName, std::span<const uint8_t> data,
 
 namespace {
 
-// PNG and GIF pictures, scaled by their readers while they decode.
+// PNG (checked already) and GIF pictures, scaled by their readers while they
+// decode.
 void ReadScaled(const std::string& fileName, std::span<const uint8_t> bytes, const char* format,
                 const TWantedSize& wanted, TThumbnailPicture& out) {
-    // A damaged PNG is turned away with our message before libpng prints its own.
-    if (std::string_view(format) == "png") {
-        if (auto damage = PngDamage(bytes))
-            Fail(fileName, "cannot decode the picture (" + *damage + ")");
-    }
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               qsizetype(bytes.size()));
     QBuffer buffer(&data);
@@ -188,7 +175,8 @@ void ReadScaled(const std::string& fileName, std::span<const uint8_t> bytes, con
     const QSize needed = Needed(size, wanted);
     if (needed != size)
         reader.setScaledSize(needed);
-    CheckPixels(fileName, needed);
+    // The readers decode the whole picture before they scale it.
+    CheckDecodedPixels(fileName, size);
     const QImage image = reader.read();
     if (image.isNull())
         Fail(fileName, "cannot decode the picture (" + reader.errorString().toStdString() + ")");
@@ -217,9 +205,30 @@ void ReadReduced(const std::string& fileName, const TWantedSize& wanted,
         if (ReadReducedJPEG(fileName, swf::ReadWholeFile(fileName, MaxPictureFileBytes), wanted,
                             out))
             return;
-    } else if (format == TPictureFormat::PNG || format == TPictureFormat::GIF) {
-        ReadScaled(fileName, swf::ReadWholeFile(fileName, MaxPictureFileBytes),
-                   format == TPictureFormat::PNG ? "png" : "gif", wanted, out);
+    } else if (format == TPictureFormat::PNG || format == TPictureFormat::WEBP) {
+        const std::vector<uint8_t> bytes = swf::ReadWholeFile(fileName, MaxPictureFileBytes);
+        const TNeededSize needed = [&wanted](QSize original) { return Needed(original, wanted); };
+        std::optional<TReducedPicture> reduced;
+        if (format == TPictureFormat::WEBP) {
+            reduced = ReadReducedWebP(fileName, bytes, needed);
+        } else {
+            // A damaged PNG is turned away with our message before libpng sees it.
+            if (auto damage = PngDamage(bytes))
+                Fail(fileName, "cannot decode the picture (" + *damage + ")");
+            reduced = ReadReducedPNG(fileName, bytes, needed);
+        }
+        if (reduced) {
+            out.OriginalSize = reduced->OriginalSize;
+            out.Image = reduced->Image;
+            return;
+        }
+        // An interlaced PNG, or one not reduced, goes through the image reader.
+        if (format == TPictureFormat::PNG) {
+            ReadScaled(fileName, bytes, "png", wanted, out);
+            return;
+        }
+    } else if (format == TPictureFormat::GIF) {
+        ReadScaled(fileName, swf::ReadWholeFile(fileName, MaxPictureFileBytes), "gif", wanted, out);
         return;
     }
     ReadWhole(fileName, wanted, bitmapKey, out);

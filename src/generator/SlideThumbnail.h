@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -46,6 +47,9 @@ using TWantedSize = std::function<QSize(QSize original)>;
 // bitmap gets bitmapKey as its transparent colour before it is reduced.
 TThumbnailPicture LoadReducedPicture(const std::string& resolvedPath, const TWantedSize& wanted,
                                      std::optional<model::TColor> bitmapKey = std::nullopt);
+
+// The DCT scales a JPEG decodes at, smallest first: 1/8, 1/4, 1/2, 1.
+inline constexpr std::array<int, 4> DctDenominators = {8, 4, 2, 1};
 
 // A JPEG decoded at a reduced DCT scale, not yet turned upright.
 struct TStoredJPEG {

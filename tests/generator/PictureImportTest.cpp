@@ -582,7 +582,8 @@ TEST_F(PictureImportTest, EveryOrientationTurnsAsTheDecoderShowsIt) {
                 const QImage shown = DecodeJPEG(jpeg, true);
                 EXPECT_EQ(SwapsSides(value),
                           shown.width() == c.Stored.height() && shown.width() != c.Stored.width());
-                const TUprightJPEG upright = UprightJPEG(jpeg, orientation, shown, "test");
+                const TUprightJPEG upright = UprightJPEG(
+                    jpeg, orientation, [&] { return shown; }, "test");
                 // Only the transpose keeps every block whole whatever the size.
                 EXPECT_EQ(upright.Lossless, c.Lossless || value == 5);
                 EXPECT_EQ(ReadExifOrientation(upright.Data).Value, OrientationUpright);
