@@ -2,11 +2,14 @@
 // keys being the field names in record order.
 #include "Cli.h"
 #include "Json.h"
-#include "model/ShowState.h"
+#include "model/SlideShow.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectLayout.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
 
 namespace cli {
@@ -61,32 +64,62 @@ private:
     TJsonWriter& Json;
 };
 
+// Writes the show, then each slide as it is read, so that memory does not
+// grow with the slides; the text goes out in pieces of about FlushBytes.
+class TJsonProject : public project::IProjectVisitor {
+public:
+    TJsonProject() : Json(Out), Fields(Json) {}
+
+    void Show(const model::TSlideShow& show, int32_t) override {
+        Json.BeginObject();
+        Json.Key("show");
+        Json.BeginObject();
+        project::TransferShow(Fields, show);
+        Json.EndObject();
+        Json.Key("slides");
+        Json.BeginArray();
+    }
+    void Slide(const model::TSlideImage& slide) override {
+        Json.BeginObject();
+        project::TransferSlide(Fields, slide);
+        Json.EndObject();
+        if (Out.size() >= FlushBytes)
+            Flush();
+    }
+    void Finish() {
+        Json.EndArray();
+        Json.EndObject();
+        Flush();
+        if (std::fflush(stdout) != 0)
+            Failed();
+    }
+
+private:
+    static constexpr size_t FlushBytes = size_t(64) << 10;
+
+    void Flush() {
+        if (std::fwrite(Out.data(), 1, Out.size(), stdout) != Out.size())
+            Failed();
+        Out.clear();
+    }
+    [[noreturn]] static void Failed() {
+        throw ECommandError(std::string("cannot write the standard output: ") +
+                            std::strerror(errno));
+    }
+
+    std::string Out;
+    TJsonWriter Json;
+    TJsonFields Fields;
+};
+
 } // namespace
 
 int RunInfo(const TArguments& args) {
     args.ExpectPositionals(1, 1, "FILE.pvs");
-    model::TShowState state;
-    if (auto read = project::ReadProject(state, args.Positionals.front()); !read)
+    TJsonProject json;
+    if (auto read = project::VisitProject(args.Positionals.front(), json); !read)
         throw ECommandError(read.Message);
-
-    std::string out;
-    TJsonWriter json(out);
-    TJsonFields fields(json);
-    json.BeginObject();
-    json.Key("show");
-    json.BeginObject();
-    project::TransferShow(fields, std::as_const(state.SlideShow));
-    json.EndObject();
-    json.Key("slides");
-    json.BeginArray();
-    for (const auto& slide : state.Slides) {
-        json.BeginObject();
-        project::TransferSlide(fields, std::as_const(*slide));
-        json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    json.Finish();
     return ExitSuccess;
 }
 

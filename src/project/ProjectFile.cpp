@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <cassert>
 #include <filesystem>
 #include <vector>
 
@@ -113,6 +114,22 @@ TProjectResult ReadProject(model::TShowState& state, const std::string& fileName
     if (auto read = ReadProjectData(state, data); !read)
         return TProjectResult::Failure(fileName + ": " + read.Message);
     return TProjectResult::Success();
+}
+
+TProjectResult VisitProject(const std::string& fileName, IProjectVisitor& visitor) {
+    std::vector<uint8_t> data;
+    if (auto read = ReadWholeFile(fileName, "project file", MaxProjectFileSize, data); !read)
+        return read;
+    // A first pass checks every record, so that the visitor sees a whole show or nothing.
+    struct TCheck : IProjectVisitor {
+        void Show(const model::TSlideShow&, int32_t) override {}
+        void Slide(const model::TSlideImage&) override {}
+    } check;
+    if (auto read = VisitProjectData(data, check); !read)
+        return TProjectResult::Failure(fileName + ": " + read.Message);
+    const TProjectResult read = VisitProjectData(data, visitor);
+    assert(read && "the records read before read again");
+    return read;
 }
 
 bool HasRelativePaths(const model::TShowState& state) {

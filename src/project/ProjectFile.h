@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ShowState.h"
+#include "project/ProjectFormat.h"
 #include "project/ProjectResult.h"
 
 #include <cstddef>
@@ -31,6 +32,11 @@ TProjectResult WriteProject(model::TShowState& state, const std::string& fileNam
 // Sets ProjectFileName first, then reads the file into state (see
 // ReadProjectData for what a failed read leaves behind).
 TProjectResult ReadProject(model::TShowState& state, const std::string& fileName);
+
+// Reads the file and hands its records to the visitor one by one (see
+// VisitProjectData), only once all of them read: a damaged file hands on
+// nothing. Errors name the file.
+TProjectResult VisitProject(const std::string& fileName, IProjectVisitor& visitor);
 
 // Whether the show holds a stored path in the relative form, which the
 // project's new folder may not resolve.

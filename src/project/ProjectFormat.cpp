@@ -173,13 +173,21 @@ TProjectResult WriteProjectData(const model::TShowState& state, std::vector<uint
     return TProjectResult::Success();
 }
 
-TProjectResult ReadProjectData(model::TShowState& state, std::span<const uint8_t> data) {
+namespace {
+
+// The show, then the slide count, then each slide: countRead(count) is
+// called once the count is read, begin(count) once it is checked, slideAt()
+// gives the record each slide is read into and slideRead(slide) takes it
+// once read.
+template <class TCountRead, class TBegin, class TSlideAt, class TSlideRead>
+TProjectResult ReadRecords(std::span<const uint8_t> data, TSlideShow& show, TCountRead countRead,
+                           TBegin begin, TSlideAt slideAt, TSlideRead slideRead) {
     TReader reader(data);
     try {
-        TransferShow(reader, state.SlideShow);
+        TransferShow(reader, show);
         size_t countOffset = reader.Position();
         int32_t count = reader.GetInt32("slide count");
-        state.DisposeAllSlides();
+        countRead(count);
         if (count < 0)
             reader.Fail("slide count " + std::to_string(count) + " at offset " +
                         std::to_string(countOffset) + " is invalid");
@@ -187,15 +195,41 @@ TProjectResult ReadProjectData(model::TShowState& state, std::span<const uint8_t
             reader.Fail("slide count " + std::to_string(count) + " at offset " +
                         std::to_string(countOffset) + " exceeds what the remaining " +
                         std::to_string(reader.Remaining()) + " bytes can hold");
+        begin(count);
         for (int32_t i = 0; i < count; ++i) {
             reader.SetContext(" of slide " + std::to_string(i + 1));
-            TransferSlide(reader, state.NewSlide());
+            TSlideImage& slide = slideAt();
+            TransferSlide(reader, slide);
+            slideRead(std::as_const(slide));
         }
     } catch (const EProjectFormat& e) {
         return TProjectResult::Failure(e.what());
     }
-    state.Modified = false;
     return TProjectResult::Success();
+}
+
+} // namespace
+
+TProjectResult ReadProjectData(model::TShowState& state, std::span<const uint8_t> data) {
+    const TProjectResult read = ReadRecords(
+        data, state.SlideShow, [&](int32_t) { state.DisposeAllSlides(); }, [](int32_t) {},
+        [&]() -> TSlideImage& { return state.NewSlide(); }, [](const TSlideImage&) {});
+    if (read)
+        state.Modified = false;
+    return read;
+}
+
+TProjectResult VisitProjectData(std::span<const uint8_t> data, IProjectVisitor& visitor) {
+    TSlideShow show;
+    TSlideImage slide;
+    return ReadRecords(
+        data, show, [](int32_t) {},
+        [&](int32_t count) { visitor.Show(std::as_const(show), count); },
+        [&]() -> TSlideImage& {
+            slide = TSlideImage{};
+            return slide;
+        },
+        [&](const TSlideImage& read) { visitor.Slide(read); });
 }
 
 } // namespace project

@@ -26,4 +26,19 @@ TProjectResult WriteProjectData(const model::TShowState& state, std::vector<uint
 // Clears Modified on success. Bytes after the last slide are ignored.
 TProjectResult ReadProjectData(model::TShowState& state, std::span<const uint8_t> data);
 
+// Takes a project's records one by one as they are read.
+class IProjectVisitor {
+public:
+    virtual ~IProjectVisitor() = default;
+    // The show, once the slide count after it is read and checked.
+    virtual void Show(const model::TSlideShow& show, int32_t slideCount) = 0;
+    // Each slide in turn; the record is used again for the next.
+    virtual void Slide(const model::TSlideImage& slide) = 0;
+};
+
+// Reads the show and its slides as ReadProjectData does, handing each on
+// instead of keeping it, so that memory does not grow with the slides. On
+// failure what came before the error has been handed on.
+TProjectResult VisitProjectData(std::span<const uint8_t> data, IProjectVisitor& visitor);
+
 } // namespace project

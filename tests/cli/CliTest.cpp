@@ -183,6 +183,8 @@ TEST(Cli, DamagedFilesFailWithOneLine) {
         file.close();
         TRun run = RunCli({"info", path});
         EXPECT_EQ(run.ExitCode, 1) << c.Name;
+        // Slides are written as they are read, but only once all read.
+        EXPECT_TRUE(run.Out.isEmpty()) << c.Name;
         ExpectOneErrorLine(run);
         EXPECT_TRUE(run.Err.contains(path.toUtf8())) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.contains(c.Message)) << run.Err.toStdString();

@@ -193,4 +193,30 @@ TEST(ProjectFormat, AFailedReadKeepsTheFieldsBeforeTheError) {
     EXPECT_EQ(state.Slides.size(), 1u);
 }
 
+// Records handed on one by one are those a read keeps, and a damaged file
+// fails with the same message.
+TEST(ProjectFormat, VisitingHandsOnWhatAReadKeeps) {
+    struct TCollect : IProjectVisitor {
+        TShowState State;
+        int32_t Count = -1;
+        void Show(const TSlideShow& show, int32_t count) override {
+            State.SlideShow = show;
+            Count = count;
+        }
+        void Slide(const TSlideImage& slide) override { State.NewSlide() = slide; }
+    };
+    TCollect collect;
+    ASSERT_TRUE(VisitProjectData(SampleBytes(), collect));
+    const TShowState sample = SampleState();
+    EXPECT_EQ(collect.Count, int32_t(sample.Slides.size()));
+    ExpectSameShow(collect.State, sample);
+
+    for (const TDamagedCase& c : DamagedCases()) {
+        TCollect damaged;
+        const TProjectResult result = VisitProjectData(c.Data, damaged);
+        EXPECT_FALSE(result) << c.Name;
+        EXPECT_EQ(result.Message, c.Message) << c.Name;
+    }
+}
+
 } // namespace
