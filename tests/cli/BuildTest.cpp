@@ -215,6 +215,19 @@ TEST(Build, BrokenProjectsAndUsageErrorsFailWithOneLine) {
     file.write(QByteArray(300, '\xFF'));
     file.close();
     const QString movie = dir.filePath("out.swf");
+    // Navigator items of absurd sizes are refused before any is drawn.
+    auto navigator = [&](const char* name, int32_t width, int32_t height) {
+        model::TShowState state;
+        state.NewSlide().ImageFile = PARVANE_DEMO "/1-dawn.jpg";
+        state.SlideShow.NavigatorStyle = model::TNavigatorStyle::All;
+        state.SlideShow.NavWidth = width;
+        state.SlideShow.NavHeight = height;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(project::WriteProject(state, path.toStdString()));
+        return path;
+    };
+    const QString tall = navigator("tall.pvs", 20, 67108864);
+    const QString wide = navigator("wide.pvs", 268435456, 20);
 
     struct TCase {
         QStringList Args;
@@ -223,6 +236,8 @@ TEST(Build, BrokenProjectsAndUsageErrorsFailWithOneLine) {
     };
     const TCase cases[] = {
         {{"build", damaged, "-o", movie}, 1, "damaged.pvs"},
+        {{"build", tall, "-o", movie}, 1, "Navigator picture: 20 x 67108864 pixels is too large"},
+        {{"build", wide, "-o", movie}, 1, "Navigator picture: 268435456 x 20 pixels is too large"},
         {{"build", dir.filePath("missing.pvs"), "-o", movie}, 1, "missing.pvs"},
         {{"build"}, 2, "missing PROJECT.pvs"},
         {{"build", damaged}, 2, "missing -o MOVIE.swf"},
