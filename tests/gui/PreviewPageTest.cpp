@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -118,6 +120,29 @@ TEST_F(PreviewPageTest, TheMovieStartsAtItsFirstFrameWhenFirstShown) {
     while (player->CurrentFrame() == 0 && waited.elapsed() < BuildWaitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GT(player->CurrentFrame(), 0) << "shown, it plays";
+}
+
+// A stage larger than the page is shown at its own size and scrolls, so that
+// its far corner, where the navigator sits, can be reached.
+TEST_F(PreviewPageTest, AStageLargerThanThePageScrolls) {
+    model::TShowState state;
+    state.SlideShow = Window->Document().State().SlideShow;
+    for (const auto& slide : Window->Document().State().Slides)
+        state.NewSlide() = *slide;
+    state.SlideShow.MovieWidth = 3000;
+    state.SlideShow.MovieHeight = 2000;
+    Window->Document().ResetTo(std::move(state));
+    Window->resize(1024, 768);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_TRUE(EnterPreview());
+    auto* scroll = Window->PreviewPage().findChild<QScrollArea*>(QStringLiteral("PlayerScroll"));
+    ASSERT_NE(scroll, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->widget(), Window->PreviewPage().Player());
+    EXPECT_EQ(scroll->widget()->size(), QSize(3000, 2000));
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 // A click on the track bar goes to the frame under the pointer.

@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QProxyStyle>
+#include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,6 +87,14 @@ TPreviewPage::TPreviewPage(QWidget* parent) : QWidget(parent) {
     Message->setAlignment(Qt::AlignCenter);
     Message->setWordWrap(true);
     areaLayout->addWidget(Message);
+    // The player at the stage's own size, centred; a stage larger than the
+    // page scrolls, so that all of it, the navigator too, can be reached.
+    Scroll = new QScrollArea(Area);
+    Scroll->setObjectName(QStringLiteral("PlayerScroll"));
+    Scroll->setWidgetResizable(true);
+    Scroll->setFrameShape(QFrame::NoFrame);
+    Scroll->hide();
+    areaLayout->addWidget(Scroll);
     Warnings = new QLabel(this);
     Warnings->setObjectName(QStringLiteral("PreviewWarnings"));
     Warnings->setAccessibleDescription(Warnings->objectName());
@@ -234,7 +243,7 @@ void TPreviewPage::Finished() {
         emit Built(false);
         return;
     }
-    auto view = std::make_unique<player::TPlayerWidget>(Area);
+    auto view = std::make_unique<player::TPlayerWidget>();
     view->setObjectName(QStringLiteral("Player"));
     try {
         view->LoadMovie(outcome.Movie,
@@ -250,9 +259,13 @@ void TPreviewPage::Finished() {
     }
     Message->hide();
     ShowWarnings(outcome.Warnings);
-    Area->layout()->addWidget(view.get());
+    if (const player::TPlayerMovie* movie = view->Control().Movie())
+        view->setMinimumSize(movie->StageSize());
+    // The scroll area owns the view as its child; the view, deleted first on
+    // tear-down, leaves it empty.
+    Scroll->setWidget(view.get());
+    Scroll->show();
     PlayerView = std::move(view);
-    PlayerView->show();
     Track->setRange(0, std::max(0, PlayerView->TotalFrames() - 1));
     SetControlsEnabled(true);
     Poll();
@@ -265,6 +278,7 @@ void TPreviewPage::TearDown() {
     ++Generation;
     PollTimer.stop();
     PlayerView.reset();
+    Scroll->hide();
     Message->show();
     Message->clear();
     SetControlsEnabled(false);

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QLabel;
+class QScrollArea;
 class QSlider;
 class QToolButton;
 
@@ -91,6 +92,7 @@ private:
 
     std::unique_ptr<player::TPlayerWidget> PlayerView;
     QWidget* Area = nullptr;
+    QScrollArea* Scroll = nullptr;
     QLabel* Message = nullptr;
     QLabel* Warnings = nullptr;
     QToolButton* RebuildButton = nullptr;
