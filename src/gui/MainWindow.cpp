@@ -828,9 +828,19 @@ void TMainWindow::CreateRelativeFiles() {
     Commit();
     // The same rule the command line uses, applied to a copy that becomes one step.
     model::TShowState copy = Doc.State().Copy();
-    if (project::CreateRelativeFiles(copy) == 0)
+    const project::TRelativeFiles relative = project::CreateRelativeFiles(copy);
+    if (relative.Changed > 0)
+        ApplyShowCopy(copy, tr("Create Relative Files"));
+    if (relative.Kept.empty())
         return;
-    ApplyShowCopy(copy, tr("Create Relative Files"));
+    QStringList kept;
+    for (const std::string& path : relative.Kept)
+        kept << QString::fromStdString(path);
+    Dialogs.Ask(this, tr("Create Relative Files"),
+                tr("These files keep their full paths: in the relative form they would not name "
+                   "the same file.") +
+                    QStringLiteral("\n\n") + ListedLines(kept),
+                QMessageBox::Ok, QMessageBox::Information);
 }
 
 void TMainWindow::ApplyShowCopy(const model::TShowState& copy, const QString& label) {

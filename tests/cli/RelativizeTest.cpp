@@ -3,6 +3,7 @@
 #include "model/ShowState.h"
 #include "project/ProjectFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,6 +45,33 @@ TEST(Relativize, RewritesThePathsAndCountsThem) {
     ASSERT_EQ(again.ExitCode, 0) << again.Err.toStdString();
     EXPECT_EQ(again.Out, "0 paths made relative\n");
     EXPECT_EQ(FileBytes(dir.filePath("show.pvs")), before);
+}
+
+// A file outside the project's folder keeps its full path, and one warning
+// line names it.
+TEST(Relativize, AFileTheRelativeFormWouldNotNameKeepsItsPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("photos"));
+    const QString outside = dir.filePath("photos/sea.png");
+    QFile picture(outside);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("x");
+    picture.close();
+    const std::string fileName = dir.filePath("show.pvs").toStdString();
+    {
+        model::TShowState state;
+        state.NewSlide().ImageFile = outside.toStdString();
+        ASSERT_TRUE(project::WriteProject(state, fileName));
+    }
+    const QByteArray before = FileBytes(QString::fromStdString(fileName));
+    TRun run = RunCli({"relativize", QString::fromStdString(fileName)});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, "0 paths made relative\n");
+    EXPECT_EQ(run.Err, "parvane-cli: warning: \"" + outside.toUtf8() +
+                           "\" keeps its full path: in the relative form it would not name the "
+                           "same file\n");
+    EXPECT_EQ(FileBytes(QString::fromStdString(fileName)), before);
 }
 
 TEST(Relativize, FailuresAndUsage) {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -232,7 +234,7 @@ TEST(RelativeFiles, EveryPathOfTheShowAndModifiedOnlyOnChange) {
     state.SlideShow.BackSoundFile = "";
     state.Modified = false;
 
-    EXPECT_EQ(CreateRelativeFiles(state), 4u);
+    EXPECT_EQ(CreateRelativeFiles(state).Changed, 4u);
     EXPECT_TRUE(state.Modified);
     EXPECT_EQ(first.ImageFile, R"(\beach.jpg)");
     EXPECT_EQ(first.SoundFile, R"(\waves.mp3)");
@@ -244,8 +246,38 @@ TEST(RelativeFiles, EveryPathOfTheShowAndModifiedOnlyOnChange) {
     EXPECT_EQ(state.SlideShow.BackSoundFile, "");
 
     state.Modified = false;
-    EXPECT_EQ(CreateRelativeFiles(state), 0u);
+    EXPECT_EQ(CreateRelativeFiles(state).Changed, 0u);
     EXPECT_FALSE(state.Modified);
+}
+
+// A file that is there takes the relative form only when that form names it
+// again: its own name beside the project, whatever characters it holds.
+TEST(RelativeFiles, APathChangesOnlyWhenItReadsBackToTheSameFile) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    std::filesystem::create_directory(folder + "/elsewhere");
+    auto touch = [](const std::string& path) { std::ofstream(path) << "x"; };
+    const std::string colon = folder + "/12:30.png";
+    const std::string backslash = folder + "/a\\b.png";
+    const std::string outside = folder + "/elsewhere/sea.png";
+    for (const std::string& path : {colon, backslash, outside})
+        touch(path);
+
+    model::TShowState state;
+    state.ProjectFileName = folder + "/show.pvs";
+    state.NewSlide().ImageFile = colon;
+    state.NewSlide().ImageFile = backslash;
+    state.NewSlide().ImageFile = outside;
+    state.NewSlide().ImageFile = R"(C:\Photos\beach.jpg)"; // not here: unchecked
+    const TRelativeFiles result = CreateRelativeFiles(state);
+    EXPECT_EQ(result.Changed, 3u);
+    EXPECT_EQ(result.Kept, std::vector<std::string>{outside});
+    EXPECT_EQ(state.Slides[0]->ImageFile, "\\12:30.png");
+    EXPECT_EQ(state.Slides[1]->ImageFile, "\\a\\b.png");
+    EXPECT_EQ(state.Slides[2]->ImageFile, outside);
+    EXPECT_EQ(state.Slides[3]->ImageFile, R"(\beach.jpg)");
+    EXPECT_EQ(state.ResolvePath(state.Slides[0]->ImageFile), colon);
+    EXPECT_EQ(state.ResolvePath(state.Slides[1]->ImageFile), backslash);
 }
 
 } // namespace
