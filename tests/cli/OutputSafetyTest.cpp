@@ -41,6 +41,8 @@ const QByteArray MovieSignature = "CWS";
 const QByteArray PngSignature = "\x89PNG";
 const QByteArray Mp4Box = "ftyp";
 constexpr qsizetype Mp4BoxOffset = 4;
+// A shell's exit status for a program a signal stopped.
+constexpr int SignalExitBase = 128;
 
 struct TOutput {
     const char* Name;
@@ -287,13 +289,14 @@ protected:
             const QString target = dir.filePath(output.Target);
             // Frames are seen under way by the first of them, so they start
             // from none.
-            if (output.Whole)
+            if (output.Whole) {
                 ASSERT_EQ(Complete(output, Fixture->filePath("noise.pvs"), target).ExitCode, 0);
+            }
             const auto before = Snapshot(dir.path());
 
             const TStopped run = Stopped(output, dir.path(), signal);
             EXPECT_EQ(run.Status, QProcess::NormalExit);
-            EXPECT_EQ(run.ExitCode, 128 + signal);
+            EXPECT_EQ(run.ExitCode, SignalExitBase + signal);
             EXPECT_TRUE(run.Err.startsWith("parvane-cli: ")) << run.Err.toStdString();
             EXPECT_TRUE(run.Err.contains(word)) << run.Err.toStdString();
             EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
