@@ -9,6 +9,7 @@
 #include "publish/HtmlPage.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
+#include "swf/TempParts.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,7 +37,6 @@ constexpr int ExitUsage = 2;
 constexpr std::string_view ProgramName = "discwrit";
 constexpr char BurnVerb = 'B';
 constexpr const char* ImageDevicePrefix = "stdio:";
-constexpr const char* ImageTempPattern = ".tmp-XXXXXX";
 constexpr unsigned ImageMode = 0666;
 
 // ISO 9660 allows 32 d-characters (A-Z, 0-9, _) in the volume name.
@@ -158,7 +158,8 @@ void Write(const QString& xorriso, const fs::path& folder, const std::string& ou
 
 // The image goes to a fresh file beside it, renamed over it when complete.
 void WriteImage(const QString& xorriso, const fs::path& folder, const std::string& image) {
-    std::string temp = image + ImageTempPattern;
+    swf::RemoveStaleParts(image);
+    std::string temp = swf::PartTemplate(image);
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         throw EFailure("cannot create \"" + temp + "\": " + std::strerror(errno));

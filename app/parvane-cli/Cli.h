@@ -72,6 +72,8 @@ struct TCommand {
     int (*Run)(const TArguments& args);
     // Runs inside a QGuiApplication: pictures, painting and fonts need one.
     bool NeedsGui = false;
+    // Long work that Ctrl+C and SIGTERM stop as the window's Cancel does.
+    bool Interruptible = false;
 };
 
 // The subcommands, each in its own file.

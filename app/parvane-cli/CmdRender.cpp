@@ -3,6 +3,7 @@
 // movie up to it shows it, so a published movie can be looked at without a
 // player.
 #include "Cli.h"
+#include "Interrupt.h"
 #include "player/DisplayList.h"
 #include "player/MovieData.h"
 #include "player/PlayerMovie.h"
@@ -11,10 +12,10 @@
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -90,23 +91,22 @@ void CheckRange(const TFrameRange& range, int frameCount, const std::string& fil
                       std::to_string(frameCount));
 }
 
-// Writes beside the target and renames it over only once whole.
+// Writes beside the target and renames it over only once whole, or through
+// a device or FIFO.
 void SavePicture(const QImage& image, const QString& fileName) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ECommandError(fileName.toStdString() + ": " + file.errorString().toStdString());
-    // A failed write of the file's buffer is lost by commit() (Qt 6.4), so the
-    // buffer is written out here, where a failure can still be seen.
-    if (!image.save(&file, PictureFormat) || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : QStringLiteral("the picture could not be encoded");
-        file.cancelWriting();
-        throw ECommandError(fileName.toStdString() + ": " + reason.toStdString());
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, PictureFormat))
+        throw ECommandError(fileName.toStdString() + ": the picture could not be encoded");
+    try {
+        swf::TSafeFileStream file(fileName.toStdString());
+        file.Write(encoded.constData(), size_t(encoded.size()));
+        file.Commit();
+    } catch (const swf::ESWFError& e) {
+        // Its message names the file.
+        throw ECommandError(e.what());
     }
-    if (!file.commit())
-        throw ECommandError(fileName.toStdString() + ": " + file.errorString().toStdString());
 }
 
 // Frame numbers in file names: zero-padded to the width of the largest.
@@ -191,6 +191,8 @@ int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range, con
         SavePicture(image, RangeFileName(folder, frame, digits));
         if (frame == range.Last)
             break;
+        if (InterruptSignal() != 0)
+            throw ECommandError("stopped before frame " + std::to_string(frame + 1));
         player::ApplyFrame(movie.Data(), frame, list); // the next frame, counted from 0
     }
     std::cout << range.Last - range.First + 1 << " frames written to "

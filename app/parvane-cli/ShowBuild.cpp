@@ -39,7 +39,7 @@ std::unique_ptr<generator::TProgress> BuildProgress(const TArguments& args) {
     // The bar is for a person watching; redirected output stays clean.
     if (!args.Has(QuietOption.Name) && ::isatty(STDERR_FILENO) == 1)
         return std::make_unique<TTerminalProgress>(stderr);
-    return std::make_unique<generator::TNoProgress>();
+    return std::make_unique<TCliProgress>();
 }
 
 generator::TBuildOptions MovieOptions(const TArguments& args) {

@@ -1,5 +1,7 @@
 #include "TerminalProgress.h"
 
+#include "Interrupt.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -12,6 +14,10 @@ constexpr char DoneMark = '#';
 constexpr char LeftMark = ' ';
 
 } // namespace
+
+bool TCliProgress::ProgressCancelled() const {
+    return InterruptSignal() != 0;
+}
 
 TTerminalProgress::~TTerminalProgress() {
     ProgressClose();

@@ -7,9 +7,19 @@
 
 namespace cli {
 
+// The progress of a command's work, shown nowhere; the work stops once a
+// signal asks it to (Ctrl+C, SIGTERM).
+class TCliProgress : public generator::TProgress {
+public:
+    void ProgressShow(const std::string&, int, int, int) override {}
+    void ProgressPosition(int) override {}
+    void ProgressClose() override {}
+    bool ProgressCancelled() const override;
+};
+
 // The build's progress as one line on a terminal, "Create Movie [###   ] 3/6",
 // redrawn in place with a carriage return and wiped when the build ends.
-class TTerminalProgress final : public generator::TProgress {
+class TTerminalProgress final : public TCliProgress {
 public:
     explicit TTerminalProgress(std::FILE* out) : Out(out) {}
     // Wipes the line also when a build fails half-way, so the error message

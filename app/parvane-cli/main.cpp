@@ -1,9 +1,11 @@
 // parvane-cli: the headless twin of the program. Results go to stdout, errors
 // to stderr as one line; exit 0 on success, 1 on failure, 2 on a usage error.
 #include "Cli.h"
+#include "Interrupt.h"
 
 #include <QGuiApplication>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -24,7 +26,7 @@ const std::array<TCommand, 8> Commands{{
      "change properties of the show or of slides, by the keys of the property pages", SetOptions,
      RunSet},
     {"build", "PROJECT.pvs -o MOVIE.swf [--fit-pictures] [-q]", "build the show's movie",
-     BuildOptions, RunBuild, true},
+     BuildOptions, RunBuild, true, true},
     {"dump", "MOVIE.swf", "print the header and every tag of a movie as JSON lines", {}, RunDump},
     {"relativize",
      "PROJECT.pvs",
@@ -35,9 +37,9 @@ const std::array<TCommand, 8> Commands{{
      "PROJECT.pvs (--swf OUT.swf | --html OUT.htm | --exe OUT | --autorun DIR | --burn | "
      "--video OUT.mp4|OUT.webm) [OPTION...]",
      "publish the show as a movie, an HTML page, a player program, an AutoRun disc or a video",
-     PublishOptions, RunPublish, true},
+     PublishOptions, RunPublish, true, true},
     {"render", "MOVIE.swf (--frame N -o FRAME.png | --frames A-B -o DIR)",
-     "draw frames of a movie as PNG pictures at stage size", RenderOptions, RunRender, true},
+     "draw frames of a movie as PNG pictures at stage size", RenderOptions, RunRender, true, true},
 }};
 
 void PrintCommandUsage(const TCommand& command) {
@@ -75,6 +77,14 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 int Failure(const std::string& message) {
     std::cerr << ProgramName << ": " << message << '\n';
     return ExitFailure;
+}
+
+// Work a signal stopped ends with one line saying so, in place of the
+// failure the cancel made.
+int Interrupted(std::string_view command, int signal) {
+    std::cerr << ProgramName << ": " << command << ' '
+              << (signal == SIGINT ? "interrupted (SIGINT)" : "terminated (SIGTERM)") << '\n';
+    return InterruptExitCode(signal);
 }
 
 // What was printed must have reached stdout, e.g. not a full disk.
@@ -126,7 +136,17 @@ int Run(int argc, char** argv) {
             static char* guiArgv[] = {argv[0], nullptr};
             gui.emplace(guiArgc, guiArgv);
         }
-        return command->Run(args);
+        if (!command->Interruptible)
+            return command->Run(args);
+        CatchInterrupts();
+        try {
+            return command->Run(args);
+        } catch (...) {
+            // Work that ended before the signal could stop it stands.
+            if (const int signal = InterruptSignal(); signal != 0)
+                return Interrupted(command->Name, signal);
+            throw;
+        }
     } catch (const EUsageError& e) {
         return UsageError(std::string(command->Name) + ": " + e.what());
     } catch (const ECommandError& e) {

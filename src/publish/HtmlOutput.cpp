@@ -4,6 +4,7 @@
 #include "publish/OfflineData.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
+#include "swf/TempParts.h"
 
 #include <cassert>
 #include <cerrno>
@@ -24,7 +25,6 @@ namespace {
 // folder far beyond that is not the player.
 constexpr size_t MaxWebPlayerFiles = 1000;
 constexpr uintmax_t MaxWebPlayerBytes = uintmax_t(512) << 20;
-constexpr const char* TempFolderPattern = ".tmp-XXXXXX";
 // Our page scripts (the offline loader, the clock for held sound) are a few
 // kilobytes each.
 constexpr size_t MaxPageScriptSize = size_t(1) << 20;
@@ -194,8 +194,9 @@ fs::path WebPlayerTarget(const std::string& htmlFileName) {
 TStagedFolder::TStagedFolder(const fs::path& target) : Target(target) {
     const fs::path folder = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
     // Hidden beside the target until it is complete.
-    std::string pattern =
-        (folder / ("." + Target.filename().string())).string() + TempFolderPattern;
+    const std::string hidden = (folder / ("." + Target.filename().string())).string();
+    swf::RemoveStaleParts(hidden);
+    std::string pattern = swf::PartTemplate(hidden);
     if (::mkdtemp(pattern.data()) == nullptr)
         Fail("Cannot create a folder in \"" + folder.string() + "\"",
              std::error_code(errno, std::generic_category()));

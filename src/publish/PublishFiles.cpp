@@ -40,6 +40,13 @@ TPublishFiles MovieFiles(const std::string& movieFileName) {
 }
 
 void CheckPublishFiles(const model::TShowState& state, const TPublishFiles& files) {
+    for (const project::TJobFile& file : files.Written) {
+        if (const std::optional<std::string> problem =
+                swf::OutputPathProblem(file.Path, file.Folder))
+            throw swf::ESWFError("refusing to write " + file.Role + " \"" + file.Path +
+                                     "\": " + *problem,
+                                 swf::TErrorKind::OutputFile);
+    }
     std::vector<project::TJobFile> read = project::BuildInputFiles(state);
     read.insert(read.end(), files.Read.begin(), files.Read.end());
     if (auto clash = project::OutputOverInput(files.Written, read))

@@ -33,8 +33,9 @@ TPublishFiles MovieFiles(const std::string& movieFileName);
 // Throws swf::ESWFError with a one-line message naming both files when a
 // file the output writes is one that building the show or the output reads
 // (project, pictures, sounds, player stub, ...) or is another file it
-// writes. Called before anything is built or written, so a refused output
-// leaves every file as it was.
+// writes, or when a file is to be written where a folder, a block device or a
+// socket is (a folder in place of anything else). Called before anything is
+// built or written, so a refused output leaves every file as it was.
 void CheckPublishFiles(const model::TShowState& state, const TPublishFiles& files);
 
 } // namespace publish

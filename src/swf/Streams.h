@@ -83,7 +83,12 @@ public:
 // Writes to a temporary file beside the target and renames it over the target
 // in Commit(), so a failed save leaves the previous file untouched. Every write
 // is checked, short writes included. Without Commit() the temporary file is
-// removed.
+// removed; parts that killed writers left beside the target go first.
+//
+// A target that is a link to a file is written in place of the file it names,
+// so the link stays. A character device or FIFO (/dev/null, a pipe) is never
+// replaced: the bytes gather in an unnamed file, which Commit() writes through
+// the target. A folder, a block device or a socket is refused.
 class TSafeFileStream final : public TStream {
 public:
     // mode: permission bits before the umask (0666 for documents, 0777 for programs).
@@ -99,20 +104,32 @@ public:
     void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
     // Where the next Write goes: the bytes written so far.
     uint64_t Position() const { return FPosition; }
-    // The temporary file that holds the bytes until Commit(), for reading
-    // back what was written before it is put in place.
+    // The file that holds the bytes until Commit(), for reading back what was
+    // written before it is put in place, or for a library that writes the
+    // whole file by its name; valid in this process only.
     const std::string& WorkingFileName() const { return TempName; }
     void Commit();
 
 private:
     // At the file position, or at the offset without moving it.
     void WriteAll(std::span<const uint8_t> bytes, std::optional<uint64_t> offset);
+    // Copies the gathered bytes through the device or FIFO.
+    void WriteThrough();
+    [[noreturn]] void Fail(const std::string& what);
 
-    std::string FileName;
+    std::string FileName; // as given, for messages
+    std::string Target;   // where the file goes: the file a link names
     std::string TempName;
+    // The target is a device or FIFO, written through at the commit.
+    bool Through = false;
     int Fd = -1;
     uint64_t FPosition = 0;
 };
+
+// Why a file cannot be written at path, or nothing when it can: a folder, a
+// block device or a socket is never replaced by a file. For a folder the
+// output replaces whole (folder true), anything but a folder is refused.
+std::optional<std::string> OutputPathProblem(const std::string& path, bool folder = false);
 
 // A regular file open for reading, with its size taken once at opening.
 // Anything else (a folder, a FIFO, a device, a socket) is refused: it is

@@ -15,20 +15,15 @@
 #include <QPainter>
 #include <algorithm>
 #include <cassert>
-#include <cerrno>
+#include <cctype>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace video {
 
 namespace {
 
 constexpr const char* ProgressCaption = "Create Video";
-constexpr unsigned FileMode = 0666;
 
 // The largest picture side the player draws is the largest we encode.
 constexpr int MaxSide = player::TPlayerLimits{}.MaxStageSide;
@@ -37,62 +32,6 @@ std::string LowerCase(std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
-
-[[noreturn]] void FailFile(const std::string& what, const std::string& fileName,
-                           swf::TErrorKind kind = swf::TErrorKind::OutputFile) {
-    throw swf::ESWFError(what + " \"" + fileName + "\": " + std::strerror(errno), kind);
-}
-
-// The temporary file the encoder writes, beside the target; removed unless
-// it was renamed over the target.
-class TTempFile {
-public:
-    explicit TTempFile(const std::string& target) : Target(target), Path(target + ".tmp-XXXXXX") {
-        const int fd = ::mkstemp(Path.data());
-        if (fd < 0)
-            FailFile("Cannot create", Target);
-        const mode_t mask = ::umask(022); // read by setting it; put straight back
-        ::umask(mask);
-        const bool ok = ::fchmod(fd, FileMode & ~mask) == 0;
-        ::close(fd);
-        if (!ok) {
-            const int error = errno;
-            ::unlink(Path.c_str());
-            errno = error;
-            FailFile("Cannot set permissions of", Target);
-        }
-    }
-    ~TTempFile() {
-        if (!Committed)
-            ::unlink(Path.c_str());
-    }
-    TTempFile(const TTempFile&) = delete;
-    TTempFile& operator=(const TTempFile&) = delete;
-
-    const std::string& Name() const { return Path; }
-
-    // On the disk, then in place of the target.
-    void Commit() {
-        const int fd = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            FailFile("Cannot write", Target);
-        const bool synced = ::fsync(fd) == 0;
-        const int error = errno;
-        if (::close(fd) != 0 || !synced) {
-            if (!synced)
-                errno = error;
-            FailFile("Cannot write", Target);
-        }
-        if (::rename(Path.c_str(), Target.c_str()) != 0)
-            FailFile("Cannot replace", Target);
-        Committed = true;
-    }
-
-private:
-    std::string Target;
-    std::string Path;
-    bool Committed = false;
-};
 
 // Closes the progress also when the work fails half-way.
 class TProgressShown {
@@ -233,7 +172,8 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
     player::TSoundMixer mixer;
     mixer.SetTrack(track);
 
-    TTempFile file(targetFileName);
+    // The encoder writes the file by its name; it goes in place once whole.
+    swf::TSafeFileStream file(targetFileName);
     TEncoderSettings encoding;
     encoding.Format = *format;
     encoding.Quality = settings.Quality;
@@ -241,7 +181,7 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
     encoding.Height = layout.Size.height();
     encoding.FrameRate = frameRate;
     encoding.FrameCount = frames;
-    TVideoEncoder encoder(file.Name(), targetFileName, encoding);
+    TVideoEncoder encoder(file.WorkingFileName(), targetFileName, encoding);
 
     const QColor bars = generator::ToQColor(state.SlideShow.BackColor);
     QImage picture(layout.Size, QImage::Format_ARGB32_Premultiplied);
