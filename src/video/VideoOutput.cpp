@@ -25,9 +25,6 @@ namespace {
 
 constexpr const char* ProgressCaption = "Create Video";
 
-// The largest picture side the player draws is the largest we encode.
-constexpr int MaxSide = player::TPlayerLimits{}.MaxStageSide;
-
 std::string LowerCase(std::string text) {
     std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -103,12 +100,21 @@ TLayout LayoutOf(QSize stage, const TVideoSettings& settings) {
     return {size, QRectF((size.width() - width) / 2, (size.height() - height) / 2, width, height)};
 }
 
-void CheckSize(const TVideoSettings& settings, const std::string& fileName) {
-    if (settings.Width <= MaxSide && settings.Height <= MaxSide)
+// The frame size asked for, or the stage's, checked before anything is built.
+void CheckSize(const model::TSlideShow& show, const TVideoSettings& settings,
+               const std::string& fileName) {
+    const bool asked = settings.Width > 0 && settings.Height > 0;
+    const int64_t width = asked ? settings.Width : EvenUp(std::max(show.MovieWidth, 0));
+    const int64_t height = asked ? settings.Height : EvenUp(std::max(show.MovieHeight, 0));
+    if (width <= MaxVideoSide && height <= MaxVideoSide && width * height <= MaxVideoPixels)
         return;
-    throw swf::ESWFError("Cannot write \"" + fileName + "\": a video is at most " +
-                             std::to_string(MaxSide) + " pixels each way",
-                         swf::TErrorKind::Limit);
+    throw swf::ESWFError(
+        "Cannot write \"" + fileName + "\": a video frame of " + std::to_string(width) + " x " +
+            std::to_string(height) + " pixels is too large; a video is at most " +
+            std::to_string(MaxVideoSide) + " pixels each way and " +
+            std::to_string(MaxVideoPixels) + " pixels in all (" + std::to_string(MaxVideoSide) +
+            " x " + std::to_string(MaxVideoPixels / MaxVideoSide) + ")",
+        swf::TErrorKind::Limit);
 }
 
 // The sample the frame begins at, at the output rate.
@@ -146,7 +152,7 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
         throw swf::ESWFError("Cannot write \"" + targetFileName +
                                  "\": a video file's name ends in .mp4 or .webm",
                              swf::TErrorKind::OutputFile);
-    CheckSize(settings, targetFileName);
+    CheckSize(state.SlideShow, settings, targetFileName);
     const int frames = VideoFrameCount(state);
     if (frames <= 0)
         throw swf::ESWFError("Cannot write \"" + targetFileName + "\": the show has no slides");

@@ -22,6 +22,10 @@ enum class TVideoFormat { MP4, WebM };
 // take, and the largest stage our player draws.
 inline constexpr int MinVideoSide = 2;
 inline constexpr int MaxVideoSide = player::TPlayerLimits{}.MaxStageSide;
+// The largest frame: what the highest levels of H.264 and VP9 define (139,264
+// blocks of 16 x 16 pixels, 8192 x 4352). The encoders hold dozens of frames
+// at once; a frame of 8192 x 8192 took them to 6 GB.
+inline constexpr int64_t MaxVideoPixels = int64_t(139264) * 16 * 16;
 enum class TVideoQuality { Low, Medium, High };
 
 struct TVideoSettings {

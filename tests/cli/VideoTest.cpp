@@ -318,6 +318,33 @@ TEST(Video, UsageErrors) {
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
 
+// A frame larger than the formats define, asked for or the stage's, is
+// refused before anything is built: the encoders would take gigabytes.
+TEST(Video, FramesLargerThanTheFormatsDefineAreRefusedFirst) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TRun made = RunCli(
+        {"new", dir.filePath("tall.pvs"), "--stage", "6000x8000", PARVANE_DEMO "/1-dawn.jpg"});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
+    const struct {
+        QStringList Args;
+        const char* Size;
+    } cases[] = {
+        {{"publish", DemoProject, "--video", "big.mp4", "--size", "8192x8192"}, "8192 x 8192"},
+        {{"publish", dir.filePath("tall.pvs"), "--video", "tall.webm"}, "6000 x 8000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const TRun run = RunCli(c.Args, {.WorkingDir = dir.path()});
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+        EXPECT_TRUE(
+            run.Err.contains(QByteArray("a video frame of ") + c.Size + " pixels is too large"))
+            << run.Err.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"tall.pvs"});
+}
+
 // A damaged picture is skipped with the warning build gives; a disk that
 // fills up leaves the old video as it was and no other file.
 TEST(Video, DamagedPictureAndFullDisk) {
