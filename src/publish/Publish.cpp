@@ -146,7 +146,10 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
     result.Folder = AutoRunFolder(target, folder);
     if (settings.Variant == TAutoRunVariant::Executable)
         CheckPlayable(state);
-    CheckPublishFiles(state, AutoRunFiles(result.Folder, settings));
+    TPublishFiles files = AutoRunFiles(result.Folder, settings);
+    if (target == TAutoRunTarget::Burn && !settings.DiscImage.empty())
+        files.Written.push_back({settings.DiscImage, "the disc image"});
+    CheckPublishFiles(state, files);
     TOutputFolder made(result.Folder);
     TMovieWriter movie = ShowWriter(state, progress, options, result);
     if (target == TAutoRunTarget::Burn) {
@@ -157,7 +160,7 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
             PrepareBurnFolder();
         };
     }
-    TAutoRunFiles files = WriteAutoRunFiles(result.Folder, settings, state.SlideShow, movie);
+    TAutoRunFiles written = WriteAutoRunFiles(result.Folder, settings, state.SlideShow, movie);
     made.Keep();
     std::error_code ignored;
     if (!settings.IconFile.empty() && !std::filesystem::is_regular_file(settings.IconFile, ignored))
@@ -167,8 +170,8 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
         result.Movie = (std::filesystem::path(result.Folder) / AutoRunMovieName).string();
         result.WebPlayer = settings.WebPlayer;
     }
-    result.FolderFiles = std::move(files.Written);
-    result.Warnings.insert(result.Warnings.end(), files.Warnings.begin(), files.Warnings.end());
+    result.FolderFiles = std::move(written.Written);
+    result.Warnings.insert(result.Warnings.end(), written.Warnings.begin(), written.Warnings.end());
     return result;
 }
 

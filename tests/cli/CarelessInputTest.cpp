@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <array>
 #include <filesystem>
@@ -120,11 +121,13 @@ protected:
         return state;
     }
 
-    TRun Run(const QStringList& args) const {
-        return RunCli(args, {.Env = {{"PARVANE_LIBEXEC_DIR", Path("lx")},
-                                     {"PARVANE_DATA_DIR", Path("data")},
-                                     {"XDG_CACHE_HOME", Path("cache")}},
-                             .InChild = TimeLimit()});
+    // Runs in the test's folder, with more variables when given.
+    TRun Run(const QStringList& args, const QMap<QString, QString>& more = {}) const {
+        QMap<QString, QString> env{{"PARVANE_LIBEXEC_DIR", Path("lx")},
+                                   {"PARVANE_DATA_DIR", Path("data")},
+                                   {"XDG_CACHE_HOME", Path("cache")}};
+        env.insert(more);
+        return RunCli(args, {.WorkingDir = Dir.path(), .Env = env, .InChild = TimeLimit()});
     }
 
     QTemporaryDir Dir;
@@ -232,6 +235,39 @@ TEST_F(CarelessInput, OutputsOntoTheJobsInputsAreRefusedAndChangeNothing) {
         EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
         EXPECT_EQ(Snapshot(Dir.path()), before);
     }
+}
+
+// The disc writer runs in its own folder; a relative image name is the
+// caller's, and an image over one of the show's files is refused up front.
+TEST_F(CarelessInput, DiscImageIsNamedFromTheCallersFolderAndNeverOverAnInput) {
+    ASSERT_TRUE(QFile::link(PARVANE_DISCWRIT, Path("lx/discwrit")));
+    const QStringList burn{"publish", Path("show.pvs"), "--burn", "--variant", "exe"};
+    const struct {
+        const char* Image;
+        const char* Input;
+    } refused[] = {
+        {"show.pvs", "the project"},
+        {"pic.png", "the picture of slide 1"},
+        {"./music.mp3", "the background sound"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Image);
+        const auto before = Snapshot(Dir.path());
+        const TRun run = Run(burn, {{"PARVANE_DISC_IMAGE", c.Image}});
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneErrorLine(run);
+        EXPECT_TRUE(run.Err.contains("refusing to write the disc image")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Input)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+        EXPECT_EQ(Snapshot(Dir.path()), before);
+    }
+
+    const TRun run = Run(burn, {{"PARVANE_DISC_IMAGE", "disc.iso"}});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(" to \"" + Path("disc.iso").toUtf8() + "\""))
+        << run.Out.toStdString();
+    EXPECT_TRUE(QFileInfo(Path("disc.iso")).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("lx/disc.iso")));
 }
 
 TEST_F(CarelessInput, NewKeepsAnExistingFileUnlessForced) {
