@@ -237,6 +237,34 @@ TEST_F(CarelessInput, OutputsOntoTheJobsInputsAreRefusedAndChangeNothing) {
     }
 }
 
+// A name that ends in '/' (or "." or "..") is a folder's: every file output
+// refuses it before it writes anything, whether the folder is there or not.
+TEST_F(CarelessInput, FolderNamesForFileOutputsWriteNothing) {
+    ASSERT_EQ(Run({"build", Path("show.pvs"), "-o", Path("movie.swf")}).ExitCode, 0);
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("old"));
+    const struct {
+        QStringList Args;
+        const char* Output;
+    } cases[] = {
+        {{"publish", Path("show.pvs"), "--html", Path("site/")}, "the page"},
+        {{"publish", Path("show.pvs"), "--html", Path("old/"), "--web-player"}, "the page"},
+        {{"publish", Path("show.pvs"), "--swf", Path("old/.")}, "the movie"},
+        {{"publish", Path("show.pvs"), "--exe", Path("new/..")}, "the executable"},
+        {{"build", Path("show.pvs"), "-o", Path("out/")}, "the movie"},
+        {{"render", Path("movie.swf"), "--frame", "1", "-o", Path("shot/")}, "shot/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const auto before = Snapshot(Dir.path());
+        const TRun run = Run(c.Args);
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneErrorLine(run);
+        EXPECT_TRUE(run.Err.contains("which names a folder, not a file")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Output)) << run.Err.toStdString();
+        EXPECT_EQ(Snapshot(Dir.path()), before);
+    }
+}
+
 // The disc writer runs in its own folder; a relative image name is the
 // caller's, and an image over one of the show's files is refused up front.
 TEST_F(CarelessInput, DiscImageIsNamedFromTheCallersFolderAndNeverOverAnInput) {
