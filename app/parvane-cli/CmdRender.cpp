@@ -41,8 +41,8 @@ const std::array<TOption, RenderOptionCount> RenderOptions{{
      "the frames A to B, written into the -o folder as frame-0001.png...; the number is the "
      "frame's own, zero-padded to 4 digits or to as many as the movie's frame count has"},
     {"-o", "FILE.png|DIR",
-     "the picture (--frame) or the folder, made when missing (--frames); an old picture is "
-     "replaced once the new one is whole"},
+     "the picture (--frame) or the folder, made when missing (--frames); old pictures are "
+     "replaced once all the new ones are whole"},
 }};
 
 namespace {
