@@ -2,7 +2,8 @@
 // xorriso: ISO 9660 with Joliet and Rock Ridge names, the volume named after
 // the show's title. The publish step starts it on its staging folder.
 //
-// PARVANE_DISC_IMAGE names an image file to write instead of a disc;
+// PARVANE_DISC_IMAGE names an image file to write instead of a disc (the
+// publish step passes it absolute, as this runs in its own folder);
 // PARVANE_DISC_DEVICE names the drive (default /dev/sr0). Exit 0 on success,
 // 1 when writing failed, 2 for a wrong argument, with one line on stderr.
 #include "publish/AutoRunOutput.h"

@@ -264,8 +264,10 @@ int RunPublish(const TArguments& args) {
         } else {
             const auto where = output == BurnOption ? publish::TAutoRunTarget::Burn
                                                     : publish::TAutoRunTarget::Folder;
-            result = publish::PublishAutoRun(state, where, target, AutoRunSettings(args, *variant),
-                                             *progress, options);
+            publish::TAutoRunSettings settings = AutoRunSettings(args, *variant);
+            if (where == publish::TAutoRunTarget::Burn)
+                settings.DiscImage = publish::DiscImageFile();
+            result = publish::PublishAutoRun(state, where, target, settings, *progress, options);
         }
     } catch (const publish::EExecutableError& e) {
         throw ECommandError(std::string(e.what()) + " " + e.Detail());

@@ -9,19 +9,29 @@
 #include "player/PlayerMovie.h"
 #include "player/Render.h"
 #include "project/JobFiles.h"
+#include "publish/OutputFolder.h"
 #include "swf/SWFError.h"
 #include "swf/Streams.h"
+#include "swf/TempParts.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace cli {
 
@@ -31,8 +41,8 @@ const std::array<TOption, RenderOptionCount> RenderOptions{{
      "the frames A to B, written into the -o folder as frame-0001.png...; the number is the "
      "frame's own, zero-padded to 4 digits or to as many as the movie's frame count has"},
     {"-o", "FILE.png|DIR",
-     "the picture (--frame) or the folder, made when missing (--frames); an old picture is "
-     "replaced once the new one is whole"},
+     "the picture (--frame) or the folder, made when missing (--frames); old pictures are "
+     "replaced once all the new ones are whole"},
 }};
 
 namespace {
@@ -91,14 +101,18 @@ void CheckRange(const TFrameRange& range, int frameCount, const std::string& fil
                       std::to_string(frameCount));
 }
 
-// Writes beside the target and renames it over only once whole, or through
-// a device or FIFO.
-void SavePicture(const QImage& image, const QString& fileName) {
+QByteArray EncodePicture(const QImage& image, const QString& fileName) {
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, PictureFormat))
         throw ECommandError(fileName.toStdString() + ": the picture could not be encoded");
+    return encoded;
+}
+
+// Writes beside the target and renames it over only once whole, or through
+// a device or FIFO.
+void WritePicture(const QByteArray& encoded, const QString& fileName) {
     try {
         swf::TSafeFileStream file(fileName.toStdString());
         file.Write(encoded.constData(), size_t(encoded.size()));
@@ -108,6 +122,65 @@ void SavePicture(const QImage& image, const QString& fileName) {
         throw ECommandError(e.what());
     }
 }
+
+// The frames of a range are drawn into a part folder beside them, named as
+// swf::PartTemplate names parts, and put in place only once all are written:
+// a run that fails or is stopped leaves the old frames and none of its own.
+class TFramesPart {
+public:
+    explicit TFramesPart(const QDir& folder) : Output(folder.path()) {
+        const std::string target = folder.filePath(QLatin1String(PartName)).toStdString();
+        swf::RemoveStaleParts(target);
+        std::string name = swf::PartTemplate(target);
+        if (::mkdtemp(name.data()) == nullptr)
+            throw ECommandError("Cannot create a folder in \"" + Output.toStdString() +
+                                "\": " + std::strerror(errno));
+        Path = QString::fromStdString(name);
+    }
+    ~TFramesPart() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Path.toStdString(), ignored);
+    }
+    TFramesPart(const TFramesPart&) = delete;
+    TFramesPart& operator=(const TFramesPart&) = delete;
+
+    void Write(const QByteArray& encoded, const QString& name) {
+        try {
+            WritePicture(encoded, QDir(Path).filePath(name));
+        } catch (const ECommandError& e) {
+            // Named as the person asked for it, not by the part.
+            throw ECommandError(
+                QString::fromStdString(e.what()).replace(Path, Output).toStdString());
+        }
+        Names.push_back(name);
+    }
+
+    // A plain file or a free name is renamed over; a link, FIFO or device is
+    // written through, as a single picture is.
+    void PutInPlace() {
+        const QDir part(Path);
+        const QDir output(Output);
+        for (const QString& name : Names) {
+            const std::string from = part.filePath(name).toStdString();
+            const std::string to = output.filePath(name).toStdString();
+            struct stat st {};
+            const bool plain =
+                ::lstat(to.c_str(), &st) == 0 ? S_ISREG(st.st_mode) : errno == ENOENT;
+            if (plain && ::rename(from.c_str(), to.c_str()) == 0)
+                continue;
+            QFile file(part.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                throw ECommandError("Cannot read \"" + from + "\"");
+            WritePicture(file.readAll(), output.filePath(name));
+        }
+    }
+
+private:
+    static constexpr const char* PartName = "frames";
+    QString Output;
+    QString Path;
+    std::vector<QString> Names;
+};
 
 // Frame numbers in file names: zero-padded to the width of the largest.
 int NameDigits(int frameCount) {
@@ -166,7 +239,7 @@ int RenderOne(const player::TPlayerMovie& movie, int frame, const QString& outpu
     bool complete = true;
     const QImage image = player::RenderFrame(movie, frame - 1, {}, {}, &complete);
     drawnInPart.Check(complete, frame);
-    SavePicture(image, output);
+    WritePicture(EncodePicture(image, output), output);
     std::cout << "Frame " << frame << " written to " << output.toStdString() << " ("
               << image.width() << 'x' << image.height() << ")\n";
     return ExitSuccess;
@@ -176,10 +249,15 @@ int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range, con
                 TDrawnInPart& drawnInPart) {
     if (QFileInfo(output).isFile())
         throw ECommandError(output.toStdString() + ": not a folder");
-    if (!QDir().mkpath(output))
-        throw ECommandError(output.toStdString() + ": cannot make the folder");
+    std::optional<publish::TOutputFolder> made;
+    try {
+        made.emplace(output.toStdString());
+    } catch (const swf::ESWFError& e) {
+        throw ECommandError(e.what());
+    }
     const QDir folder(output);
     const int digits = NameDigits(movie.FrameCount());
+    TFramesPart part(folder);
 
     // Played once: the first frame from the start, each later one from the
     // frame before it.
@@ -188,13 +266,16 @@ int RenderRange(const player::TPlayerMovie& movie, const TFrameRange& range, con
         bool complete = true;
         const QImage image = player::RenderDisplayList(movie, list, {}, {}, &complete);
         drawnInPart.Check(complete, frame);
-        SavePicture(image, RangeFileName(folder, frame, digits));
+        const QString name = RangeFileName(folder, frame, digits);
+        part.Write(EncodePicture(image, name), QFileInfo(name).fileName());
         if (frame == range.Last)
             break;
         if (InterruptSignal() != 0)
             throw ECommandError("stopped before frame " + std::to_string(frame + 1));
         player::ApplyFrame(movie.Data(), frame, list); // the next frame, counted from 0
     }
+    part.PutInPlace();
+    made->Keep();
     std::cout << range.Last - range.First + 1 << " frames written to "
               << RangeFileName(folder, range.First, digits).toStdString() << " to "
               << QFileInfo(RangeFileName(folder, range.Last, digits)).fileName().toStdString()

@@ -184,13 +184,24 @@ std::string FindDiscDrive(const std::string& deviceFolder) {
     return drives.front();
 }
 
+std::string DiscImageFile(const TDiscTarget& target) {
+    const std::string image =
+        target.Image.empty() ? qEnvironmentVariable(DiscImageVariable).toStdString() : target.Image;
+    if (image.empty())
+        return {};
+    std::error_code error;
+    const fs::path absolute = fs::absolute(image, error);
+    // Without a working folder the writer tells the name it cannot write.
+    return error ? image : absolute.string();
+}
+
 TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait, const TDiscTarget& target) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!target.Device.empty())
         environment.insert(DiscDeviceVariable, QString::fromStdString(target.Device));
-    if (!target.Image.empty())
-        environment.insert(DiscImageVariable, QString::fromStdString(target.Image));
+    if (const std::string image = DiscImageFile(target); !image.empty())
+        environment.insert(DiscImageVariable, QString::fromStdString(image));
     process.setProcessEnvironment(environment);
     process.setProgram(QString::fromStdString(project::LibexecFile(DiscWriterName)));
     // On Windows the argument went in double quotes, which only kept a path

@@ -38,6 +38,9 @@ struct TAutoRunSettings {
     bool WebPlayer = false;
     // The chosen disc icon; empty when none was chosen.
     std::string IconFile;
+    // Burning: the image file the disc writer writes instead of a disc
+    // (DiscImageFile), checked with the other outputs; empty for a disc.
+    std::string DiscImage;
 };
 
 // The staging folder for burning, made ready: created when missing, the
@@ -85,6 +88,11 @@ struct TDiscTarget {
     std::string Image;
 };
 
+// The image file the disc writer writes for target: its Image, else the one
+// DiscImageVariable names, made absolute against the caller's working folder
+// since the writer runs in its own; empty when it writes a disc.
+std::string DiscImageFile(const TDiscTarget& target = {});
+
 // How the caller waits for the disc writer: blocked, or with its event loop
 // running so windows stay painted (needs a Qt application object).
 enum class TWaitMode { Block, EventLoop };
@@ -99,7 +107,7 @@ struct TDiscWriterRun {
 };
 
 // Starts the disc writer from the libexec folder, in that folder, on folder
-// and waits until it ends.
+// and waits until it ends; the image it writes is DiscImageFile(target).
 TDiscWriterRun RunDiscWriter(const std::string& folder, TWaitMode wait = TWaitMode::Block,
                              const TDiscTarget& target = {});
 

@@ -5,6 +5,7 @@
 #include "swf/Streams.h"
 
 #include <array>
+#include <cctype>
 #include <utility>
 #include <vector>
 
@@ -104,11 +105,32 @@ std::string EscapeHtml(std::string_view text) {
     return out;
 }
 
+std::string EscapeUrlName(std::string_view name) {
+    constexpr std::string_view Kept = "-._~!$&'()*+,;=@";
+    constexpr std::string_view HexDigits = "0123456789ABCDEF";
+    constexpr unsigned NibbleBits = 4;
+    constexpr unsigned NibbleMask = 0xF;
+    constexpr unsigned FirstNonAscii = 0x80;
+    std::string out;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < FirstNonAscii &&
+            (std::isalnum(byte) != 0 || Kept.find(c) != std::string_view::npos)) {
+            out += c;
+            continue;
+        }
+        out += '%';
+        out += HexDigits[byte >> NibbleBits];
+        out += HexDigits[byte & NibbleMask];
+    }
+    return out;
+}
+
 std::string HtmlPageText(const model::TSlideShow& show, std::string_view title,
                          std::string_view movieFileName, bool webPlayer) {
     const std::string width = Quoted(std::to_string(show.MovieWidth));
     const std::string height = Quoted(std::to_string(show.MovieHeight));
-    const std::string movie = Quoted(EscapeHtml(movieFileName));
+    const std::string movie = Quoted(EscapeHtml(EscapeUrlName(movieFileName)));
     const std::string white = Quoted("#FFFFFF");
 
     // With the web player the head ends on two lines of their own: the

@@ -46,6 +46,11 @@ std::string MoviePathForPage(std::string_view htmlFileName, std::string_view swf
 // break the markup it is written into.
 std::string EscapeHtml(std::string_view text);
 
+// A file name as one segment of a relative address: every byte but letters,
+// digits and "-._~!$&'()*+,;=@" percent-encoded, so '#', '?', '%' and ':' stay
+// part of the name.
+std::string EscapeUrlName(std::string_view name);
+
 // The complete page: eleven lines, each ending in CR LF. movieFileName is the
 // movie's file name without a folder. With webPlayer the head ends on two
 // lines of its own (thirteen lines): the player's settings with the offline

@@ -1,6 +1,7 @@
 #include "publish/Publish.h"
 
 #include "project/ProgramFolders.h"
+#include "publish/OutputFolder.h"
 #include "swf/SWFError.h"
 #include "swf/SWFTools.h"
 #include "swf/Streams.h"
@@ -14,43 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uintmax_t BytesPerMegabyte = 1'000'000;
-
-// The folder an output is written into, made when missing before the movie
-// is; the folders it made go again (while empty) when the output fails.
-class TOutputFolder {
-public:
-    explicit TOutputFolder(const std::string& folder) {
-        if (folder.empty())
-            return;
-        fs::path path = fs::path(folder).lexically_normal();
-        if (!path.has_filename())
-            path = path.parent_path();
-        std::error_code ignored;
-        for (; !path.empty() && !fs::exists(path, ignored); path = path.parent_path())
-            Made.push_back(path);
-        if (!project::EnsureFolder(folder)) {
-            Remove();
-            throw swf::ESWFError("Cannot create the folder \"" + folder + "\"",
-                                 swf::TErrorKind::OutputFile);
-        }
-    }
-    ~TOutputFolder() { Remove(); }
-    TOutputFolder(const TOutputFolder&) = delete;
-    TOutputFolder& operator=(const TOutputFolder&) = delete;
-
-    void Keep() { Made.clear(); }
-
-private:
-    // Deepest first; a folder something was put in meanwhile stays.
-    void Remove() {
-        std::error_code ignored;
-        for (const fs::path& path : Made)
-            fs::remove(path, ignored);
-        Made.clear();
-    }
-
-    std::vector<fs::path> Made;
-};
 
 std::vector<std::string> WarningTexts(const std::vector<generator::TBuildWarning>& warnings) {
     std::vector<std::string> texts;
@@ -146,7 +110,10 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
     result.Folder = AutoRunFolder(target, folder);
     if (settings.Variant == TAutoRunVariant::Executable)
         CheckPlayable(state);
-    CheckPublishFiles(state, AutoRunFiles(result.Folder, settings));
+    TPublishFiles files = AutoRunFiles(result.Folder, settings);
+    if (target == TAutoRunTarget::Burn && !settings.DiscImage.empty())
+        files.Written.push_back({settings.DiscImage, "the disc image"});
+    CheckPublishFiles(state, files);
     TOutputFolder made(result.Folder);
     TMovieWriter movie = ShowWriter(state, progress, options, result);
     if (target == TAutoRunTarget::Burn) {
@@ -157,7 +124,7 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
             PrepareBurnFolder();
         };
     }
-    TAutoRunFiles files = WriteAutoRunFiles(result.Folder, settings, state.SlideShow, movie);
+    TAutoRunFiles written = WriteAutoRunFiles(result.Folder, settings, state.SlideShow, movie);
     made.Keep();
     std::error_code ignored;
     if (!settings.IconFile.empty() && !std::filesystem::is_regular_file(settings.IconFile, ignored))
@@ -167,8 +134,8 @@ TPublishResult PublishAutoRun(const model::TShowState& state, TAutoRunTarget tar
         result.Movie = (std::filesystem::path(result.Folder) / AutoRunMovieName).string();
         result.WebPlayer = settings.WebPlayer;
     }
-    result.FolderFiles = std::move(files.Written);
-    result.Warnings.insert(result.Warnings.end(), files.Warnings.begin(), files.Warnings.end());
+    result.FolderFiles = std::move(written.Written);
+    result.Warnings.insert(result.Warnings.end(), written.Warnings.begin(), written.Warnings.end());
     return result;
 }
 

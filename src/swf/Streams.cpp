@@ -123,6 +123,11 @@ int OpenUnnamedFile(const std::string& fileName) {
 } // namespace
 
 std::optional<std::string> OutputPathProblem(const std::string& path, bool folder) {
+    // Such a name is a folder's whether or not one is there yet.
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (!folder && !path.empty() && (name.empty() || name == "." || name == ".."))
+        return "its name ends in \"" + (name.empty() ? std::string("/") : name) +
+               "\", which names a folder, not a file";
     struct stat st {};
     // A missing path is made; other failures are told when it is written.
     if (::stat(path.c_str(), &st) != 0)

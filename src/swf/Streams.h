@@ -127,7 +127,8 @@ private:
 };
 
 // Why a file cannot be written at path, or nothing when it can: a folder, a
-// block device or a socket is never replaced by a file. For a folder the
+// block device or a socket is never replaced by a file, and a name that ends
+// in '/', "." or ".." is a folder's. For a folder the
 // output replaces whole (folder true), anything but a folder is refused.
 std::optional<std::string> OutputPathProblem(const std::string& path, bool folder = false);
 

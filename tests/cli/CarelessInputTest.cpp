@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <array>
 #include <filesystem>
@@ -120,11 +121,13 @@ protected:
         return state;
     }
 
-    TRun Run(const QStringList& args) const {
-        return RunCli(args, {.Env = {{"PARVANE_LIBEXEC_DIR", Path("lx")},
-                                     {"PARVANE_DATA_DIR", Path("data")},
-                                     {"XDG_CACHE_HOME", Path("cache")}},
-                             .InChild = TimeLimit()});
+    // Runs in the test's folder, with more variables when given.
+    TRun Run(const QStringList& args, const QMap<QString, QString>& more = {}) const {
+        QMap<QString, QString> env{{"PARVANE_LIBEXEC_DIR", Path("lx")},
+                                   {"PARVANE_DATA_DIR", Path("data")},
+                                   {"XDG_CACHE_HOME", Path("cache")}};
+        env.insert(more);
+        return RunCli(args, {.WorkingDir = Dir.path(), .Env = env, .InChild = TimeLimit()});
     }
 
     QTemporaryDir Dir;
@@ -232,6 +235,67 @@ TEST_F(CarelessInput, OutputsOntoTheJobsInputsAreRefusedAndChangeNothing) {
         EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
         EXPECT_EQ(Snapshot(Dir.path()), before);
     }
+}
+
+// A name that ends in '/' (or "." or "..") is a folder's: every file output
+// refuses it before it writes anything, whether the folder is there or not.
+TEST_F(CarelessInput, FolderNamesForFileOutputsWriteNothing) {
+    ASSERT_EQ(Run({"build", Path("show.pvs"), "-o", Path("movie.swf")}).ExitCode, 0);
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("old"));
+    const struct {
+        QStringList Args;
+        const char* Output;
+    } cases[] = {
+        {{"publish", Path("show.pvs"), "--html", Path("site/")}, "the page"},
+        {{"publish", Path("show.pvs"), "--html", Path("old/"), "--web-player"}, "the page"},
+        {{"publish", Path("show.pvs"), "--swf", Path("old/.")}, "the movie"},
+        {{"publish", Path("show.pvs"), "--exe", Path("new/..")}, "the executable"},
+        {{"build", Path("show.pvs"), "-o", Path("out/")}, "the movie"},
+        {{"render", Path("movie.swf"), "--frame", "1", "-o", Path("shot/")}, "shot/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const auto before = Snapshot(Dir.path());
+        const TRun run = Run(c.Args);
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneErrorLine(run);
+        EXPECT_TRUE(run.Err.contains("which names a folder, not a file")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Output)) << run.Err.toStdString();
+        EXPECT_EQ(Snapshot(Dir.path()), before);
+    }
+}
+
+// The disc writer runs in its own folder; a relative image name is the
+// caller's, and an image over one of the show's files is refused up front.
+TEST_F(CarelessInput, DiscImageIsNamedFromTheCallersFolderAndNeverOverAnInput) {
+    ASSERT_TRUE(QFile::link(PARVANE_DISCWRIT, Path("lx/discwrit")));
+    const QStringList burn{"publish", Path("show.pvs"), "--burn", "--variant", "exe"};
+    const struct {
+        const char* Image;
+        const char* Input;
+    } refused[] = {
+        {"show.pvs", "the project"},
+        {"pic.png", "the picture of slide 1"},
+        {"./music.mp3", "the background sound"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Image);
+        const auto before = Snapshot(Dir.path());
+        const TRun run = Run(burn, {{"PARVANE_DISC_IMAGE", c.Image}});
+        EXPECT_EQ(run.ExitCode, 1);
+        ExpectOneErrorLine(run);
+        EXPECT_TRUE(run.Err.contains("refusing to write the disc image")) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(c.Input)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
+        EXPECT_EQ(Snapshot(Dir.path()), before);
+    }
+
+    const TRun run = Run(burn, {{"PARVANE_DISC_IMAGE", "disc.iso"}});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(" to \"" + Path("disc.iso").toUtf8() + "\""))
+        << run.Out.toStdString();
+    EXPECT_TRUE(QFileInfo(Path("disc.iso")).size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("lx/disc.iso")));
 }
 
 TEST_F(CarelessInput, NewKeepsAnExistingFileUnlessForced) {

@@ -13,16 +13,19 @@
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -51,8 +54,6 @@ struct TOutput {
     QString Target;
     // A folder the output fills, not a file.
     bool Folder = false;
-    // The output replaces its old self whole; frames are written one by one.
-    bool Whole = true;
     // How the output's bytes begin, when written through a FIFO.
     QByteArray Head{};
     // What shows that its work is under way, for a signal to stop: empty for
@@ -62,21 +63,15 @@ struct TOutput {
 
 const std::vector<TOutput>& Outputs() {
     static const std::vector<TOutput> outputs{
-        {"build", {"build", ProjectArg, "-o", OutputArg}, "show.swf", false, true, MovieSignature},
-        {"movie",
-         {"publish", ProjectArg, "--swf", OutputArg},
-         "show.swf",
-         false,
-         true,
-         MovieSignature},
-        {"page", {"publish", ProjectArg, "--html", OutputArg}, "show.htm", false, true, "<"},
+        {"build", {"build", ProjectArg, "-o", OutputArg}, "show.swf", false, MovieSignature},
+        {"movie", {"publish", ProjectArg, "--swf", OutputArg}, "show.swf", false, MovieSignature},
+        {"page", {"publish", ProjectArg, "--html", OutputArg}, "show.htm", false, "<"},
         {"page with the web player",
          {"publish", ProjectArg, "--html", OutputArg, "--web-player"},
          "show.htm",
          false,
-         true,
          "<"},
-        {"executable", {"publish", ProjectArg, "--exe", OutputArg}, "show", false, true, StubBytes},
+        {"executable", {"publish", ProjectArg, "--exe", OutputArg}, "show", false, StubBytes},
         {"AutoRun folder",
          {"publish", ProjectArg, "--autorun", OutputArg, "--variant", "exe"},
          "disc",
@@ -85,21 +80,12 @@ const std::vector<TOutput>& Outputs() {
          {"publish", ProjectArg, "--video", OutputArg, "--size", "64x48"},
          "show.mp4",
          false,
-         true,
          Mp4Box},
-        // A frame's part lasts too short a time to be seen; its file is.
-        {"frames",
-         {"render", MovieArg, "--frames", "1-40", "-o", OutputArg},
-         "frames",
-         true,
-         false,
-         {},
-         "frames/frame-0001.png"},
+        {"frames", {"render", MovieArg, "--frames", "1-40", "-o", OutputArg}, "frames", true},
         {"frame",
          {"render", MovieArg, "--frame", "3", "-o", OutputArg},
          "frame.png",
          false,
-         true,
          PngSignature,
          std::nullopt},
     };
@@ -287,11 +273,7 @@ protected:
             SCOPED_TRACE(output.Name);
             QTemporaryDir dir;
             const QString target = dir.filePath(output.Target);
-            // Frames are seen under way by the first of them, so they start
-            // from none.
-            if (output.Whole) {
-                ASSERT_EQ(Complete(output, Fixture->filePath("noise.pvs"), target).ExitCode, 0);
-            }
+            ASSERT_EQ(Complete(output, Fixture->filePath("noise.pvs"), target).ExitCode, 0);
             const auto before = Snapshot(dir.path());
 
             const TStopped run = Stopped(output, dir.path(), signal);
@@ -301,9 +283,7 @@ protected:
             EXPECT_TRUE(run.Err.contains(word)) << run.Err.toStdString();
             EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
             EXPECT_EQ(Parts(dir.path()), QStringList());
-            if (output.Whole) {
-                EXPECT_EQ(Snapshot(dir.path()), before);
-            }
+            EXPECT_EQ(Snapshot(dir.path()), before);
         }
     }
 
@@ -401,9 +381,14 @@ TEST_F(OutputSafety, PartsOfAKilledRunGoWithTheNextRunAndNoOthers) {
         const QStringList left = Parts(dir.path(), PidMark(killed.Pid));
         ASSERT_FALSE(left.isEmpty());
 
-        // Beside them: a part of a writer that still runs (this test) and
-        // names that only look like parts.
-        const QString base = left.front().left(left.front().indexOf(PidMark(killed.Pid)));
+        // Beside the outermost (a folder of parts holds more): a part of a
+        // writer that still runs (this test) and names that only look like
+        // parts.
+        const QString outer =
+            *std::min_element(left.begin(), left.end(), [](const QString& a, const QString& b) {
+                return a.size() < b.size();
+            });
+        const QString base = outer.left(outer.indexOf(PidMark(killed.Pid)));
         const QString dead = QString::number(killed.Pid);
         const QStringList kept{
             base + PidMark(::getpid()) + "abcdef",
@@ -428,6 +413,58 @@ TEST_F(OutputSafety, PartsOfAKilledRunGoWithTheNextRunAndNoOthers) {
         QStringList expected = kept;
         expected.sort();
         EXPECT_EQ(all, expected);
+    }
+}
+
+// A small tmpfs mounted on a folder for as long as it lives; without the
+// right to mount, nothing is.
+class TSmallDisk {
+public:
+    TSmallDisk(const QString& folder, const char* size) : Folder(folder.toStdString()) {
+        const std::string options = std::string("size=") + size;
+        Mounted = ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~TSmallDisk() {
+        if (Mounted)
+            ::umount2(Folder.c_str(), MNT_DETACH);
+    }
+    TSmallDisk(const TSmallDisk&) = delete;
+    TSmallDisk& operator=(const TSmallDisk&) = delete;
+    bool Mounted = false;
+
+private:
+    std::string Folder;
+};
+
+// Frames that do not all fit keep the old ones, leave none of their own and
+// say why in words: on a full tmpfs, else past a file size limit.
+TEST_F(OutputSafety, FramesThatDoNotFitLeaveTheOldOnes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const TSmallDisk disk(dir.path(), "100k");
+    // The demo's first two frames are 25 and 31 kB, the third 35 kB.
+    constexpr rlim_t BelowTheThirdFrame = 32'000;
+    const std::function<void()> limit =
+        disk.Mounted ? std::function<void()>() : FileSizeLimit(BelowTheThirdFrame);
+    const char* reason = disk.Mounted ? "No space left on device" : "File too large";
+    const auto render = [&](const QString& range, const QString& folder) {
+        return RunCli({"render", Fixture->filePath("demo.swf"), "--frames", range, "-o", folder},
+                      {.InChild = limit});
+    };
+    const QString frames = dir.filePath("frames");
+    ASSERT_EQ(render("1-2", frames).ExitCode, 0);
+    const auto before = Snapshot(dir.path());
+
+    for (const QString& folder : {frames, dir.filePath("new/frames")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const TRun run = render("1-40", folder);
+        EXPECT_EQ(run.ExitCode, 1);
+        EXPECT_TRUE(
+            run.Err.startsWith("parvane-cli: Cannot write \"" + folder.toUtf8() + "/frame-00"))
+            << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.endsWith(QByteArray(": ") + reason + "\n")) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.count('\n'), 1) << run.Err.toStdString();
+        EXPECT_EQ(Snapshot(dir.path()), before);
     }
 }
 

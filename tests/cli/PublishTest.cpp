@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -174,6 +175,39 @@ TEST(Publish, OutputsOurPlayerPlaysRefuseAStageItDoesNotShow) {
     EXPECT_EQ(Entries(dir.path()), QStringList({"libexec", "picture.png", "wide.pvs"}));
     const TRun page = RunCli({"publish", project, "-q", "--html", dir.filePath("page.htm")});
     EXPECT_EQ(page.ExitCode, 0) << page.Err.toStdString();
+}
+
+// The page's addresses lead to its movie, as a browser resolves them, even
+// when the movie's name reads as a fragment, a query or an escape.
+TEST(Publish, PageFindsAMovieWhoseNameHoldsAddressCharacters) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* Page;
+        QStringList More;
+        const char* Movie;
+    } cases[] = {
+        {"show#1.htm", {}, "show#1.swf"},
+        {"what?.htm", {}, "what?.swf"},
+        {"page.htm", {"--swf-name", "100%"}, "100%.swf"},
+        {"page.htm", {"--swf-name", "a#b?c%41"}, "a#b?c%41.swf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Movie);
+        const QString page = dir.filePath(c.Page);
+        const TRun run = Publish(QStringList{"--html", page} + c.More);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        const QString text = QString::fromUtf8(ReadAll(page));
+        const QString open = "<EMBED SRC=\"";
+        const qsizetype at = text.indexOf(open);
+        ASSERT_GE(at, 0) << text.toStdString();
+        const qsizetype start = at + open.size();
+        const QString address = text.mid(start, text.indexOf('"', start) - start);
+        EXPECT_TRUE(text.contains("VALUE=\"" + address + "\">")) << text.toStdString();
+        const QString found = QUrl::fromLocalFile(page).resolved(QUrl(address)).toLocalFile();
+        EXPECT_EQ(found, dir.filePath(c.Movie)) << address.toStdString();
+        EXPECT_TRUE(QFileInfo(found).isFile()) << found.toStdString();
+    }
 }
 
 TEST(Publish, HtmlPageWithMovieAndWebPlayer) {

@@ -79,8 +79,33 @@ TEST(HtmlPageTest, EscapesTitleAndMovieNameInMarkup) {
     EXPECT_EQ(publish::EscapeHtml(R"(a&b<c>"d" e)"), "a&amp;b&lt;c&gt;&quot;d&quot; e");
     const std::string page = HtmlPageText(model::TSlideShow{}, "Tom & \"Jerry\" <3", "x\"y.swf");
     EXPECT_NE(page.find("<TITLE>Tom &amp; &quot;Jerry&quot; &lt;3</TITLE>"), std::string::npos);
-    EXPECT_NE(page.find("VALUE=\"x&quot;y.swf\">"), std::string::npos);
-    EXPECT_NE(page.find("<EMBED SRC=\"x&quot;y.swf\" "), std::string::npos);
+    EXPECT_NE(page.find("VALUE=\"x%22y.swf\">"), std::string::npos);
+    EXPECT_NE(page.find("<EMBED SRC=\"x%22y.swf\" "), std::string::npos);
+}
+
+// A name that reads as an address's fragment, query, escape or scheme would
+// make the page ask for another file.
+TEST(HtmlPageTest, MovieNameInTheAddressesIsThatFile) {
+    const struct {
+        const char* Name;
+        const char* Address; // as the page's markup holds it
+    } cases[] = {
+        {"show#1.swf", "show%231.swf"},
+        {"a?b.swf", "a%3Fb.swf"},
+        {"50%.swf", "50%25.swf"},
+        {"12:30.swf", "12%3A30.swf"},
+        {"my show.swf", "my%20show.swf"},
+        {"Tom&Jerry.swf", "Tom&amp;Jerry.swf"},
+        {"\xC3\xA9t\xC3\xA9.swf", "%C3%A9t%C3%A9.swf"},
+        {"a-b_c~d.swf", "a-b_c~d.swf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string page = HtmlPageText(model::TSlideShow{}, "T", c.Name);
+        const std::string quoted = std::string("\"") + c.Address + "\"";
+        EXPECT_NE(page.find("VALUE=" + quoted + ">"), std::string::npos) << page;
+        EXPECT_NE(page.find("<EMBED SRC=" + quoted + " "), std::string::npos) << page;
+    }
 }
 
 TEST(HtmlPageTest, WriterReplacesTheFileWhole) {

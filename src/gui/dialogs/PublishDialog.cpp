@@ -365,6 +365,8 @@ bool TPublishDialog::PublishAutoRun(bool html, const generator::TBuildOptions& o
     settings.Exe = Exe;
     settings.WebPlayer = Html.WebPlayer;
     settings.IconFile = Path(IconPath->text());
+    if (staged)
+        settings.DiscImage = publish::DiscImageFile(disc);
     const publish::TAutoRunTarget target =
         staged ? publish::TAutoRunTarget::Burn : publish::TAutoRunTarget::Folder;
     publish::TPublishResult result;
