@@ -152,7 +152,6 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
         throw swf::ESWFError("Cannot write \"" + targetFileName +
                                  "\": a video file's name ends in .mp4 or .webm",
                              swf::TErrorKind::OutputFile);
-    CheckSize(state.SlideShow, settings, targetFileName);
     const int frames = VideoFrameCount(state);
     if (frames <= 0)
         throw swf::ESWFError("Cannot write \"" + targetFileName + "\": the show has no slides");
@@ -162,6 +161,7 @@ TVideoResult WriteVideo(const std::string& targetFileName, const model::TShowSta
                              std::to_string(frameRate));
 
     publish::CheckPlayable(state);
+    CheckSize(state.SlideShow, settings, targetFileName);
     TLoadedShow show = BuildVideoMovie(targetFileName, state, settings, progress, buildOptions);
     TVideoResult result;
     result.Warnings = std::move(show.Warnings);
