@@ -144,13 +144,15 @@ public:
     TFramesPart(const TFramesPart&) = delete;
     TFramesPart& operator=(const TFramesPart&) = delete;
 
+    // Straight into the part folder, which is ours alone: no file of its own
+    // to stage, and no stale parts to look for, frame after frame.
     void Write(const QByteArray& encoded, const QString& name) {
-        try {
-            WritePicture(encoded, QDir(Path).filePath(name));
-        } catch (const ECommandError& e) {
+        QFile file(QDir(Path).filePath(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            file.write(encoded) != encoded.size() || !file.flush()) {
             // Named as the person asked for it, not by the part.
-            throw ECommandError(
-                QString::fromStdString(e.what()).replace(Path, Output).toStdString());
+            throw ECommandError("Cannot write \"" + QDir(Output).filePath(name).toStdString() +
+                                "\": " + std::strerror(errno));
         }
         Names.push_back(name);
     }
